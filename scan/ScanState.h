@@ -1,0 +1,40 @@
+// ScanState: what carries a run over pauses. One per window, living as long
+// as it. The field names are the ones used throughout the scan.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "primality/Number.h"
+#include "scan/ResultsFile.h"
+
+namespace velk {
+
+struct ScanState {
+  // The perfect square that opened the current interval: empty at creation,
+  // the decimal 0 after a fresh start, afterwards a double.
+  Number LastSquare;
+  // Primes found so far in the current interval (an integer kind).
+  Number PrimeCount = Number::Int16(0);
+  // The first number of the current pass (a double).
+  Number StartValue;
+  // The last number stepped before a stop; empty or 0: no resume position.
+  Number ResumeAt;
+  // Asks the running pass to stop after its current number.
+  bool StopRequested = false;
+  // The open results file, if any.
+  ResultsFile FileNo;
+  // Summary of the last completed interval, e.g. "9 - 16: 7".
+  std::string StatusTail;
+  // Bumped whenever StatusTail changes, so that a window can copy the text
+  // only when it changed.
+  std::uint64_t StatusVersion = 0;
+  // Whether report lines also go to the results file.
+  bool SaveToFile = false;
+
+  // True while PD is running (also while it is suspended inside a yield), so
+  // that a second pass is never started nested inside the first.
+  bool PassRunning = false;
+};
+
+}  // namespace velk

@@ -1,0 +1,95 @@
+// ScanWindow: everything the scan reads from and writes to the window.
+//
+// The window (Qt) implements it; HeadlessWindow backs the tests and the
+// batch command. The scan never sees a toolkit type.
+//
+// The per-number calls (SetCurrent, Repaint, Yield) are inline and cheap:
+// they record what the window should show and only every so often call the
+// virtual ProcessEvents, where the implementation decides (by the clock)
+// whether to let its event loop run. An implementation paints txCurrent
+// from CurrentCounter() and CurrentTail(), so the text always belongs to
+// the counter it shows, but is only formatted when it is painted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "primality/Yield.h"
+
+namespace velk {
+
+class ScanWindow {
+ public:
+  virtual ~ScanWindow() = default;
+
+  // --- Range boxes -------------------------------------------------------
+  virtual std::string FromText() const = 0;  // txFrom, as typed
+  virtual std::string ToText() const = 0;    // txTo, as typed
+  virtual void SetRangeEnabled(bool enabled) = 0;
+
+  // --- Save to File box --------------------------------------------------
+  virtual bool PrintTicked() const = 0;
+  virtual void SetPrintTooltip(const std::string& text) = 0;
+
+  // --- List1 (positions count from 0) --------------------------------------
+  virtual void AppendLine(const std::string& line) = 0;
+  virtual int ListCount() const = 0;
+  virtual void RemoveLine(int position) = 0;
+  virtual void SetLineSelected(int position, bool selected) = 0;
+
+  // --- Per number ---------------------------------------------------------
+  // txCurrent shows SignedNumberText(counter), untrimmed, then three blanks,
+  // then statusTail. statusVersion changes whenever the tail's text does.
+  void SetCurrent(double counter, const std::string& statusTail, std::uint64_t statusVersion) {
+    counter_ = counter;
+    if (statusVersion != tailVersion_) {
+      tail_ = statusTail;
+      tailVersion_ = statusVersion;
+    }
+  }
+  // Marks the window for painting; the paint happens in ProcessEvents.
+  void Repaint() noexcept { repaintPending_ = true; }
+  // Lets the window handle pending events. Cheap: only every
+  // yieldInterval_-th call reaches ProcessEvents.
+  void Yield() {
+    if (--yieldCountdown_ <= 0) {
+      yieldCountdown_ = yieldInterval_;
+      ProcessEvents();
+    }
+  }
+  // The same yield, as a hook for the numeric code (primality, bignum).
+  YieldHook AsYieldHook() noexcept {
+    return YieldHook([](void* self) { static_cast<ScanWindow*>(self)->Yield(); }, this);
+  }
+
+  double CurrentCounter() const noexcept { return counter_; }
+  const std::string& CurrentTail() const noexcept { return tail_; }
+
+ protected:
+  // Called from Yield every yieldInterval_ calls. The implementation
+  // processes pending events (if enough time has passed) and may adjust
+  // the interval with SetYieldInterval.
+  virtual void ProcessEvents() = 0;
+
+  void SetYieldInterval(int calls) noexcept {
+    yieldInterval_ = calls < 1 ? 1 : calls;
+    if (yieldCountdown_ > yieldInterval_) yieldCountdown_ = yieldInterval_;
+  }
+  bool TakeRepaintPending() noexcept {
+    bool pending = repaintPending_;
+    repaintPending_ = false;
+    return pending;
+  }
+
+ private:
+  static constexpr std::uint64_t kNoVersion = ~std::uint64_t{0};
+
+  double counter_ = 0;
+  std::string tail_;
+  std::uint64_t tailVersion_ = kNoVersion;
+  bool repaintPending_ = false;
+  int yieldInterval_ = 1;
+  int yieldCountdown_ = 1;
+};
+
+}  // namespace velk
