@@ -27,6 +27,10 @@ class ScanWindow {
   virtual std::string ToText() const = 0;    // txTo, as typed
   virtual void SetRangeEnabled(bool enabled) = 0;
 
+  // The folder that receives the results file: the program's own folder for
+  // the window, the chosen folder for the batch command and the tests.
+  virtual std::string ResultsFolder() const = 0;
+
   // --- Save to File box --------------------------------------------------
   virtual bool PrintTicked() const = 0;
   virtual void SetPrintTooltip(const std::string& text) = 0;
