@@ -1,0 +1,35 @@
+// PD: the scan driver. Walks the range of the window's boxes in ascending
+// order, steps every number, yields to the window after each one and stops
+// at the end of the range or when a stop was requested.
+#pragma once
+
+#include <string>
+
+#include "scan/ScanState.h"
+#include "scan/ScanWindow.h"
+
+namespace velk {
+
+struct PassResult {
+  enum class End {
+    kFinished,     // the counter passed the end of the range; the file is closed
+    kStopped,      // StopRequested was seen; ResumeAt holds the last number stepped
+    kRefused,      // the pass did not start; nothing changed
+    kWriteFailed,  // a report line could not be written; stopped as if paused
+  };
+  End end = End::kFinished;
+  std::string message;  // clear, user-facing text; empty for kFinished and kStopped
+};
+
+// How the numbers are stepped. Both give the same lines, texts and files;
+// kPlain steps every number through the literal StepNumber and is the
+// reference the fast path is tested against.
+enum class ScanPath { kFast, kPlain };
+
+PassResult PD(ScanState& state, ScanWindow& window);
+PassResult PD(ScanState& state, ScanWindow& window, ScanPath path);
+
+// The double counter advances by 1 only below this.
+inline constexpr double kCounterLimit = 9007199254740992.0;  // 2^53
+
+}  // namespace velk

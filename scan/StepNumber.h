@@ -1,0 +1,34 @@
+// StepNumber: the interval statistics step for one number, and the pieces
+// of it that the fast path of PD shares.
+#pragma once
+
+#include "primality/Decimal.h"
+#include "primality/Number.h"
+#include "scan/ScanState.h"
+#include "scan/ScanWindow.h"
+
+namespace velk {
+
+enum class StepOutcome {
+  kDone,         // the step ran to its end
+  kAbandoned,    // a numeric failure ended it; what was done before stays
+  kWriteFailed,  // the report line could not be written; nothing changed
+};
+
+// From here up the randomised test decides primality.
+inline constexpr double kProbableFrom = 1e12;
+
+// The literal step for the counter's value. Catches NumericError (and only
+// here): the number is abandoned.
+StepOutcome StepNumber(ScanState& state, ScanWindow& window, double value);
+
+// The decimal of the counter: exact for an integral value, else AsDecimal.
+Decimal CounterDecimal(double value);
+
+// Step 3 at a perfect square n (the counter's decimal): closes the interval
+// when it is longer than 0 (line, file, list, StatusTail), then opens the
+// next one. Throws NumericError like the literal step; returns kWriteFailed
+// with nothing changed when the line could not be written.
+StepOutcome CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal n);
+
+}  // namespace velk
