@@ -1,1 +1,118 @@
-// (to be written)
+#include "primality/IsPrimeProbable.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "bignum/DecToHex.h"
+#include "bignum/PowModHex.h"
+#include "primality/Decimal.h"
+#include "primality/NumericError.h"
+#include "primality/Quotient.h"
+
+namespace velk {
+namespace {
+
+// Multiples of these (other than themselves) are answered false before any
+// power is taken; the answer is exact.
+constexpr std::array<std::int64_t, 14> kSmallPrimes = {3,  5,  7,  11, 13, 17, 19,
+                                                       23, 29, 31, 37, 41, 43, 47};
+
+constexpr int kTrials = 5;
+
+std::uint64_t ClockAndDeviceSeed() {
+  std::random_device device;
+  const auto ticks = static_cast<std::uint64_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  const std::uint64_t entropy = (std::uint64_t{device()} << 32) | device();
+  return entropy ^ (ticks * 0x9E3779B97F4A7C15ull);
+}
+
+// Seeded once per thread and then drawn on, so that two calls within one
+// clock tick still get fresh bases.
+std::mt19937_64& Generator() {
+  thread_local std::mt19937_64 generator(ClockAndDeviceSeed());
+  return generator;
+}
+
+// A single-precision value in [0, 1): 24 random bits, exact as a float and
+// never 1.
+float NextSingle() {
+  const auto bits = static_cast<std::uint32_t>(Generator()() >> 40);
+  return static_cast<float>(bits) * 0x1p-24f;
+}
+
+// Exact answers for integral n that fit 64 bits; no value when the trials
+// have to decide.
+std::optional<bool> QuickAnswer(Decimal n) {
+  std::int64_t v = 0;
+  if (!n.TryToInt64(&v) || v <= 2) return std::nullopt;
+  if (v % 2 == 0) return false;
+  for (const std::int64_t p : kSmallPrimes) {
+    if (v != p && v % p == 0) return false;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void SeedProbableGenerator(std::uint64_t seed) {
+  Generator().seed(seed);
+}
+
+bool IsPrimeProbable(Number value, YieldHook yield) {
+  const Decimal n = AsDecimal(value);
+  if (const std::optional<bool> quick = QuickAnswer(n)) return *quick;
+
+  const Decimal one = Decimal::FromInt(1);
+  const Decimal two = Decimal::FromInt(2);
+  const Decimal nMinusOne = n - one;
+
+  // n - 1 = d * 2^s with d odd. For n = 1, d stays 0 and the count overflows.
+  Decimal d = nMinusOne;
+  std::int16_t s = 0;
+  while (FracPartDbl(Number::Dec(d), Number::Int16(2)) == 0.0) {
+    d = d / two;
+    if (s == 32767) ThrowOverflow("IsPrimeProbable: halving count beyond 16 bits");
+    ++s;
+  }
+
+  // The modulus text depends on n alone, so it is formed once per call.
+  const std::string modulusText = DecToHex(Number::Dec(n));
+  const bool large = Number::Dec(n) > Number::Double(2147483648.0);
+  // With s = 0 (n = 2) the single exponent d is tried, as the k = 1 case.
+  const int exponents = s > 0 ? s : 1;
+
+  for (int j = 1;; ++j) {
+    const float r = NextSingle();
+    Number a = Abs(Floor(Number::Dec(nMinusOne) * Number::Single(r))) + Number::Int16(1);
+    if (large) {
+      const double square = Power(a, Number::Int16(2));
+      if (Number::Double(square) < Number::Dec(d)) a = Number::Double(square);
+    }
+    const std::string baseText = DecToHex(a);
+
+    // Strong trial: a^d = 1, or a^(d * 2^k) = n - 1 for some k in 0..s-1.
+    // Results of 2^92 and above would come back from HexToDec as no value
+    // (read as 0, a failing exponent); the scan's counter stays below 2^53.
+    bool passed = false;
+    Decimal exponent = d;
+    for (int k = 0; k < exponents; ++k) {
+      if (k > 0) exponent = exponent * two;
+      const std::string power =
+          PowModHex(baseText, DecToHex(Number::Dec(exponent)), modulusText, yield);
+      const Decimal x = HexToDec(power).value_or(Decimal());
+      passed = x == nMinusOne || (k == 0 && x == one);
+      if (passed) break;
+      yield();
+    }
+    if (!passed) return false;
+    if (j >= kTrials) return true;
+    yield();
+  }
+}
+
+}  // namespace velk

@@ -1,0 +1,28 @@
+// PowModHex: base^exponent mod modulus on hexadecimal texts, through byte
+// numbers of one common length (the longest of the three). Returns plain
+// hexadecimal text: no leading zeros, the empty text for 0.
+//
+// A text that is not hexadecimal throws NumericError kInvalidArgument; a
+// byte count above 32767 throws kOverflow. `yield` is passed to PowModBytes.
+//
+// velk::PowModHex uses the fast PowModBytes and writes the digits of the
+// result directly; velk::plain::PowModHex follows the byte route literally.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bignum/BytePrimitives.h"
+#include "primality/Yield.h"
+
+namespace velk {
+
+std::string PowModHex(std::string_view base, std::string_view exponent, std::string_view modulus,
+                      YieldHook yield = {}, TurnCounts* counts = nullptr);
+
+namespace plain {
+std::string PowModHex(std::string_view base, std::string_view exponent, std::string_view modulus,
+                      YieldHook yield = {}, TurnCounts* counts = nullptr);
+}  // namespace plain
+
+}  // namespace velk
