@@ -1,1 +1,465 @@
-// (to be written)
+#include "primality/Decimal.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "primality/DoubleDigits.h"
+#include "primality/NumericError.h"
+#include "primality/WideUint.h"
+
+namespace velk {
+
+namespace {
+
+using u64 = std::uint64_t;
+using u128 = Decimal::u128;
+
+constexpr u128 Pow10U128(int k) noexcept {
+  u128 r = 1;
+  for (int i = 0; i < k; ++i) r *= 10;
+  return r;
+}
+
+struct Pow10Table {
+  u128 value[39];
+  constexpr Pow10Table() : value() {
+    for (int i = 0; i < 39; ++i) value[i] = Pow10U128(i);
+  }
+};
+constexpr Pow10Table kPow10;
+
+constexpr double kPow10Double[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Number of decimal digits of x (0 for 0).
+int DigitCount(u128 x) noexcept {
+  int n = 0;
+  while (n < 39 && x >= kPow10.value[n]) ++n;
+  return n;
+}
+
+// value / 10^k rounded to nearest, ties to even; `sticky` says that non-zero
+// digits below `value` were already dropped.
+WideUint RoundDivPow10(WideUint value, int k, bool sticky) noexcept {
+  if (k <= 0) return value;
+  int rest = k - 1;
+  while (rest > 0 && !value.IsZero()) {
+    const int step = rest < 19 ? rest : 19;
+    sticky |= value.DivSmall(static_cast<u64>(kPow10.value[step])) != 0;
+    rest -= step;
+  }
+  if (rest > 0) return value;  // nothing but zeros left: the result is 0
+  const u64 last = value.DivSmall(10);
+  if (last > 5 || (last == 5 && (sticky || value.IsOdd()))) value.AddSmall(1);
+  return value;
+}
+
+}  // namespace
+
+// The exact value `magnitude` / 10^scale brought into range: rounded to the
+// largest scale (at most 28) at which the magnitude fits 96 bits.
+Decimal Decimal::Reduce(const WideUint& magnitude, int scale, bool negative, bool sticky) {
+  int k = scale > kMaxScale ? scale - kMaxScale : 0;
+  const int bits = magnitude.BitLength();
+  if (bits > 96) {
+    // 10^k <= 2^(bits - 97) keeps the guess from overshooting.
+    const int guess = static_cast<int>((bits - 97) * 0.30102999566398120);
+    if (guess > k) k = guess;
+  }
+  for (;;) {
+    if (k > scale) ThrowOverflow("Decimal overflow");
+    const WideUint q = RoundDivPow10(magnitude, k, sticky);
+    if (q.FitsU128() && q.Low128() <= kMaxMagnitude) {
+      return Make(q.Low128(), scale - k, negative);
+    }
+    ++k;
+  }
+}
+
+Decimal Decimal::FromInt(std::int64_t value) noexcept {
+  const bool negative = value < 0;
+  const u64 mag = negative ? 0 - static_cast<u64>(value) : static_cast<u64>(value);
+  return Make(mag, 0, negative);
+}
+
+Decimal Decimal::FromParts(u128 magnitude, int scale, bool negative) {
+  if (scale < 0 || scale > kMaxScale) ThrowInvalidArgument("Decimal scale outside 0..28");
+  if (magnitude > kMaxMagnitude) ThrowOverflow("Decimal overflow");
+  return Make(magnitude, scale, negative);
+}
+
+Decimal Decimal::Parse(std::string_view text) {
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  // Up to kKeep significant digits are kept exactly; the digits after them
+  // only matter as "something non-zero was dropped".
+  constexpr int kKeep = 60;
+  constexpr int kMaxFractionKept = 120;  // beyond this everything rounds to 0 anyway
+  WideUint acc;
+  int kept = 0;
+  int scale = 0;
+  bool sticky = false;
+  bool anyDigit = false;
+  bool seenPoint = false;
+  u64 chunk = 0;
+  int chunkDigits = 0;
+  auto flush = [&] {
+    if (chunkDigits > 0) {
+      acc.MulPow10(chunkDigits);
+      acc.AddSmall(chunk);
+      chunk = 0;
+      chunkDigits = 0;
+    }
+  };
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '.') {
+      if (seenPoint) ThrowInvalidArgument("not a decimal text");
+      seenPoint = true;
+      continue;
+    }
+    if (c < '0' || c > '9') ThrowInvalidArgument("not a decimal text");
+    anyDigit = true;
+    const int digit = c - '0';
+    if (kept == 0 && digit == 0) {
+      // A leading zero: it only moves the point.
+      if (seenPoint && scale < kMaxFractionKept) ++scale;
+      continue;
+    }
+    if (kept >= kKeep || (seenPoint && scale >= kMaxFractionKept)) {
+      if (!seenPoint) ThrowOverflow("Decimal overflow");  // more than 60 integer digits
+      sticky |= digit != 0;
+      continue;
+    }
+    chunk = chunk * 10 + static_cast<u64>(digit);
+    if (++chunkDigits == 18) flush();
+    ++kept;
+    if (seenPoint) ++scale;
+  }
+  if (!anyDigit) ThrowInvalidArgument("not a decimal text");
+  flush();
+  return Reduce(acc, scale, negative, sticky);
+}
+
+Decimal Decimal::FromDoubleDigits(double value, int digits) {
+  if (std::isnan(value)) ThrowInvalidArgument("NaN has no decimal value");
+  if (std::isinf(value)) ThrowOverflow("Decimal overflow");
+  if (value == 0) return Decimal();
+  const bool negative = value < 0;
+  const RoundedDigits r = RoundToDigits(value, digits);
+  const int p = r.exponent - digits + 1;  // value ~= r.digits * 10^p
+  if (p >= 0) {
+    if (p > 29 || u128{r.digits} > kMaxMagnitude / kPow10.value[p]) {
+      ThrowOverflow("Decimal overflow");
+    }
+    return Make(u128{r.digits} * kPow10.value[p], 0, negative);
+  }
+  u128 mag = r.digits;
+  int scale = -p;
+  if (scale > kMaxScale) {
+    // Reading the 15 digits back keeps at most 28 decimal places.
+    mag = RoundDivPow10(WideUint(mag), scale - kMaxScale, false).Low128();
+    scale = kMaxScale;
+  }
+  while (scale > 0 && mag % 10 == 0) {
+    mag /= 10;
+    --scale;
+  }
+  if (mag == 0) scale = 0;
+  return Make(mag, scale, negative);
+}
+
+bool Decimal::IsIntegral() const noexcept {
+  return scale_ == 0 || Magnitude() % kPow10.value[scale_] == 0;
+}
+
+Decimal::operator double() const noexcept {
+  const u128 mag = Magnitude();
+  double r;
+  if (scale_ == 0) {
+    r = static_cast<double>(mag);  // correctly rounded conversion
+  } else if (mag < (u128{1} << 53) && scale_ <= 22) {
+    // Both operands exact: one correctly rounded division.
+    r = static_cast<double>(static_cast<u64>(mag)) / kPow10Double[scale_];
+  } else {
+    // from_chars is correctly rounded and ignores the locale.
+    char buf[48];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    u128 x = mag;
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(x % 10));
+      x /= 10;
+    } while (x != 0);
+    const int mantLen = static_cast<int>(end - p);
+    char text[64];
+    int n = 0;
+    for (int i = 0; i < mantLen; ++i) text[n++] = p[i];
+    text[n++] = 'e';
+    text[n++] = '-';
+    if (scale_ >= 10) text[n++] = static_cast<char>('0' + scale_ / 10);
+    text[n++] = static_cast<char>('0' + scale_ % 10);
+    r = 0;
+    std::from_chars(text, text + n, r);
+  }
+  return IsNegative() ? -r : r;
+}
+
+bool Decimal::TryToInt64(std::int64_t* out) const noexcept {
+  if (!IsIntegral()) return false;
+  const u128 v = Magnitude() / kPow10.value[scale_];
+  if (IsNegative()) {
+    if (v > u128{1} << 63) return false;
+    *out = static_cast<std::int64_t>(0 - static_cast<u64>(v));
+  } else {
+    if (v >= u128{1} << 63) return false;
+    *out = static_cast<std::int64_t>(v);
+  }
+  return true;
+}
+
+bool Decimal::TryToUint64(std::uint64_t* out) const noexcept {
+  if (!IsIntegral()) return false;
+  const u128 v = Magnitude() / kPow10.value[scale_];
+  if (v > ~u64{0}) return false;
+  if (IsNegative() && v != 0) return false;
+  *out = static_cast<u64>(v);
+  return true;
+}
+
+Decimal Decimal::Floor() const {
+  if (scale_ == 0) return *this;
+  const u128 mag = Magnitude();
+  const u128 p = kPow10.value[scale_];
+  u128 q = mag / p;
+  const bool hasFraction = mag % p != 0;
+  if (IsNegative() && hasFraction) ++q;  // q < 2^96 / 10, so no overflow
+  return Make(q, 0, IsNegative() && q != 0);
+}
+
+Decimal Decimal::Abs() const noexcept {
+  Decimal r = *this;
+  r.negative_ = 0;
+  return r;
+}
+
+Decimal Decimal::Negated() const noexcept {
+  Decimal r = *this;
+  r.negative_ = (negative_ != 0 || IsZero()) ? 0 : 1;
+  return r;
+}
+
+Decimal Decimal::AddSigned(Decimal a, Decimal b, bool negateB) {
+  const bool negA = a.IsNegative();
+  const bool negB = b.IsNegative() != negateB;
+  // x has the larger scale; y is brought up to it by 10^shift.
+  const bool aFirst = a.scale_ >= b.scale_;
+  const u128 mx = aFirst ? a.Magnitude() : b.Magnitude();
+  const u128 my = aFirst ? b.Magnitude() : a.Magnitude();
+  const bool nx = aFirst ? negA : negB;
+  const bool ny = aFirst ? negB : negA;
+  const int scale = aFirst ? a.scale_ : b.scale_;
+  const int shift = aFirst ? a.scale_ - b.scale_ : b.scale_ - a.scale_;
+  constexpr u128 kLimit = u128{1} << 126;
+  if (my <= kLimit / kPow10.value[shift]) {
+    const u128 y = my * kPow10.value[shift];  // < 2^126, and mx < 2^96: no wrap below
+    u128 sum;
+    bool negative;
+    if (nx == ny) {
+      sum = mx + y;
+      negative = nx;
+    } else if (mx >= y) {
+      sum = mx - y;
+      negative = nx;
+    } else {
+      sum = y - mx;
+      negative = ny;
+    }
+    if (sum <= kMaxMagnitude) return Make(sum, scale, negative);
+    return Reduce(WideUint(sum), scale, negative, false);
+  }
+  WideUint x(mx);
+  WideUint y(my);
+  y.MulPow10(shift);
+  bool negative;
+  if (nx == ny) {
+    x.Add(y);
+    negative = nx;
+  } else if (WideUint::Compare(x, y) >= 0) {
+    x.Sub(y);
+    negative = nx;
+  } else {
+    y.Sub(x);
+    x = y;
+    negative = ny;
+  }
+  return Reduce(x, scale, negative, false);
+}
+
+Decimal operator+(Decimal a, Decimal b) {
+  return Decimal::AddSigned(a, b, false);
+}
+Decimal operator-(Decimal a, Decimal b) {
+  return Decimal::AddSigned(a, b, true);
+}
+
+Decimal operator*(Decimal a, Decimal b) {
+  const bool negative = a.IsNegative() != b.IsNegative();
+  const int scale = a.scale_ + b.scale_;
+  const u128 ma = a.Magnitude();
+  const u128 mb = b.Magnitude();
+  if (ma <= ~u64{0} && mb <= ~u64{0}) {
+    const u128 p = ma * mb;
+    if (p <= Decimal::kMaxMagnitude && scale <= Decimal::kMaxScale) {
+      return Decimal::Make(p, scale, negative);
+    }
+    return Decimal::Reduce(WideUint(p), scale, negative, false);
+  }
+  return Decimal::Reduce(WideUint::Mul(ma, mb), scale, negative, false);
+}
+
+namespace {
+
+// quotient and remainder of (ma * 10^t) / mb, or ma / (mb * 10^-t) for t < 0;
+// `divisor` receives the divisor used.
+void DivModScaled(u128 ma, u128 mb, int t, WideUint* quotient, WideUint* remainder,
+                  WideUint* divisor) noexcept {
+  if (t >= 0 && t <= 38 && ma <= ~u128{0} / kPow10.value[t]) {
+    const u128 n = ma * kPow10.value[t];
+    *quotient = WideUint(n / mb);
+    *remainder = WideUint(n % mb);
+    *divisor = WideUint(mb);
+    return;
+  }
+  WideUint n(ma);
+  WideUint d(mb);
+  if (t >= 0) {
+    n.MulPow10(t);
+  } else {
+    d.MulPow10(-t);
+  }
+  WideUint::DivMod(n, d, quotient, remainder);
+  *divisor = d;
+}
+
+// Drops trailing zero digits while the scale allows.
+void StripZeros(u128* mag, int* scale) noexcept {
+  while (*scale > 0 && *mag > ~u64{0}) {
+    if (*mag % 10 != 0) return;
+    *mag /= 10;
+    --*scale;
+  }
+  u64 m = static_cast<u64>(*mag);
+  while (*scale >= 8 && m % 100000000 == 0) {
+    m /= 100000000;
+    *scale -= 8;
+  }
+  while (*scale > 0 && m % 10 == 0) {
+    m /= 10;
+    --*scale;
+  }
+  *mag = m;
+}
+
+}  // namespace
+
+Decimal operator/(Decimal a, Decimal b) {
+  if (b.IsZero()) ThrowDivisionByZero("Decimal division by zero");
+  if (a.IsZero()) return Decimal();
+  const bool negative = a.IsNegative() != b.IsNegative();
+  const u128 ma = a.Magnitude();
+  const u128 mb = b.Magnitude();
+  const int e = b.scale_ - a.scale_;  // quotient = ma * 10^e / mb
+  WideUint q;
+  WideUint rem;
+  WideUint den;
+  // The integer part decides how many decimal places still fit.
+  DivModScaled(ma, mb, e, &q, &rem, &den);
+  int scale;
+  if (q.IsZero()) {
+    scale = Decimal::kMaxScale;  // below 1: 28 places always fit
+  } else {
+    if (!q.FitsU128()) ThrowOverflow("Decimal overflow");
+    const int digits = DigitCount(q.Low128());
+    if (digits > 29) ThrowOverflow("Decimal overflow");
+    scale = 29 - digits < Decimal::kMaxScale ? 29 - digits : Decimal::kMaxScale;
+  }
+  for (;;) {
+    if (scale != 0) DivModScaled(ma, mb, e + scale, &q, &rem, &den);
+    const bool exact = rem.IsZero();
+    rem.ShiftLeft1();
+    const int c = WideUint::Compare(rem, den);
+    if (c > 0 || (c == 0 && q.IsOdd())) q.AddSmall(1);
+    if (q.FitsU128() && q.Low128() <= Decimal::kMaxMagnitude) {
+      u128 mag = q.Low128();
+      if (exact) StripZeros(&mag, &scale);
+      return Decimal::Make(mag, scale, negative);
+    }
+    if (scale == 0) ThrowOverflow("Decimal overflow");
+    --scale;
+  }
+}
+
+namespace {
+
+// -1, 0 or 1 for |a| against |b|, exactly.
+int CompareMagnitudes(u128 ma, int sa, u128 mb, int sb) noexcept {
+  if (sa < sb) return -CompareMagnitudes(mb, sb, ma, sa);
+  // sa >= sb: scale mb up.
+  const int shift = sa - sb;
+  if (mb <= ~u128{0} / kPow10.value[shift]) {
+    const u128 y = mb * kPow10.value[shift];
+    return ma < y ? -1 : (ma > y ? 1 : 0);
+  }
+  WideUint y(mb);
+  y.MulPow10(shift);
+  return WideUint::Compare(WideUint(ma), y);
+}
+
+}  // namespace
+
+std::strong_ordering operator<=>(Decimal a, Decimal b) noexcept {
+  const bool za = a.IsZero();
+  const bool zb = b.IsZero();
+  if (za && zb) return std::strong_ordering::equal;
+  const bool na = a.IsNegative() && !za;
+  const bool nb = b.IsNegative() && !zb;
+  if (na != nb) return na ? std::strong_ordering::less : std::strong_ordering::greater;
+  int c = CompareMagnitudes(a.Magnitude(), a.Scale(), b.Magnitude(), b.Scale());
+  if (na) c = -c;
+  return c < 0 ? std::strong_ordering::less
+               : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
+}
+
+std::string Decimal::ToString() const {
+  char buf[64];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  u128 x = Magnitude();
+  int written = 0;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(x % 10));
+    x /= 10;
+    ++written;
+  } while (x != 0);
+  while (written < scale_ + 1) {
+    *--p = '0';
+    ++written;
+  }
+  std::string out;
+  if (IsNegative() && !IsZero()) out.push_back('-');
+  const int intDigits = written - scale_;
+  out.append(p, p + intDigits);
+  if (scale_ > 0) {
+    out.push_back('.');
+    out.append(p + intDigits, end);
+  }
+  return out;
+}
+
+}  // namespace velk

@@ -26,6 +26,8 @@
 
 namespace velk {
 
+class WideUint;
+
 class Decimal {
  public:
   using u128 = unsigned __int128;
@@ -66,8 +68,10 @@ class Decimal {
 
   // The integer value when the value is integral and fits int64_t.
   bool TryToInt64(std::int64_t* out) const noexcept;
+  // The integer value when the value is integral, not negative and fits uint64_t.
+  bool TryToUint64(std::uint64_t* out) const noexcept;
 
-  Decimal Floor() const;       // greatest integer not above the value
+  Decimal Floor() const;  // greatest integer not above the value
   Decimal Abs() const noexcept;
   Decimal Negated() const noexcept;
 
@@ -87,6 +91,16 @@ class Decimal {
  private:
   constexpr Decimal(std::uint64_t lo, std::uint32_t hi, std::uint8_t scale, bool negative) noexcept
       : lo_(lo), hi_(hi), scale_(scale), negative_(negative ? 1 : 0) {}
+
+  // Unchecked: magnitude <= kMaxMagnitude, 0 <= scale <= 28. Zero is never negative.
+  static constexpr Decimal Make(u128 magnitude, int scale, bool negative) noexcept {
+    return Decimal(static_cast<std::uint64_t>(magnitude),
+                   static_cast<std::uint32_t>(magnitude >> 64), static_cast<std::uint8_t>(scale),
+                   negative && magnitude != 0);
+  }
+  // An exact value of any width and scale, rounded into range (halves to even).
+  static Decimal Reduce(const WideUint& magnitude, int scale, bool negative, bool sticky);
+  static Decimal AddSigned(Decimal a, Decimal b, bool negateB);
 
   std::uint64_t lo_ = 0;
   std::uint32_t hi_ = 0;

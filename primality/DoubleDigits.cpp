@@ -1,0 +1,109 @@
+#include "primality/DoubleDigits.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velk {
+
+namespace {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+constexpr u128 Pow10U128(int k) noexcept {
+  u128 r = 1;
+  for (int i = 0; i < k; ++i) r *= 10;
+  return r;
+}
+
+struct Pow10Table {
+  u128 value[39];
+  constexpr Pow10Table() : value() {
+    for (int i = 0; i < 39; ++i) value[i] = Pow10U128(i);
+  }
+};
+constexpr Pow10Table kPow10;
+
+// Bits needed for 10^k, rounded up (log2(10) < 3.33).
+constexpr int Pow10Bits(int k) noexcept {
+  return (k * 3322 + 999) / 1000 + 1;
+}
+
+// round(m * 2^e2 / 10^p) to nearest, ties to even, when every intermediate
+// fits 128 bits; false otherwise.
+bool ScaleExact(u64 m, int e2, int p, u64* out) noexcept {
+  const int shiftLeft = e2 > 0 ? e2 : 0;
+  const int shiftRight = e2 < 0 ? -e2 : 0;
+  const int mulTen = p < 0 ? -p : 0;
+  const int divTen = p > 0 ? p : 0;
+  if (mulTen > 38 || divTen > 38) return false;
+  if (53 + shiftLeft + Pow10Bits(mulTen) > 127) return false;
+  if (shiftRight + Pow10Bits(divTen) > 126) return false;
+  const u128 n = (u128{m} << shiftLeft) * kPow10.value[mulTen];
+  u128 q;
+  u128 rem;
+  u128 den;
+  if (divTen == 0) {
+    if (shiftRight == 0) {
+      q = n;
+      rem = 0;
+      den = 1;
+    } else {
+      q = n >> shiftRight;
+      rem = n & ((u128{1} << shiftRight) - 1);
+      den = u128{1} << shiftRight;
+    }
+  } else {
+    den = kPow10.value[divTen] << shiftRight;
+    q = n / den;
+    rem = n % den;
+  }
+  const u128 twice = rem << 1;
+  if (twice > den || (twice == den && (q & 1) != 0)) ++q;
+  if (q > ~u64{0}) return false;
+  *out = static_cast<u64>(q);
+  return true;
+}
+
+}  // namespace
+
+RoundedDigits RoundToDigits(double value, int count) noexcept {
+  const double a = std::fabs(value);
+  int bexp = 0;
+  const double frac = std::frexp(a, &bexp);  // a = frac * 2^bexp, frac in [0.5, 1)
+  const u64 m = static_cast<u64>(std::ldexp(frac, 53));
+  const int e2 = bexp - 53;
+  // First guess of the decimal exponent from the binary one; corrected below.
+  int exponent = static_cast<int>(std::floor((bexp - 1) * 0.30102999566398120));
+  const u64 low = static_cast<u64>(kPow10.value[count - 1]);
+  const u64 high = static_cast<u64>(kPow10.value[count]);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    u64 q = 0;
+    if (!ScaleExact(m, e2, exponent - count + 1, &q)) break;
+    if (q >= high) {
+      ++exponent;
+    } else if (q < low) {
+      --exponent;
+    } else {
+      return RoundedDigits{q, exponent};
+    }
+  }
+  return RoundToDigitsSlow(value, count);
+}
+
+RoundedDigits RoundToDigitsSlow(double value, int count) noexcept {
+  // "%.Ne" of glibc is correctly rounded (ties to even). The decimal point
+  // may follow the locale, so only digits and the exponent are read.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", count - 1, std::fabs(value));
+  RoundedDigits r;
+  const char* p = buf;
+  for (; *p != '\0' && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') r.digits = r.digits * 10 + static_cast<u64>(*p - '0');
+  }
+  if (*p == 'e') r.exponent = static_cast<int>(std::strtol(p + 1, nullptr, 10));
+  return r;
+}
+
+}  // namespace velk
