@@ -1,0 +1,404 @@
+#include "window/Form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFont>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "primality/Number.h"
+#include "primality/NumberText.h"
+#include "primality/NumericError.h"
+#include "window/ReportList.h"
+
+namespace velk {
+namespace {
+
+const QString kTest = QStringLiteral("Test");
+const QString kPause = QStringLiteral("Pause");
+const QString kResume = QStringLiteral("Resume");
+
+// The yield reads the clock about this often, and lets Qt run its events
+// only when this much time has passed since it last did.
+constexpr auto kClockSpacing = std::chrono::microseconds(1000);
+constexpr auto kEventsEvery = std::chrono::milliseconds(15);
+constexpr int kMaxYieldCalls = 1 << 20;
+
+// The number in a range box; nothing when the text holds a number beyond the
+// double range, which the scan then refuses with its own message.
+std::optional<double> RangeNumber(const QLineEdit* box) {
+  try {
+    return LeadingNumber(box->text().toStdString());
+  } catch (const NumericError&) {
+    return std::nullopt;
+  }
+}
+
+void ShowMessageBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("VELK"), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void SetClipboardText(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) throw std::runtime_error("The clipboard can't be opened.");
+  clipboard->clear();
+  clipboard->setText(text);
+}
+
+}  // namespace
+
+Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
+    : QWidget(parent), resultsFolder_(std::move(resultsFolder)), seams_(std::move(seams)) {
+  if (!seams_.message) seams_.message = [this](const QString& text) { ShowMessageBox(this, text); };
+  if (!seams_.clipboard) seams_.clipboard = SetClipboardText;
+  if (!seams_.endProgram) seams_.endProgram = [] { QCoreApplication::exit(0); };
+  BuildControls();
+  // Keyboard preview: every key of this window passes here before the
+  // control that has the focus gets it.
+  qApp->installEventFilter(this);
+  FormLoad();
+}
+
+Form1::~Form1() {
+  qApp->removeEventFilter(this);
+}
+
+void Form1::BuildControls() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("VELK"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+  // The layout is given in twips: 1440 to the inch, at the screen's dpi.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
+  auto px = [dpi](int twips) { return static_cast<int>(twips * dpi / 1440.0 + 0.5); };
+  auto place = [&px](QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+  };
+  setFixedSize(px(4740), px(6135));
+
+  List1 = new ReportList(this);
+  List1->setObjectName(QStringLiteral("List1"));
+  List1->setToolTip(
+      QStringLiteral("Perfect Square, Interval Count, Prime Count, Prime Ratio, Log Count, Log "
+                     "Ratio, Difference"));
+  place(List1, 135, 165, 4395, 4740);
+
+  ckPrint = new QCheckBox(QStringLiteral("Save to File"), this);
+  ckPrint->setObjectName(QStringLiteral("ckPrint"));
+  ckPrint->setChecked(true);
+  place(ckPrint, 3270, 4995, 1245, 225);
+
+  Command1 = new QPushButton(kTest, this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setDefault(true);
+  place(Command1, 3300, 5310, 1215, 375);
+
+  txFrom = new QLineEdit(QStringLiteral("1"), this);
+  txFrom->setObjectName(QStringLiteral("txFrom"));
+  place(txFrom, 120, 5332, 1500, 330);
+
+  txTo = new QLineEdit(QStringLiteral("100000000"), this);
+  txTo->setObjectName(QStringLiteral("txTo"));
+  place(txTo, 1680, 5332, 1500, 330);
+
+  Frame1 = new QFrame(this);
+  Frame1->setObjectName(QStringLiteral("Frame1"));
+  Frame1->setFrameShape(QFrame::NoFrame);
+  place(Frame1, 45, 5685, 5685, 465);
+
+  txCurrent = new QPlainTextEdit(Frame1);
+  txCurrent->setObjectName(QStringLiteral("txCurrent"));
+  txCurrent->setFrameShape(QFrame::NoFrame);
+  txCurrent->setReadOnly(true);
+  txCurrent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  txCurrent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txCurrent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txCurrent->document()->setDocumentMargin(1);
+  QFont::insertSubstitution(QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"));
+  QFont currentFont(QStringLiteral("Lucida Console"));
+  currentFont.setPointSizeF(8.25);
+  currentFont.setStyleHint(QFont::TypeWriter);
+  currentFont.setFixedPitch(true);
+  txCurrent->setFont(currentFont);
+  QPalette currentColours = txCurrent->palette();
+  currentColours.setColor(QPalette::Base, currentColours.color(QPalette::Button));
+  currentColours.setColor(QPalette::Text, currentColours.color(QPalette::ButtonText));
+  txCurrent->setPalette(currentColours);
+  txCurrent->setAutoFillBackground(true);
+  place(txCurrent, 0, 90, 3165, 300);
+
+  Label1 = new QLabel(QStringLiteral("Press Esc. to Stop"), Frame1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  place(Label1, 3240, 105, 1350, 360);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1Click(); });
+  connect(ckPrint, &QCheckBox::clicked, this, [this] { ckPrintClick(); });
+  connect(txFrom, &QLineEdit::textChanged, this, [this] { txFromChange(); });
+  connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!selecting_) knownSelected_ = knownDeselected_ = -1;
+  });
+}
+
+void Form1::FormLoad() {
+  state_.SaveToFile = true;
+}
+
+PassResult Form1::PD() {
+  return velk::PD(state_, *this);
+}
+
+// --- Handlers -------------------------------------------------------------
+
+void Form1::Command1Click() {
+  const std::optional<double> from = RangeNumber(txFrom);
+  const std::optional<double> to = RangeNumber(txTo);
+  if (from && to && *to < *from) return;
+
+  const QString caption = Command1->text();
+  // A pause and at once a resume inside one yield: the paused pass has not
+  // returned yet, and a second pass must never run inside it.
+  if (state_.PassRunning && caption != kPause) return;
+
+  const bool stopBefore = state_.StopRequested;
+  const bool rangeBefore = txFrom->isEnabled();
+  if (caption == kResume && !state_.SaveToFile) state_.StopRequested = false;
+  if (caption == kPause) {
+    state_.StopRequested = true;
+    Command1->setText(kResume);
+    return;
+  }
+
+  show();
+  Command1->setText(kPause);
+  const PassResult result = PD();
+  if (closing_) {
+    state_.FileNo.Close();
+    return;
+  }
+  PaintCurrent();
+  switch (result.end) {
+    case PassResult::End::kRefused:
+      Command1->setText(caption);
+      SetRangeEnabled(rangeBefore);
+      state_.StopRequested = stopBefore;
+      ShowMessage(QString::fromStdString(result.message));
+      break;
+    case PassResult::End::kWriteFailed:
+      Command1->setText(kResume);
+      ShowMessage(QString::fromStdString(result.message));
+      break;
+    case PassResult::End::kFinished:
+    case PassResult::End::kStopped:
+      break;
+  }
+}
+
+void Form1::ckPrintClick() {
+  if (Command1->text() != kTest) {
+    // A run has been started: the box can't be changed any more.
+    if (ckPrint->isChecked() != state_.SaveToFile) ckPrint->setChecked(state_.SaveToFile);
+    return;
+  }
+  if (ckPrint->isChecked()) {
+    state_.SaveToFile = true;
+  } else {
+    state_.SaveToFile = false;
+    ckPrint->setToolTip(QString());
+  }
+}
+
+void Form1::txFromChange() {
+  const std::optional<double> from = RangeNumber(txFrom);
+  const std::optional<double> to = RangeNumber(txTo);
+  if (from && to && *from > *to) txTo->setText(txFrom->text() + QStringLiteral("0"));
+}
+
+void Form1::FormKeyDown(int keyCode) {
+  try {
+    if (keyCode == Qt::Key_C) {
+      CopyList();
+    } else if (keyCode == Qt::Key_Escape) {
+      Command1->setEnabled(false);
+      state_.StopRequested = true;
+    }
+  } catch (const std::exception& e) {
+    ShowMessage(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    ShowMessage(QStringLiteral("The key could not be handled."));
+  }
+}
+
+void Form1::CopyList() {
+  QString text;
+  const int count = List1->count();
+  for (int i = 0; i < count; ++i) {
+    text += List1->item(i)->text();
+    text += QStringLiteral("\r\n");
+  }
+  seams_.clipboard(text);
+}
+
+void Form1::ShowMessage(const QString& text) {
+  if (closing_) return;
+  seams_.message(text.isEmpty() ? QStringLiteral("The run could not go on.") : text);
+}
+
+// --- Events ---------------------------------------------------------------
+
+bool Form1::IsKeyPropagation(QEvent* event, QWidget* receiver) {
+  // Qt offers an ignored key to each parent in turn, and the application's
+  // filter sees every one of those deliveries.
+  const bool again = event == lastKeyEvent_ && lastKeyReceiver_ != nullptr &&
+                     lastKeyReceiver_ != receiver && receiver->isAncestorOf(lastKeyReceiver_);
+  lastKeyEvent_ = event;
+  lastKeyReceiver_ = receiver;
+  return again;
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !closing_) {
+    auto* receiver = static_cast<QWidget*>(watched);
+    if (receiver->window() == this && !IsKeyPropagation(event, receiver)) {
+      FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+    }
+  }
+  return false;  // the key goes on to the control
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+  // A plain QWidget has no default button: Enter that no control took
+  // presses Command1.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    if (Command1->isEnabled()) Command1->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  // Unload ends the program. A running pass sees the stop after its current
+  // number and returns into Command1Click, which closes the file; every line
+  // written so far is already in it.
+  closing_ = true;
+  state_.StopRequested = true;
+  if (!state_.PassRunning) state_.FileNo.Close();
+  event->accept();
+  seams_.endProgram();
+}
+
+// --- ScanWindow -----------------------------------------------------------
+
+std::string Form1::FromText() const {
+  return txFrom->text().toStdString();
+}
+
+std::string Form1::ToText() const {
+  return txTo->text().toStdString();
+}
+
+void Form1::SetRangeEnabled(bool enabled) {
+  txFrom->setEnabled(enabled);
+  txTo->setEnabled(enabled);
+}
+
+std::string Form1::ResultsFolder() const {
+  if (!resultsFolder_.empty()) return resultsFolder_;
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+bool Form1::PrintTicked() const {
+  return ckPrint->isChecked();
+}
+
+void Form1::SetPrintTooltip(const std::string& text) {
+  ckPrint->setToolTip(QString::fromStdString(text));
+}
+
+void Form1::AppendLine(const std::string& line) {
+  List1->addItem(QString::fromStdString(line));
+  scrollPending_ = true;
+}
+
+int Form1::ListCount() const {
+  return List1->count();
+}
+
+void Form1::RemoveLine(int position) {
+  if (position < 0 || position >= List1->count()) return;
+  delete List1->takeItem(position);
+  knownSelected_ = knownDeselected_ = -1;  // positions have moved
+}
+
+void Form1::SetLineSelected(int position, bool selected) {
+  if ((selected && position == knownSelected_) || (!selected && position == knownDeselected_)) {
+    return;
+  }
+  QListWidgetItem* item = List1->item(position);
+  if (item == nullptr) return;
+  selecting_ = true;
+  item->setSelected(selected);
+  selecting_ = false;
+  if (selected) {
+    knownSelected_ = position;
+    if (knownDeselected_ == position) knownDeselected_ = -1;
+  } else {
+    knownDeselected_ = position;
+    if (knownSelected_ == position) knownSelected_ = -1;
+  }
+}
+
+void Form1::PaintCurrent() {
+  TakeRepaintPending();
+  const QString text = QString::fromStdString(SignedNumberText(Number::Double(CurrentCounter())) +
+                                              "   " + CurrentTail());
+  if (text != shownCurrent_) {
+    shownCurrent_ = text;
+    txCurrent->setPlainText(text);
+  }
+  if (scrollPending_) {
+    scrollPending_ = false;
+    List1->scrollToBottom();
+  }
+}
+
+void Form1::ProcessEvents() {
+  if (closing_) return;  // the program is ending: no further events
+  const Clock::time_point now = Clock::now();
+  // Tune how many yields pass between two clock reads: fast numbers make
+  // the yield nearly free, slow ones still see the clock often enough.
+  const auto sinceRead = now - lastClockRead_;
+  lastClockRead_ = now;
+  if (sinceRead < kClockSpacing / 2) {
+    yieldCalls_ = std::min(yieldCalls_ * 2, kMaxYieldCalls);
+  } else if (sinceRead > kClockSpacing * 2) {
+    yieldCalls_ = std::max(yieldCalls_ / 4, 1);
+  }
+  SetYieldInterval(yieldCalls_);
+
+  if (now - lastEvents_ < kEventsEvery) return;
+  PaintCurrent();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  lastEvents_ = Clock::now();
+}
+
+}  // namespace velk

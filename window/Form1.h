@@ -1,0 +1,121 @@
+// Form1: VELK's one window. Holds the scan state, the controls under their
+// designer names and the handlers of the run control, the keys, the saving
+// toggle and the range follow-up; hosts the scan pass on its own thread.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "scan/PD.h"
+#include "scan/ScanState.h"
+#include "scan/ScanWindow.h"
+
+class QCheckBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velk {
+
+class ReportList;
+
+class Form1 : public QWidget, public ScanWindow {
+  Q_OBJECT
+ public:
+  // The outside effects of the window, replaceable so that tests never wait
+  // on a modal dialog, a real clipboard or the end of the process.
+  struct Seams {
+    // Shows a message with an OK button only.
+    std::function<void(const QString& text)> message;
+    // Clears the clipboard and puts the text on it; may throw.
+    std::function<void(const QString& text)> clipboard;
+    // Ends the program once the window is closed.
+    std::function<void()> endProgram;
+  };
+
+  // resultsFolder empty: the folder that holds the program.
+  explicit Form1(std::string resultsFolder = {}, Seams seams = {}, QWidget* parent = nullptr);
+  ~Form1() override;
+
+  // The scan pass over the range in the boxes (the run control calls it).
+  PassResult PD();
+
+  ScanState& State() noexcept { return state_; }
+  const ScanState& State() const noexcept { return state_; }
+
+  // ScanWindow
+  std::string FromText() const override;
+  std::string ToText() const override;
+  void SetRangeEnabled(bool enabled) override;
+  std::string ResultsFolder() const override;
+  bool PrintTicked() const override;
+  void SetPrintTooltip(const std::string& text) override;
+  void AppendLine(const std::string& line) override;
+  int ListCount() const override;
+  void RemoveLine(int position) override;
+  void SetLineSelected(int position, bool selected) override;
+
+ protected:
+  void ProcessEvents() override;
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void BuildControls();
+  void FormLoad();
+  void FormKeyDown(int keyCode);
+  void Command1Click();
+  void ckPrintClick();
+  void txFromChange();
+
+  void CopyList();
+  void ShowMessage(const QString& text);
+  // txCurrent from the counter and tail the scan last set.
+  void PaintCurrent();
+  // A key event seen again while it travels up from the focused control.
+  bool IsKeyPropagation(QEvent* event, QWidget* receiver);
+
+  ScanState state_;
+  std::string resultsFolder_;
+  Seams seams_;
+
+  ReportList* List1 = nullptr;
+  QCheckBox* ckPrint = nullptr;
+  QPushButton* Command1 = nullptr;
+  QLineEdit* txFrom = nullptr;
+  QLineEdit* txTo = nullptr;
+  QFrame* Frame1 = nullptr;
+  QPlainTextEdit* txCurrent = nullptr;
+  QLabel* Label1 = nullptr;
+
+  QString shownCurrent_;
+  bool closing_ = false;
+  bool scrollPending_ = false;
+
+  // What this window last did to the selection, so that the scan's
+  // per-number reselection of the newest line costs nothing when it is
+  // already so. Forgotten when anyone else changes the selection.
+  int knownSelected_ = -1;
+  int knownDeselected_ = -1;
+  bool selecting_ = false;
+
+  QEvent* lastKeyEvent_ = nullptr;
+  QPointer<QWidget> lastKeyReceiver_;
+
+  Clock::time_point lastClockRead_{};
+  Clock::time_point lastEvents_{};
+  int yieldCalls_ = 1;
+};
+
+}  // namespace velk

@@ -1,0 +1,145 @@
+// velk_window_probe: drives a real Form1 from outside, for the benchmark, the
+// screenshot and the test that closes the window during a pass. Not part of
+// the product: the program `velk` reads no command line.
+//
+//   velk_window_probe bench FOLDER        time the default run; click latency
+//   velk_window_probe close FOLDER DUMP   close during a pass; DUMP gets List1
+//   velk_window_probe shot FOLDER PNG     short run, pause, save a screenshot
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "window/Form1.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+QPushButton* Button(velk::Form1& form) {
+  return form.findChild<QPushButton*>(QStringLiteral("Command1"));
+}
+
+int Bench(QApplication& app, const char* folder) {
+  // 1. The default run, untouched: from the click until the pass returns.
+  double runMs = 0;
+  {
+    velk::Form1 form(folder);
+    form.show();
+    QTimer::singleShot(0, &form, [&] {
+      const auto start = Clock::now();
+      Button(form)->click();
+      runMs = Ms(Clock::now() - start);
+      app.quit();
+    });
+    app.exec();
+  }
+
+  // 2. The same run with clicks arriving from outside while it goes on:
+  // a pause, then a resume, again and again. The latency is the time from
+  // posting the click until its handler starts.
+  std::vector<double> latencies;
+  {
+    velk::Form1 form(folder);
+    form.show();
+    QPushButton* button = Button(form);
+    std::atomic<Clock::rep> posted{0};
+    std::atomic<bool> handled{false};
+    std::atomic<bool> done{false};
+    QObject::connect(button, &QPushButton::pressed, &form, [&] {
+      if (button->text() == QStringLiteral("Pause")) {
+        latencies.push_back(Ms(Clock::now() - Clock::time_point(Clock::duration(posted.load()))));
+      }
+      handled = true;
+    });
+    // Pauses return from the pass; the run is over when a click handler
+    // returns with the caption still "Pause" and no pass running.
+    QObject::connect(button, &QPushButton::clicked, &form, [&] {
+      if (!form.State().PassRunning && button->text() == QStringLiteral("Pause")) {
+        done = true;
+        app.quit();
+      }
+    });
+    QTimer::singleShot(0, &form, [&] { button->click(); });
+    std::thread clicker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      while (!done) {
+        handled = false;
+        posted = Clock::now().time_since_epoch().count();
+        QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+        while (!handled && !done) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(37));
+      }
+    });
+    app.exec();
+    clicker.join();
+  }
+
+  const double worst =
+      latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+  std::printf("default run 1..100000000 (saving on): %.0f ms\n", runMs);
+  std::printf("clicks during a run: %zu, worst latency %.1f ms\n", latencies.size(), worst);
+  const bool ok = runMs < 2000 && worst < 50 && !latencies.empty();
+  std::printf("%s\n", ok ? "PASS" : "FAIL");
+  return ok ? 0 : 1;
+}
+
+int CloseDuringPass(QApplication& app, const char* folder, const char* dump) {
+  velk::Form1 form(folder);
+  form.show();
+  QTimer::singleShot(0, &form, [&] { Button(form)->click(); });
+  // Fires inside the pass's yield, like the user's close.
+  QTimer::singleShot(300, &form, [&] { form.close(); });
+  const int code = app.exec();
+  QFile out(QString::fromLocal8Bit(dump));
+  if (!out.open(QIODevice::WriteOnly)) return 2;
+  const auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
+  for (int i = 0; i < list->count(); ++i) {
+    out.write(list->item(i)->text().toUtf8());
+    out.write("\r\n");
+  }
+  return code;
+}
+
+int Screenshot(QApplication& app, const char* folder, const char* png) {
+  velk::Form1 form(folder);
+  form.show();
+  QTimer::singleShot(0, &form, [&] { Button(form)->click(); });
+  QTimer::singleShot(400, &form, [&] { Button(form)->click(); });  // Pause
+  QTimer::singleShot(900, &form, [&] {
+    form.grab().save(QString::fromLocal8Bit(png));
+    app.quit();
+  });
+  app.exec();
+  return QFile::exists(QString::fromLocal8Bit(png)) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s bench FOLDER | close FOLDER DUMP | shot FOLDER PNG\n", argv[0]);
+    return 2;
+  }
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  if (std::strcmp(argv[1], "bench") == 0) return Bench(app, argv[2]);
+  if (std::strcmp(argv[1], "close") == 0 && argc >= 4)
+    return CloseDuringPass(app, argv[2], argv[3]);
+  if (std::strcmp(argv[1], "shot") == 0 && argc >= 4) return Screenshot(app, argv[2], argv[3]);
+  std::fprintf(stderr, "unknown mode\n");
+  return 2;
+}

@@ -1,0 +1,683 @@
+// GUI tests of Form1: real widgets on the offscreen platform, found by their
+// object names; messages, the clipboard and the end of the program go
+// through the window's seams so that nothing modal ever waits.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "scan/HeadlessWindow.h"
+#include "scan/PD.h"
+#include "scan/ScanState.h"
+#include "window/Form1.h"
+#include "window/ReportList.h"
+
+using velk::Form1;
+
+namespace {
+
+// A window in a fresh results folder, with recording seams.
+struct Harness {
+  explicit Harness(bool realClipboard = false, const QString& folder = QString()) {
+    Form1::Seams seams;
+    seams.message = [this](const QString& text) { messages << text; };
+    if (!realClipboard) {
+      seams.clipboard = [this](const QString& text) {
+        ++clipboardCalls;
+        clipboardText = text;
+        if (clipboardFailure) throw std::runtime_error(clipboardFailure);
+      };
+    }
+    seams.endProgram = [this] { ++endCalls; };
+    const QString where = folder.isEmpty() ? dir.path() : folder;
+    form = std::make_unique<Form1>(where.toStdString(), seams);
+    form->show();
+  }
+
+  template <class T>
+  T* Get(const char* name) const {
+    T* widget = form->findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) qFatal("no control named %s", name);
+    return widget;
+  }
+  QPushButton* Command1() const { return Get<QPushButton>("Command1"); }
+  QLineEdit* txFrom() const { return Get<QLineEdit>("txFrom"); }
+  QLineEdit* txTo() const { return Get<QLineEdit>("txTo"); }
+  QCheckBox* ckPrint() const { return Get<QCheckBox>("ckPrint"); }
+  QListWidget* List1() const { return Get<QListWidget>("List1"); }
+  QPlainTextEdit* txCurrent() const { return Get<QPlainTextEdit>("txCurrent"); }
+
+  void Click() const { QTest::mouseClick(Command1(), Qt::LeftButton); }
+  // A stretched check box is hit only near its left edge, where the box is.
+  void ClickPrint() const {
+    QTest::mouseClick(ckPrint(), Qt::LeftButton, {}, QPoint(6, ckPrint()->height() / 2));
+  }
+  QStringList Lines() const {
+    QStringList lines;
+    for (int i = 0; i < List1()->count(); ++i) lines << List1()->item(i)->text();
+    return lines;
+  }
+  QString FilePath(const QString& from = QStringLiteral("1")) const {
+    return dir.path() + QStringLiteral("/PSQP-") + from + QStringLiteral(".txt");
+  }
+  // From the next event processing inside a pass on, calls fn each time
+  // until it returns true.
+  void During(std::function<bool()> fn) {
+    auto* timer = new QTimer(form.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, form.get(), [timer, fn] {
+      if (fn()) timer->stop();
+    });
+    timer->start();
+  }
+
+  QTemporaryDir dir;
+  QStringList messages;
+  int clipboardCalls = 0;
+  QString clipboardText;
+  const char* clipboardFailure = nullptr;
+  int endCalls = 0;
+  std::unique_ptr<Form1> form;
+};
+
+QString ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
+  return QString::fromLatin1(file.readAll());
+}
+
+QString WithCrLf(const QStringList& lines) {
+  QString text;
+  for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+  return text;
+}
+
+// The lines of a pass over the range, from the scan alone.
+QStringList OracleLines(const std::string& from, const std::string& to) {
+  velk::ScanState state;
+  velk::HeadlessWindow window;
+  window.SetFromText(from);
+  window.SetToText(to);
+  window.SetPrintTicked(false);
+  velk::PD(state, window);
+  QStringList lines;
+  for (const std::string& line : window.Lines()) lines << QString::fromStdString(line);
+  return lines;
+}
+
+const QStringList kHundred = {
+    QStringLiteral("1 , 1 , 0 , . , 0 , . , 0"),
+    QStringLiteral("4 , 3 , 2 , 66.67 , 1 , 33.33 , 1"),
+    QStringLiteral("9 , 5 , 2 , 40. , 1 , 20. , 1"),
+    QStringLiteral("16 , 7 , 2 , 28.57 , 1 , 14.29 , 1"),
+    QStringLiteral("25 , 9 , 3 , 33.33 , 1 , 11.11 , 2"),
+    QStringLiteral("36 , 11 , 2 , 18.18 , 2 , 18.18 , 0"),
+    QStringLiteral("49 , 13 , 4 , 30.77 , 2 , 15.38 , 2"),
+    QStringLiteral("64 , 15 , 3 , 20. , 2 , 13.33 , 1"),
+    QStringLiteral("81 , 17 , 4 , 23.53 , 3 , 17.65 , 1"),
+    QStringLiteral("100 , 19 , 3 , 15.79 , 3 , 15.79 , 0"),
+};
+
+int Px(int twips) {
+  const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+  return static_cast<int>(twips * dpi / 1440.0 + 0.5);
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+ private slots:
+  void placesControlsFromTheTable_data();
+  void placesControlsFromTheTable();
+  void hasTheDesignerValues();
+  void runOverOneToHundredGivesTheTenLines();
+  void pauseShowsTheCounterAndTheLastInterval();
+  void pauseAndResumeGoOnAtTheNextNumber();
+  void escBeforeAStartDisablesForGood_data();
+  void escBeforeAStartDisablesForGood();
+  void escDuringARunStopsIt();
+  void rangeFollowUp_data();
+  void rangeFollowUp();
+  void changingTxToTriggersNothing();
+  void copyKeyCopiesAndStillReachesTheControl_data();
+  void copyKeyCopiesAndStillReachesTheControl();
+  void copyingAnEmptyListPutsEmptyText();
+  void keyFailureIsShownAndChangesNothing();
+  void savingToggleBeforeTheStart();
+  void savingToggleIsUndoneAfterAStart_data();
+  void savingToggleIsUndoneAfterAStart();
+  void enterPressesCommand1_data();
+  void enterPressesCommand1();
+  void lastBelowFirstDoesNothing();
+  void pauseAndResumeInOneYieldDoNotNest_data();
+  void pauseAndResumeInOneYieldDoNotNest();
+  void refusedStartIsReportedAndUndone_data();
+  void refusedStartIsReportedAndUndone();
+  void failedWriteIsReportedAsAPause();
+  void closeDuringAPassKeepsEveryLine();
+  void closeDuringAPassInARealProcess();
+  void dragCarriesTheSelectedLines();
+  void longRunListMatchesTheScan();
+};
+
+void Form1Test::placesControlsFromTheTable_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("parent");
+  QTest::addColumn<QRect>("twips");
+  QTest::newRow("List1") << "List1"
+                         << "Form1" << QRect(135, 165, 4395, 4740);
+  QTest::newRow("ckPrint") << "ckPrint"
+                           << "Form1" << QRect(3270, 4995, 1245, 225);
+  QTest::newRow("Command1") << "Command1"
+                            << "Form1" << QRect(3300, 5310, 1215, 375);
+  QTest::newRow("txFrom") << "txFrom"
+                          << "Form1" << QRect(120, 5332, 1500, 330);
+  QTest::newRow("txTo") << "txTo"
+                        << "Form1" << QRect(1680, 5332, 1500, 330);
+  QTest::newRow("Frame1") << "Frame1"
+                          << "Form1" << QRect(45, 5685, 5685, 465);
+  QTest::newRow("txCurrent") << "txCurrent"
+                             << "Frame1" << QRect(0, 90, 3165, 300);
+  QTest::newRow("Label1") << "Label1"
+                          << "Frame1" << QRect(3240, 105, 1350, 360);
+}
+
+void Form1Test::placesControlsFromTheTable() {
+  QFETCH(QString, name);
+  QFETCH(QString, parent);
+  QFETCH(QRect, twips);
+  Harness h;
+  auto* widget = h.form->findChild<QWidget*>(name);
+  QVERIFY(widget != nullptr);
+  QCOMPARE(widget->parentWidget()->objectName(), parent);
+  QCOMPARE(widget->geometry(),
+           QRect(Px(twips.left()), Px(twips.top()), Px(twips.width()), Px(twips.height())));
+}
+
+void Form1Test::hasTheDesignerValues() {
+  Harness h;
+  Form1& form = *h.form;
+  QCOMPARE(form.windowTitle(), QStringLiteral("VELK"));
+  QCOMPARE(form.size(), QSize(Px(4740), Px(6135)));
+  QCOMPARE(form.minimumSize(), form.maximumSize());
+  QVERIFY(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+  QCOMPARE(h.List1()->toolTip(),
+           QStringLiteral("Perfect Square, Interval Count, Prime Count, Prime Ratio, Log Count, "
+                          "Log Ratio, Difference"));
+  QCOMPARE(h.List1()->selectionMode(), QAbstractItemView::ExtendedSelection);
+  QVERIFY(h.List1()->dragEnabled());
+  QVERIFY(h.List1()->uniformItemSizes());
+  QCOMPARE(h.ckPrint()->text(), QStringLiteral("Save to File"));
+  QVERIFY(h.ckPrint()->isChecked());
+  QVERIFY(form.State().SaveToFile);
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Test"));
+  QVERIFY(h.Command1()->isDefault());
+  QCOMPARE(h.txFrom()->text(), QStringLiteral("1"));
+  QCOMPARE(h.txTo()->text(), QStringLiteral("100000000"));
+  QCOMPARE(h.Get<QLabel>("Label1")->text(), QStringLiteral("Press Esc. to Stop"));
+  QCOMPARE(h.Get<QFrame>("Frame1")->frameShape(), QFrame::NoFrame);
+
+  QPlainTextEdit* current = h.txCurrent();
+  QVERIFY(current->isReadOnly());
+  QCOMPARE(current->frameShape(), QFrame::NoFrame);
+  QCOMPARE(current->font().family(), QStringLiteral("Lucida Console"));
+  QCOMPARE(current->font().pointSizeF(), 8.25);
+  QVERIFY(QFontInfo(current->font()).fixedPitch());
+  QCOMPARE(current->palette().color(QPalette::Base), current->palette().color(QPalette::Button));
+  QCOMPARE(current->palette().color(QPalette::Text),
+           current->palette().color(QPalette::ButtonText));
+  QCOMPARE(form.ResultsFolder(), h.dir.path().toStdString());
+}
+
+void Form1Test::runOverOneToHundredGivesTheTenLines() {
+  Harness h;
+  h.txTo()->setText(QStringLiteral("100"));
+  h.Click();
+  QCOMPARE(h.Lines(), kHundred);
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(kHundred));
+  // Finished: the caption stays "Pause", the range stays disabled.
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
+  QVERIFY(h.Command1()->isEnabled());
+  QVERIFY(!h.txFrom()->isEnabled());
+  QVERIFY(!h.txTo()->isEnabled());
+  QVERIFY(!h.form->State().FileNo.IsOpen());
+  QCOMPARE(h.ckPrint()->toolTip(), h.FilePath());
+  QVERIFY(h.messages.isEmpty());
+  // The newest line is the selected one.
+  QCOMPARE(h.List1()->selectedItems().size(), 1);
+  QCOMPARE(h.List1()->selectedItems().front()->text(), kHundred.back());
+}
+
+void Form1Test::pauseShowsTheCounterAndTheLastInterval() {
+  Harness h;
+  h.During([&] { return h.List1()->count() >= 30 && (h.Command1()->click(), true); });
+  h.Click();
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
+  const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
+  QVERIFY(resumeAt > 0);
+  const QString text = h.txCurrent()->toPlainText();
+  static const QRegularExpression kForm(QStringLiteral("^ (\\d+)   (\\d+) - (\\d+): (\\d+)$"));
+  const QRegularExpressionMatch match = kForm.match(text);
+  QVERIFY2(match.hasMatch(), qPrintable(text));
+  QCOMPARE(match.captured(1).toDouble(), resumeAt);
+  const double from = match.captured(2).toDouble();
+  const double to = match.captured(3).toDouble();
+  QCOMPARE(to - from, match.captured(4).toDouble());
+  QVERIFY(to <= resumeAt);
+  QCOMPARE(text, QString::fromStdString(" " + std::to_string(static_cast<long long>(resumeAt)) +
+                                        "   " + h.form->CurrentTail()));
+}
+
+void Form1Test::pauseAndResumeGoOnAtTheNextNumber() {
+  Harness h;
+  h.txTo()->setText(QStringLiteral("1000000"));
+  h.During([&] { return h.List1()->count() >= 50 && (h.Command1()->click(), true); });
+  h.Click();
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
+  const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
+  QVERIFY(resumeAt > 0 && resumeAt < 1000000);
+  const QStringList beforeResume = h.Lines();
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(beforeResume));
+  struct stat before {};
+  QCOMPARE(::stat(QFile::encodeName(h.FilePath()).constData(), &before), 0);
+
+  h.Click();  // Resume: runs to the end
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
+  const QStringList expected = OracleLines("1", "1000000");
+  QCOMPARE(h.Lines(), expected);
+  // The file was not created anew: it holds the lines from before the pause.
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(expected));
+  struct stat after {};
+  QCOMPARE(::stat(QFile::encodeName(h.FilePath()).constData(), &after), 0);
+  QCOMPARE(after.st_ino, before.st_ino);
+}
+
+void Form1Test::escBeforeAStartDisablesForGood_data() {
+  QTest::addColumn<bool>("byEnter");
+  QTest::newRow("then a click") << false;
+  QTest::newRow("then Enter") << true;
+}
+
+void Form1Test::escBeforeAStartDisablesForGood() {
+  QFETCH(bool, byEnter);
+  Harness h;
+  h.txTo()->setText(QStringLiteral("100"));
+  QTest::keyClick(h.txTo(), Qt::Key_Escape);
+  QVERIFY(!h.Command1()->isEnabled());
+  QVERIFY(h.form->State().StopRequested);
+  if (byEnter) {
+    QTest::keyClick(h.txTo(), Qt::Key_Return);
+  } else {
+    h.Click();
+  }
+  QVERIFY(!h.Command1()->isEnabled());
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Test"));
+  QCOMPARE(h.List1()->count(), 0);
+  QVERIFY(!QFile::exists(h.FilePath()));
+}
+
+void Form1Test::escDuringARunStopsIt() {
+  Harness h;
+  h.During([&] {
+    if (h.List1()->count() < 20) return false;
+    QTest::keyClick(h.List1(), Qt::Key_Escape);
+    return true;
+  });
+  h.Click();
+  QVERIFY(!h.Command1()->isEnabled());
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
+  const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
+  QVERIFY(resumeAt > 0 && resumeAt < 100000000);
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
+}
+
+void Form1Test::rangeFollowUp_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("to");
+  QTest::newRow("greater than the end") << "200000000"
+                                        << "2000000000";
+  QTest::newRow("smaller") << "5000"
+                           << "100000000";
+  QTest::newRow("equal") << "100000000"
+                         << "100000000";
+  QTest::newRow("no number") << "x"
+                             << "100000000";
+  QTest::newRow("negative") << "-300000000"
+                            << "100000000";
+}
+
+void Form1Test::rangeFollowUp() {
+  QFETCH(QString, typed);
+  QFETCH(QString, to);
+  Harness h;
+  h.txFrom()->setFocus();
+  h.txFrom()->clear();
+  QTest::keyClicks(h.txFrom(), typed);
+  QCOMPARE(h.txFrom()->text(), typed);
+  QCOMPARE(h.txTo()->text(), to);
+}
+
+void Form1Test::changingTxToTriggersNothing() {
+  Harness h;
+  h.txTo()->clear();
+  QTest::keyClicks(h.txTo(), QStringLiteral("0"));
+  QCOMPARE(h.txFrom()->text(), QStringLiteral("1"));
+  QCOMPARE(h.txTo()->text(), QStringLiteral("0"));
+}
+
+void Form1Test::copyKeyCopiesAndStillReachesTheControl_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<char>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QString>("boxText");  // what the box holds after the key
+  QTest::newRow("c in txFrom") << "txFrom" << 'c' << int(Qt::NoModifier) << "1c";
+  QTest::newRow("C in txTo") << "txTo" << 'C' << int(Qt::ShiftModifier) << "100000000C";
+  QTest::newRow("Ctrl+C in txFrom") << "txFrom" << 'c' << int(Qt::ControlModifier) << "1";
+  QTest::newRow("c on List1") << "List1" << 'c' << int(Qt::NoModifier) << "";
+  QTest::newRow("c on ckPrint") << "ckPrint" << 'c' << int(Qt::NoModifier) << "";
+  QTest::newRow("c on Command1") << "Command1" << 'c' << int(Qt::NoModifier) << "";
+}
+
+void Form1Test::copyKeyCopiesAndStillReachesTheControl() {
+  QFETCH(QString, control);
+  QFETCH(char, key);
+  QFETCH(int, modifiers);
+  QFETCH(QString, boxText);
+  Harness h;
+  h.form->AppendLine("1 , 1 , 0 , . , 0 , . , 0");
+  h.form->AppendLine("4 , 3 , 2 , 66.67 , 1 , 33.33 , 1");
+  auto* widget = h.form->findChild<QWidget*>(control);
+  widget->setFocus();
+  if (auto* box = qobject_cast<QLineEdit*>(widget)) box->end(false);
+  QTest::keyClick(widget, key, Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(h.clipboardCalls, 1);  // once, however far the key travels
+  QCOMPARE(h.clipboardText,
+           QStringLiteral("1 , 1 , 0 , . , 0 , . , 0\r\n4 , 3 , 2 , 66.67 , 1 , 33.33 , 1\r\n"));
+  if (auto* box = qobject_cast<QLineEdit*>(widget)) QCOMPARE(box->text(), boxText);
+}
+
+void Form1Test::copyingAnEmptyListPutsEmptyText() {
+  Harness h(/*realClipboard=*/true);
+  QGuiApplication::clipboard()->setText(QStringLiteral("left over"));
+  QTest::keyClick(h.form.get(), Qt::Key_C);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+  h.form->AppendLine("1 , 1 , 0 , . , 0 , . , 0");
+  QTest::keyClick(h.form.get(), Qt::Key_C);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1 , 1 , 0 , . , 0 , . , 0\r\n"));
+  QVERIFY(h.messages.isEmpty());
+}
+
+void Form1Test::keyFailureIsShownAndChangesNothing() {
+  Harness h;
+  h.clipboardFailure = "The clipboard can't be opened.";
+  QTest::keyClick(h.txTo(), Qt::Key_C);
+  QCOMPARE(h.messages, QStringList{QStringLiteral("The clipboard can't be opened.")});
+  QCOMPARE(h.txTo()->text(), QStringLiteral("100000000c"));
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Test"));
+  QVERIFY(h.Command1()->isEnabled());
+  QVERIFY(!h.form->State().StopRequested);
+  QCOMPARE(h.endCalls, 0);
+}
+
+void Form1Test::savingToggleBeforeTheStart() {
+  Harness h;
+  h.ckPrint()->setToolTip(QStringLiteral("/some/earlier/PSQP-1.txt"));
+  h.ClickPrint();
+  QVERIFY(!h.ckPrint()->isChecked());
+  QVERIFY(!h.form->State().SaveToFile);
+  QCOMPARE(h.ckPrint()->toolTip(), QString());
+  h.ClickPrint();
+  QVERIFY(h.ckPrint()->isChecked());
+  QVERIFY(h.form->State().SaveToFile);
+  h.ClickPrint();
+  h.txTo()->setText(QStringLiteral("100"));
+  h.Click();
+  QCOMPARE(h.Lines(), kHundred);
+  QVERIFY(!QFile::exists(h.FilePath()));
+  QCOMPARE(h.ckPrint()->toolTip(), QString());
+}
+
+void Form1Test::savingToggleIsUndoneAfterAStart_data() {
+  QTest::addColumn<bool>("saving");
+  QTest::newRow("saving on") << true;
+  QTest::newRow("saving off") << false;
+}
+
+void Form1Test::savingToggleIsUndoneAfterAStart() {
+  QFETCH(bool, saving);
+  Harness h;
+  if (!saving) h.ClickPrint();
+  h.txTo()->setText(QStringLiteral("100"));
+  h.Click();
+  for (int i = 0; i < 2; ++i) {
+    h.ClickPrint();
+    QCOMPARE(h.ckPrint()->isChecked(), saving);
+    QCOMPARE(h.form->State().SaveToFile, saving);
+  }
+}
+
+void Form1Test::enterPressesCommand1_data() {
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<int>("key");
+  QTest::newRow("txFrom, Return") << "txFrom" << int(Qt::Key_Return);
+  QTest::newRow("txTo, Enter") << "txTo" << int(Qt::Key_Enter);
+  QTest::newRow("List1") << "List1" << int(Qt::Key_Return);
+  QTest::newRow("ckPrint") << "ckPrint" << int(Qt::Key_Return);
+  QTest::newRow("Command1") << "Command1" << int(Qt::Key_Return);
+  QTest::newRow("txCurrent") << "txCurrent" << int(Qt::Key_Return);
+}
+
+void Form1Test::enterPressesCommand1() {
+  QFETCH(QString, focus);
+  QFETCH(int, key);
+  Harness h;
+  h.txTo()->setText(QStringLiteral("100"));
+  auto* widget = h.form->findChild<QWidget*>(focus);
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key(key));
+  QCOMPARE(h.Lines(), kHundred);  // one pass, not two
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
+}
+
+void Form1Test::lastBelowFirstDoesNothing() {
+  Harness h;
+  h.txTo()->setText(QStringLiteral("100"));
+  h.txFrom()->setText(QStringLiteral("50"));
+  h.txTo()->setText(QStringLiteral("49"));
+  h.Click();
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Test"));
+  QVERIFY(h.txFrom()->isEnabled());
+  QCOMPARE(h.List1()->count(), 0);
+  QVERIFY(h.messages.isEmpty());
+  QVERIFY(!QFile::exists(h.FilePath(QStringLiteral("50"))));
+}
+
+void Form1Test::pauseAndResumeInOneYieldDoNotNest_data() {
+  QTest::addColumn<bool>("saving");
+  QTest::newRow("saving on") << true;
+  QTest::newRow("saving off") << false;
+}
+
+void Form1Test::pauseAndResumeInOneYieldDoNotNest() {
+  QFETCH(bool, saving);
+  Harness h;
+  if (!saving) h.ClickPrint();
+  h.txTo()->setText(QStringLiteral("3000000"));
+  h.During([&] {
+    if (h.List1()->count() < 20) return false;
+    h.Command1()->click();  // Pause
+    h.Command1()->click();  // Resume, within the same yield: refused
+    return true;
+  });
+  h.Click();
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
+  QVERIFY(!h.form->State().PassRunning);
+  const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
+  QVERIFY(resumeAt > 0 && resumeAt < 3000000);
+  QVERIFY(h.List1()->count() < 1700);  // the pass did stop early
+  // A resume afterwards runs normally to the end.
+  h.Click();
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
+  QCOMPARE(h.Lines(), OracleLines("1", "3000000"));
+  if (saving) QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
+}
+
+void Form1Test::refusedStartIsReportedAndUndone_data() {
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QString>("to");
+  QTest::addColumn<bool>("missingFolder");
+  QTest::newRow("end at 2^53") << "9007199254740000"
+                               << "9007199254740992" << false;
+  QTest::newRow("end beyond the double range") << "1"
+                                               << "1e400" << false;
+  QTest::newRow("name leaves the folder") << "1/../../x"
+                                          << "100" << false;
+  QTest::newRow("folder can't be written") << "1"
+                                           << "100" << true;
+}
+
+void Form1Test::refusedStartIsReportedAndUndone() {
+  QFETCH(QString, from);
+  QFETCH(QString, to);
+  QFETCH(bool, missingFolder);
+  QTemporaryDir parent;
+  Harness h(false, missingFolder ? parent.path() + QStringLiteral("/missing") : QString());
+  h.txTo()->setText(to);
+  h.txFrom()->setText(from);
+  h.txTo()->setText(to);
+  h.Click();
+  QCOMPARE(h.messages.size(), 1);
+  QVERIFY(!h.messages.front().isEmpty());
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Test"));
+  QVERIFY(h.Command1()->isEnabled());
+  QVERIFY(h.txFrom()->isEnabled());
+  QVERIFY(h.txTo()->isEnabled());
+  QCOMPARE(h.List1()->count(), 0);
+  QVERIFY(!h.form->State().PassRunning);
+}
+
+void Form1Test::failedWriteIsReportedAsAPause() {
+  // A results file that may not grow beyond a few lines.
+  Harness h;
+  h.txTo()->setText(QStringLiteral("10000"));
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &small);
+  h.Click();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  QCOMPARE(h.messages.size(), 1);
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
+  QVERIFY(h.Command1()->isEnabled());
+  // Only whole lines are in the file, and the list holds no line more.
+  const QString written = ReadAll(h.FilePath());
+  QVERIFY(written.size() <= 100);
+  QCOMPARE(written, WithCrLf(h.Lines()));
+  QVERIFY(h.List1()->count() > 0);
+
+  // With room again, a resume goes on and the lines come out complete.
+  h.Click();
+  QCOMPARE(h.Lines(), OracleLines("1", "10000"));
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
+}
+
+void Form1Test::closeDuringAPassKeepsEveryLine() {
+  Harness h;
+  h.During([&] { return h.List1()->count() >= 40 && (h.form->close(), true); });
+  h.Click();
+  QCOMPARE(h.endCalls, 1);
+  QVERIFY(!h.form->State().FileNo.IsOpen());
+  QVERIFY(h.List1()->count() >= 40);
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
+  QVERIFY(h.messages.isEmpty());
+}
+
+void Form1Test::closeDuringAPassInARealProcess() {
+  QTemporaryDir dir;
+  const QString dump = dir.path() + QStringLiteral("/list.txt");
+  QProcess probe;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  probe.setProcessEnvironment(env);
+  probe.start(QStringLiteral(VELK_WINDOW_PROBE), {QStringLiteral("close"), dir.path(), dump});
+  QVERIFY(probe.waitForFinished(60000));
+  QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(probe.exitCode(), 0);
+  const QString listed = ReadAll(dump);
+  QVERIFY(listed.count(QStringLiteral("\r\n")) > 10);
+  QCOMPARE(ReadAll(dir.path() + QStringLiteral("/PSQP-1.txt")), listed);
+}
+
+void Form1Test::dragCarriesTheSelectedLines() {
+  Harness h;
+  for (const char* line : {"a", "b", "c", "d"}) h.form->AppendLine(line);
+  auto* list = static_cast<velk::ReportList*>(h.List1());
+  list->item(2)->setSelected(true);
+  list->item(0)->setSelected(true);
+  QCOMPARE(list->SelectedText(), QStringLiteral("a\r\nc"));
+  std::unique_ptr<QMimeData> data(
+      list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+  QCOMPARE(data->text(), QStringLiteral("a\r\nc"));
+}
+
+void Form1Test::longRunListMatchesTheScan() {
+  // A run long enough for the yield to tune itself; the user's selection
+  // change during the run does not stop the newest line being selected.
+  Harness h;
+  h.txTo()->setText(QStringLiteral("4000000"));
+  h.During([&] {
+    if (h.List1()->count() < 100) return false;
+    h.List1()->clearSelection();
+    h.List1()->item(3)->setSelected(true);
+    return true;
+  });
+  h.Click();
+  const QStringList expected = OracleLines("1", "4000000");
+  QCOMPARE(h.Lines(), expected);
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(expected));
+  const QList<QListWidgetItem*> selected = h.List1()->selectedItems();
+  QVERIFY(selected.contains(h.List1()->item(h.List1()->count() - 1)));
+  QVERIFY(!selected.contains(h.List1()->item(h.List1()->count() - 2)));
+}
+
+int main(int argc, char** argv) {
+  // The platform is the test's choice, never the program's.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  Form1Test test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "Form1Test.moc"
