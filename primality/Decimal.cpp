@@ -349,8 +349,8 @@ void DivModScaled(u128 ma, u128 mb, int t, WideUint* quotient, WideUint* remaind
 
 // Drops trailing zero digits while the scale allows.
 void StripZeros(u128* mag, int* scale) noexcept {
-  while (*scale > 0 && *mag > ~u64{0}) {
-    if (*mag % 10 != 0) return;
+  while (*mag > ~u64{0}) {
+    if (*scale == 0 || *mag % 10 != 0) return;
     *mag /= 10;
     --*scale;
   }
@@ -389,8 +389,9 @@ Decimal operator/(Decimal a, Decimal b) {
     if (digits > 29) ThrowOverflow("Decimal overflow");
     scale = 29 - digits < Decimal::kMaxScale ? 29 - digits : Decimal::kMaxScale;
   }
-  for (;;) {
-    if (scale != 0) DivModScaled(ma, mb, e + scale, &q, &rem, &den);
+  // q, rem and den still belong to scale 0.
+  for (bool haveScale = scale == 0;; haveScale = false) {
+    if (!haveScale) DivModScaled(ma, mb, e + scale, &q, &rem, &den);
     const bool exact = rem.IsZero();
     rem.ShiftLeft1();
     const int c = WideUint::Compare(rem, den);
