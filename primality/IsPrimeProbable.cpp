@@ -23,6 +23,9 @@ constexpr std::array<std::int64_t, 14> kSmallPrimes = {3,  5,  7,  11, 13, 17, 1
 
 constexpr int kTrials = 5;
 
+// The largest double whose 15-digit decimal surely fits the 96-bit magnitude.
+constexpr double kLargestComparableSquare = 7.9228162514264e28;
+
 std::uint64_t ClockAndDeviceSeed() {
   std::random_device device;
   const auto ticks = static_cast<std::uint64_t>(
@@ -91,7 +94,12 @@ bool IsPrimeProbable(Number value, YieldHook yield) {
     Number a = Abs(Floor(Number::Dec(nMinusOne) * Number::Single(r))) + Number::Int16(1);
     if (large) {
       const double square = Power(a, Number::Int16(2));
-      if (Number::Double(square) < Number::Dec(d)) a = Number::Double(square);
+      // A square beyond the decimal range is plainly not below d; comparing
+      // it would fail to convert and lose the number (for n above ~2.8 * 10^14
+      // most bases square beyond it).
+      if (square <= kLargestComparableSquare && Number::Double(square) < Number::Dec(d)) {
+        a = Number::Double(square);
+      }
     }
     const std::string baseText = DecToHex(a);
 

@@ -1,0 +1,225 @@
+// The randomised primality test, with its generator seeded so that every
+// run draws the same bases. Primes must pass in every call; composites,
+// Carmichael numbers and strong pseudoprimes to small bases must fail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "primality/Decimal.h"
+#include "primality/IsPrimeProbable.h"
+#include "primality/Number.h"
+#include "primality/NumericError.h"
+
+namespace velk {
+namespace {
+
+using u128 = unsigned __int128;
+
+class YieldCounter {
+ public:
+  YieldHook Hook() { return YieldHook(&Bump, this); }
+  int count() const { return count_; }
+
+ private:
+  static void Bump(void* self) { ++static_cast<YieldCounter*>(self)->count_; }
+  int count_ = 0;
+};
+
+Number Dec(std::string_view digits) {
+  return Number::Dec(Decimal::Parse(digits));
+}
+Number Dec(std::uint64_t v) {
+  return Number::Dec(Decimal::FromParts(v, 0, false));
+}
+
+// Exact, by trial division with every odd divisor up to the root.
+bool IsPrimeByDivision(std::uint64_t n) {
+  if (n < 2) return false;
+  if (n % 2 == 0) return n == 2;
+  for (std::uint64_t d = 3; d * d <= n; d += 2) {
+    if (n % d == 0) return false;
+  }
+  return true;
+}
+
+// Exact below 3.3 * 10^24: the strong test with the first twelve primes as
+// bases, in 128-bit arithmetic.
+bool IsPrimeByFixedBases(std::uint64_t n) {
+  if (n < 2) return false;
+  for (std::uint64_t p : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}) {
+    if (n % p == 0) return n == p;
+  }
+  std::uint64_t d = n - 1;
+  int s = 0;
+  while (d % 2 == 0) {
+    d /= 2;
+    ++s;
+  }
+  auto mulMod = [n](std::uint64_t a, std::uint64_t b) {
+    return static_cast<std::uint64_t>(static_cast<u128>(a) * b % n);
+  };
+  for (std::uint64_t a : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}) {
+    std::uint64_t x = 1;
+    for (std::uint64_t base = a, e = d; e != 0; e >>= 1, base = mulMod(base, base)) {
+      if ((e & 1) != 0) x = mulMod(x, base);
+    }
+    if (x == 1 || x == n - 1) continue;
+    bool witness = true;
+    for (int r = 1; r < s && witness; ++r) {
+      x = mulMod(x, x);
+      witness = x != n - 1;
+    }
+    if (witness) return false;
+  }
+  return true;
+}
+
+class IsPrimeProbableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SeedProbableGenerator(0x5EED'0001); }
+};
+
+TEST_F(IsPrimeProbableTest, PrimesPassInEveryCall) {
+  struct Case {
+    const char* name;
+    Number n;
+    int calls;
+  };
+  const std::vector<Case> cases = {
+      {"2", Dec(2), 300},
+      {"3", Dec(3), 300},
+      {"5", Dec(5), 100},
+      {"47", Dec(47), 100},
+      {"SmallestAboveTenToTwelve", Dec(1000000000039), 300},
+      // n - 1 divisible by 64: the chain of squarings must run its full length.
+      {"SixtyFourDividesNMinusOne", Dec(1000000000193), 300},
+      {"BelowTwoToThe52", Dec(4503599627370449), 100},
+      {"LargestBelowTwoToThe53", Dec(9007199254740881), 100},
+      {"AsDouble", Number::Double(1000000000039.0), 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.calls; ++i) ASSERT_TRUE(IsPrimeProbable(c.n)) << "call " << i;
+  }
+}
+
+TEST_F(IsPrimeProbableTest, OracleNumbersArePrime) {
+  for (std::uint64_t p : {1000000000039ull, 1000000000193ull, 4503599627370449ull}) {
+    EXPECT_TRUE(IsPrimeByDivision(p)) << p;
+  }
+  EXPECT_TRUE(IsPrimeByFixedBases(9007199254740881ull));
+}
+
+TEST_F(IsPrimeProbableTest, MatchesTrialDivisionOnAWindowAboveTenToTwelve) {
+  const std::uint64_t from = 1000000000000ull;
+  int primes = 0;
+  for (std::uint64_t v = from; v <= from + 6000; ++v) {
+    const bool prime = IsPrimeByDivision(v);
+    primes += prime ? 1 : 0;
+    ASSERT_EQ(IsPrimeProbable(Dec(v)), prime) << v;
+  }
+  EXPECT_GT(primes, 150);  // about 6000 / ln(10^12)
+}
+
+TEST_F(IsPrimeProbableTest, MatchesFixedBaseTestOnAWindowNearTwoToThe52) {
+  const std::uint64_t from = (std::uint64_t{1} << 52) - 3000;
+  for (std::uint64_t v = from; v <= from + 6000; ++v) {
+    ASSERT_EQ(IsPrimeProbable(Dec(v)), IsPrimeByFixedBases(v)) << v;
+  }
+}
+
+TEST_F(IsPrimeProbableTest, CompositesFailInEveryCall) {
+  struct Case {
+    const char* name;
+    Number n;
+  };
+  const std::vector<Case> cases = {
+      {"TenToTwelve", Dec(1000000000000)},
+      {"TenToTwelvePlusOne", Dec(1000000000001)},    // 73 * 137 * 99990001
+      {"TenToTwelvePlusThree", Dec(1000000000003)},  // 61 * 14221 * 1152763
+      {"SquareOfAPrime", Dec(999966000289)},         // 999983^2
+      // The double 10^15 + 1 enters as the decimal 10^15, which is even.
+      {"DoubleRoundsToEven", Number::Double(1e15 + 1)},
+      // Carmichael numbers (6k+1)(12k+1)(18k+1), no factor below 5000.
+      {"Carmichael5581", Dec(1042789205881)},
+      {"Carmichael5851", Dec(1201586232601)},
+      {"Carmichael6151", Dec(1396066334401)},
+      {"Carmichael113947", Dec(8876780691970969)},
+      // Strong pseudoprimes to the first 4, 5, 6, 7, 9 and 12 prime bases.
+      {"Spsp3215031751", Dec(3215031751)},
+      {"Spsp2152302898747", Dec(2152302898747)},
+      {"Spsp3474749660383", Dec(3474749660383)},
+      {"Spsp341550071728321", Dec(341550071728321)},
+      {"Spsp3825123056546413051", Dec("3825123056546413051")},
+      {"Spsp318665857834031151167461", Dec("318665857834031151167461")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 60; ++i) ASSERT_FALSE(IsPrimeProbable(c.n)) << "call " << i;
+  }
+}
+
+TEST_F(IsPrimeProbableTest, OneFailsWithOverflow) {
+  try {
+    IsPrimeProbable(Dec(1));
+    FAIL() << "no failure";
+  } catch (const NumericError& e) {
+    EXPECT_EQ(e.Kind(), NumericErrorKind::kOverflow);
+  }
+}
+
+TEST_F(IsPrimeProbableTest, YieldCounts) {
+  struct Case {
+    const char* name;
+    Number n;
+    int yields;
+  };
+  // 2 and 3 pass every trial with the exponent 1 (no yield inside the
+  // power) and yield four times between trials. 10^12 + 39 has n - 1 = 2d
+  // with d of 39 bits: one power of 38 yields per trial, plus four.
+  // Answers found by division take no power and do not yield.
+  const std::vector<Case> cases = {
+      {"Two", Dec(2), 4},
+      {"Three", Dec(3), 4},
+      {"TenToTwelvePlus39", Dec(1000000000039), 5 * 38 + 4},
+      {"EvenAnsweredAtOnce", Dec(1000000000000), 0},
+      {"MultipleOfThreeAnsweredAtOnce", Dec(1000000000011), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 20; ++i) {
+      YieldCounter yields;
+      IsPrimeProbable(c.n, yields.Hook());
+      ASSERT_EQ(yields.count(), c.yields);
+    }
+  }
+}
+
+// How many yields a call of 1000000000193 makes depends on how far each
+// base's chain of squarings runs: a fingerprint of the bases drawn.
+std::vector<int> BaseFingerprint(int calls) {
+  std::vector<int> counts;
+  for (int i = 0; i < calls; ++i) {
+    YieldCounter yields;
+    EXPECT_TRUE(IsPrimeProbable(Dec(1000000000193), yields.Hook()));
+    counts.push_back(yields.count());
+  }
+  return counts;
+}
+
+TEST_F(IsPrimeProbableTest, ReseedingRepeatsTheBasesAndCallsDrawFreshOnes) {
+  SeedProbableGenerator(99);
+  const std::vector<int> first = BaseFingerprint(30);
+  SeedProbableGenerator(99);
+  EXPECT_EQ(BaseFingerprint(30), first);
+  // Calls in quick succession must not repeat one set of bases.
+  bool varied = false;
+  for (int v : first) varied = varied || v != first.front();
+  EXPECT_TRUE(varied);
+}
+
+}  // namespace
+}  // namespace velk
