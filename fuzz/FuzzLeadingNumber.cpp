@@ -25,6 +25,7 @@ std::string PlainPrefix(std::string_view text, bool* isHex) {
     if (!IsSkipped(c)) s += c;
   }
   *isHex = s.size() >= 2 && s[0] == '&' && (s[1] == 'h' || s[1] == 'H');
+  if (*isHex) return s;
   std::string out;
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) out += s[i++];
@@ -70,7 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     overflow = true;
   }
   if (isHex) {
-    if (overflow || std::isnan(got) || got < 0) std::abort();
+    // All hexadecimal digits after the prefix are read, as strtod reads "0x...".
+    std::string hex = "0x";
+    std::string_view s = plain;
+    for (char c : s.substr(2)) {
+      bool digit = IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      if (!digit) break;
+      hex += c;
+    }
+    double want = hex.size() == 2 ? 0.0 : std::strtod(hex.c_str(), nullptr);
+    if (std::isinf(want) != overflow) std::abort();
+    if (!overflow && got != want) std::abort();
     return 0;
   }
   errno = 0;
