@@ -1,0 +1,220 @@
+// velk-scan as a real process: killed mid-pass, refused starts on real
+// folders, and a long run checked against an independent prime count.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <primesieve.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ChildResult {
+  int status = -1;        // exit status, or -signal
+  long peakKib = 0;       // peak resident memory of the child
+  std::string errText;    // what it wrote to stderr
+};
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "velk-process-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Starts velk-scan with the arguments; stdout goes to /dev/null, stderr to a
+// file. With dropToNobody the child gives up root first, so that folder
+// permissions bind it as they bind a user.
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& errFile, bool dropToNobody) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int devNull = open("/dev/null", O_WRONLY);
+  int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  dup2(devNull, 1);
+  dup2(err, 2);
+  if (dropToNobody && geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(99);
+  }
+  std::vector<char*> argv;
+  std::string program = VELK_SCAN_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(98);
+}
+
+ChildResult Wait(pid_t pid, const fs::path& errFile) {
+  ChildResult r;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  r.peakKib = usage.ru_maxrss;
+  r.errText = ReadFile(errFile);
+  return r;
+}
+
+ChildResult RunScan(const std::vector<std::string>& args, const fs::path& scratch,
+                bool dropToNobody = false) {
+  fs::path errFile = scratch / "stderr.txt";
+  return Wait(Spawn(args, errFile, dropToNobody), errFile);
+}
+
+TEST(KilledScan, LeavesOnlyWholeLinesOfAnUndisturbedRun) {
+  TempDir killedDir, refDir, scratch;
+  fs::path file = killedDir.path() / "PSQP-1.txt";
+  fs::path errFile = scratch.path() / "stderr.txt";
+  pid_t pid = Spawn({"--from", "1", "--to", "1000000000000", "--dir", killedDir.path().string()},
+                    errFile, false);
+  // Kill it while it is writing: once the file holds a good number of lines.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::error_code ec;
+  while (std::chrono::steady_clock::now() < deadline &&
+         (!fs::exists(file, ec) || fs::file_size(file, ec) < 200000)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(pid, SIGKILL);
+  ChildResult killed = Wait(pid, errFile);
+  ASSERT_EQ(killed.status, -SIGKILL);
+
+  std::string got = ReadFile(file);
+  ASSERT_GE(got.size(), 200000u);
+  ASSERT_EQ(got.substr(got.size() - 2), "\r\n") << "the last line is torn";
+  // The perfect square of the last line bounds the undisturbed run.
+  std::size_t lastStart = got.rfind("\r\n", got.size() - 3);
+  lastStart = lastStart == std::string::npos ? 0 : lastStart + 2;
+  std::string lastSquare = got.substr(lastStart, got.find(' ', lastStart) - lastStart);
+
+  ChildResult ref = RunScan({"--from", "1", "--to", lastSquare, "--dir", refDir.path().string()},
+                        scratch.path());
+  ASSERT_EQ(ref.status, 0) << ref.errText;
+  EXPECT_EQ(got, ReadFile(refDir.path() / "PSQP-1.txt"));
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* from;
+  bool readOnlyFolder;
+  bool folderNamedLikeFile;
+};
+
+class RefusedStart : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedStart, SaysWhyAndTouchesNothing) {
+  const RefusalCase& c = GetParam();
+  TempDir dir, scratch;
+  fs::path keep = dir.path() / "keep.txt";
+  std::ofstream(keep) << "x";
+  if (c.folderNamedLikeFile) fs::create_directory(dir.path() / "PSQP-1.txt");
+  if (c.readOnlyFolder) fs::permissions(dir.path(), fs::perms(0555));
+  if (c.readOnlyFolder && geteuid() == 0 && getpwnam("nobody") == nullptr) {
+    GTEST_SKIP() << "no unprivileged user to run as";
+  }
+  // The scratch folder must take the child's stderr file even as nobody.
+  fs::permissions(scratch.path(), fs::perms::all);
+
+  std::vector<fs::path> before;
+  for (const auto& e : fs::directory_iterator(dir.path())) before.push_back(e.path());
+
+  ChildResult r = RunScan({"--from", c.from, "--to", "100", "--dir", dir.path().string()},
+                      scratch.path(), c.readOnlyFolder);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.status, 98) << "velk-scan did not start";
+  EXPECT_FALSE(r.errText.empty());
+
+  std::vector<fs::path> after;
+  for (const auto& e : fs::directory_iterator(dir.path())) after.push_back(e.path());
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(ReadFile(keep), "x");
+  if (c.folderNamedLikeFile) {
+    EXPECT_TRUE(fs::is_directory(dir.path() / "PSQP-1.txt"));
+  }
+  // Nothing may have escaped the folder either.
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "PSQP-.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RefusedStart,
+    testing::Values(RefusalCase{"ReadOnlyFolder", "1", true, false},
+                    RefusalCase{"FolderNamedLikeTheFile", "1", false, true},
+                    RefusalCase{"SlashInFrom", "../x", false, false},
+                    RefusalCase{"DotDotFrom", "..", false, false},
+                    RefusalCase{"AbsoluteFrom", "/tmp/x", false, false}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// 1 .. 10^9: every interval's Prime Count against primesieve, with memory flat.
+TEST(LongRun, OneToTenToTheNineMatchesAnIndependentCount) {
+  TempDir dir, scratch;
+  ChildResult r = RunScan({"--from", "1", "--to", "1000000000", "--dir", dir.path().string()},
+                      scratch.path());
+  ASSERT_EQ(r.status, 0) << r.errText;
+  EXPECT_LT(r.peakKib, 64 * 1024) << "peak resident memory in KiB";
+
+  std::istringstream lines(ReadFile(dir.path() / "PSQP-1.txt"));
+  primesieve::iterator primes;
+  std::uint64_t prime = primes.next_prime();  // 2
+  std::uint64_t previous = 0;
+  std::string line;
+  std::uint64_t count = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r');
+    std::uint64_t square = std::stoull(line);
+    // The primes strictly between the previous square and this one.
+    std::uint64_t expected = 0;
+    while (prime < square) {
+      if (prime > previous) ++expected;
+      prime = primes.next_prime();
+    }
+    std::istringstream columns(line);
+    std::string squareText, comma, intervalText, comma2, primeCountText;
+    columns >> squareText >> comma >> intervalText >> comma2 >> primeCountText;
+    // The interval from 0 to 1 holds no prime.
+    ASSERT_EQ(std::stoull(primeCountText), expected) << line;
+    ASSERT_EQ(std::stoull(intervalText), square - previous) << line;
+    previous = square;
+    ++count;
+  }
+  EXPECT_EQ(count, 31622u);  // the squares 1, 4, ..., 31622^2 <= 10^9
+}
+
+}  // namespace
