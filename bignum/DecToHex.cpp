@@ -57,7 +57,8 @@ std::string DecToHex(Number value) {
   const Decimal v = AsDecimal(value);
   if (v.IsZero()) return {};
   if (v.IsNegative()) ThrowInvalidArgument("DecToHex of a negative value");
-  const u128 whole = v.Magnitude() / PowerOfTen(v.Scale());  // the floor, as v >= 0
+  // The floor, as v >= 0.
+  const u128 whole = v.Scale() == 0 ? v.Magnitude() : v.Magnitude() / PowerOfTen(v.Scale());
   if (whole > kExactHalvingLimit) return plain::DecToHex(Number::Dec(v));
   char digits[32];
   std::size_t count = 0;

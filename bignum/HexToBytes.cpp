@@ -7,19 +7,6 @@
 #include "primality/NumericError.h"
 
 namespace velk {
-namespace {
-
-// The value of a digit by character code, or -1 for any other character.
-int DigitValue(char c) {
-  const int code = static_cast<unsigned char>(c);
-  if (code >= 48 && code <= 57) return code - 48;
-  if (code >= 97 && code <= 102) return code - 97 + 10;
-  if (code >= 65 && code <= 70) return code - 65 + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::optional<ByteNumber> HexToBytes(std::string_view text) {
   if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     ThrowOverflow("HexToBytes: 32-bit length");
@@ -32,7 +19,7 @@ std::optional<ByteNumber> HexToBytes(std::string_view text) {
   int hi = 0;
   bool first = !odd;
   for (const char c : text) {
-    const int value = DigitValue(c);
+    const int value = HexDigitValue(c);
     if (value < 0) return std::nullopt;
     if (first) {
       hi = value * 16;

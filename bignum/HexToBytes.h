@@ -17,6 +17,16 @@ namespace velk {
 // (a prefix too) gives no value.
 std::optional<ByteNumber> HexToBytes(std::string_view text);
 
+// The value of "0"-"9", "A"-"F", "a"-"f" by character code; -1 for any
+// other character.
+constexpr int HexDigitValue(char c) {
+  const int code = static_cast<unsigned char>(c);
+  if (code >= 48 && code <= 57) return code - 48;
+  if (code >= 97 && code <= 102) return code - 97 + 10;
+  if (code >= 65 && code <= 70) return code - 65 + 10;
+  return -1;
+}
+
 // Two upper-case digits per byte, leading zero bytes kept as "00". A number
 // of 32768 bytes or more throws NumericError kOverflow (its index is 16-bit).
 std::string BytesToHex(const ByteNumber& number);

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "bignum/BytePrimitives.h"
+#include "primality/Yield.h"
+
 namespace velk {
 
 using u128 = unsigned __int128;
@@ -25,11 +28,13 @@ class Montgomery64 {
     std::uint64_t inverse = m;  // correct to 3 bits for odd m; each step doubles that
     for (int i = 0; i < 5; ++i) inverse *= 2 - m * inverse;
     negInverse_ = ~inverse + 1;
+    one_ = (~m + 1) % m;  // 2^64 mod m
+    rSquared_ = MulMod64(one_, one_, m);
   }
 
-  std::uint64_t To(std::uint64_t a) const {
-    return static_cast<std::uint64_t>((static_cast<u128>(a % m_) << 64) % m_);
-  }
+  std::uint64_t One() const { return one_; }
+  // a < m into Montgomery form.
+  std::uint64_t To(std::uint64_t a) const { return Mul(a, rSquared_); }
   std::uint64_t From(std::uint64_t a) const { return Reduce(a); }
   std::uint64_t Mul(std::uint64_t a, std::uint64_t b) const {
     return Reduce(static_cast<u128>(a) * b);
@@ -45,6 +50,40 @@ class Montgomery64 {
 
   std::uint64_t m_;
   std::uint64_t negInverse_;
+  std::uint64_t one_;
+  std::uint64_t rSquared_;
 };
+
+// base^e mod m for m >= 2 and base < m, square-and-multiply from the least
+// significant bit in the order of the byte loop: `bitAt(t)` is bit t of the
+// exponent, `bits` its bit length. Makes max(1, bits) turns and yields at
+// the end of every turn but the last.
+template <typename BitAt>
+std::uint64_t PowMod64(std::uint64_t base, std::int64_t bits, BitAt bitAt, std::uint64_t m,
+                       YieldHook yield, TurnCounts* counts) {
+  const std::int64_t turns = bits > 0 ? bits : 1;
+  auto loop = [&](std::uint64_t one, std::uint64_t p, auto mul) {
+    std::uint64_t r = one;
+    for (std::int64_t t = 0; t < turns; ++t) {
+      if (bitAt(t)) {
+        r = mul(r, p);
+        if (counts != nullptr) ++counts->products;
+      }
+      if (t + 1 >= turns) break;
+      p = mul(p, p);
+      if (counts != nullptr) ++counts->products;
+      yield();
+    }
+    return r;
+  };
+  if (counts != nullptr) counts->turns += turns;
+  if (Montgomery64::Suits(m)) {
+    const Montgomery64 mont(m);
+    return mont.From(loop(mont.One(), mont.To(base),
+                          [&mont](std::uint64_t a, std::uint64_t b) { return mont.Mul(a, b); }));
+  }
+  return loop(std::uint64_t{1}, base,
+              [m](std::uint64_t a, std::uint64_t b) { return MulMod64(a, b, m); });
+}
 
 }  // namespace velk

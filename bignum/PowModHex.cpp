@@ -1,11 +1,14 @@
 #include "bignum/PowModHex.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "bignum/DecToHex.h"
 #include "bignum/HexToBytes.h"
+#include "bignum/ModArith64.h"
 #include "bignum/PowModBytes.h"
 #include "primality/NumericError.h"
 
@@ -44,10 +47,57 @@ Operands Prepare(std::string_view base, std::string_view exponent, std::string_v
   return ops;
 }
 
+constexpr std::uint8_t kNotHex = 0xFF;
+
+constexpr std::array<std::uint8_t, 256> MakeHexDigits() {
+  std::array<std::uint8_t, 256> values{};
+  for (int c = 0; c < 256; ++c) {
+    const int d = HexDigitValue(static_cast<char>(c));
+    values[static_cast<std::size_t>(c)] = d < 0 ? kNotHex : static_cast<std::uint8_t>(d);
+  }
+  return values;
+}
+constexpr std::array<std::uint8_t, 256> kHexDigits = MakeHexDigits();
+
+// The value of a hexadecimal text of at most 16 digits; false for any
+// other text, which then takes the byte route (and fails there if it must).
+bool ParseHex64(std::string_view text, std::uint64_t* value) {
+  if (text.size() > 16) return false;
+  std::uint64_t v = 0;
+  for (const char c : text) {
+    const std::uint8_t d = kHexDigits[static_cast<unsigned char>(c)];
+    if (d == kNotHex) return false;
+    v = (v << 4) | d;
+  }
+  *value = v;
+  return true;
+}
+
+std::string PlainHexText(std::uint64_t v) {
+  char digits[16];
+  std::size_t count = 0;
+  for (; v != 0; v >>= 4) digits[count++] = kDigitTable[v & 15];
+  std::string text(count, '0');
+  for (std::size_t i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+  return text;
+}
+
 }  // namespace
 
 std::string PowModHex(std::string_view base, std::string_view exponent, std::string_view modulus,
                       YieldHook yield, TurnCounts* counts) {
+  // Operands within 64 bits that meet the byte loop's preconditions (the
+  // modulus always gets its zero byte 0 from HexToBytes): the power straight
+  // from the texts, with the same turns and yields.
+  std::uint64_t b = 0;
+  std::uint64_t e = 0;
+  std::uint64_t m = 0;
+  if (ParseHex64(base, &b) && ParseHex64(exponent, &e) && ParseHex64(modulus, &m) && m >= 2 &&
+      b < m) {
+    auto bitAt = [e](std::int64_t t) { return ((e >> t) & 1u) != 0; };
+    return PlainHexText(
+        PowMod64(b, static_cast<std::int64_t>(std::bit_width(e)), bitAt, m, yield, counts));
+  }
   const Operands ops = Prepare(base, exponent, modulus);
   const ByteNumber r = PowModBytes(ops.a, ops.b, ops.c, ops.length, yield, counts);
   // The digits of BytesToHex(r) from the first one that is not "0".

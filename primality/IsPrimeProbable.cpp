@@ -1,6 +1,7 @@
 #include "primality/IsPrimeProbable.h"
 
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -77,10 +78,19 @@ bool IsPrimeProbable(Number value, YieldHook yield) {
   // n - 1 = d * 2^s with d odd. For n = 1, d stays 0 and the count overflows.
   Decimal d = nMinusOne;
   std::int16_t s = 0;
-  while (FracPartDbl(Number::Dec(d), Number::Int16(2)) == 0.0) {
-    d = d / two;
-    if (s == 32767) ThrowOverflow("IsPrimeProbable: halving count beyond 16 bits");
-    ++s;
+  std::int64_t whole = 0;
+  if (nMinusOne.TryToInt64(&whole) && whole >= 1) {
+    // For a whole d the fractional part of d / 2 is 0 exactly when d is even,
+    // so the machine word gives the same d and s as the decimal halvings.
+    const auto bits = static_cast<std::uint64_t>(whole);
+    s = static_cast<std::int16_t>(std::countr_zero(bits));
+    d = Decimal::FromParts(bits >> s, 0, false);
+  } else {
+    while (FracPartDbl(Number::Dec(d), Number::Int16(2)) == 0.0) {
+      d = d / two;
+      if (s == 32767) ThrowOverflow("IsPrimeProbable: halving count beyond 16 bits");
+      ++s;
+    }
   }
 
   // The modulus text depends on n alone, so it is formed once per call.
