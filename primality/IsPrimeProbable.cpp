@@ -67,6 +67,31 @@ void SeedProbableGenerator(std::uint64_t seed) {
   Generator().seed(seed);
 }
 
+namespace detail {
+
+OddPart SplitOddPartPlain(Decimal nMinusOne) {
+  const Decimal two = Decimal::FromInt(2);
+  OddPart split{nMinusOne, 0};
+  while (FracPartDbl(Number::Dec(split.d), Number::Int16(2)) == 0.0) {
+    split.d = split.d / two;
+    if (split.s == 32767) ThrowOverflow("IsPrimeProbable: halving count beyond 16 bits");
+    ++split.s;
+  }
+  return split;
+}
+
+OddPart SplitOddPart(Decimal nMinusOne) {
+  std::int64_t whole = 0;
+  if (!nMinusOne.TryToInt64(&whole) || whole < 1) return SplitOddPartPlain(nMinusOne);
+  // For a whole d the fractional part of d / 2 is 0 exactly when d is even,
+  // so the machine word gives the same d and s as the decimal halvings.
+  const auto bits = static_cast<std::uint64_t>(whole);
+  const auto s = static_cast<std::int16_t>(std::countr_zero(bits));
+  return {Decimal::FromParts(bits >> s, 0, false), s};
+}
+
+}  // namespace detail
+
 bool IsPrimeProbable(Number value, YieldHook yield) {
   const Decimal n = AsDecimal(value);
   if (const std::optional<bool> quick = QuickAnswer(n)) return *quick;
@@ -76,22 +101,9 @@ bool IsPrimeProbable(Number value, YieldHook yield) {
   const Decimal nMinusOne = n - one;
 
   // n - 1 = d * 2^s with d odd. For n = 1, d stays 0 and the count overflows.
-  Decimal d = nMinusOne;
-  std::int16_t s = 0;
-  std::int64_t whole = 0;
-  if (nMinusOne.TryToInt64(&whole) && whole >= 1) {
-    // For a whole d the fractional part of d / 2 is 0 exactly when d is even,
-    // so the machine word gives the same d and s as the decimal halvings.
-    const auto bits = static_cast<std::uint64_t>(whole);
-    s = static_cast<std::int16_t>(std::countr_zero(bits));
-    d = Decimal::FromParts(bits >> s, 0, false);
-  } else {
-    while (FracPartDbl(Number::Dec(d), Number::Int16(2)) == 0.0) {
-      d = d / two;
-      if (s == 32767) ThrowOverflow("IsPrimeProbable: halving count beyond 16 bits");
-      ++s;
-    }
-  }
+  const detail::OddPart split = detail::SplitOddPart(nMinusOne);
+  const Decimal d = split.d;
+  const std::int16_t s = split.s;
 
   // The modulus text depends on n alone, so it is formed once per call.
   const std::string modulusText = DecToHex(Number::Dec(n));

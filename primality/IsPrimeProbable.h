@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "primality/Decimal.h"
 #include "primality/Number.h"
 #include "primality/Yield.h"
 
@@ -24,5 +25,18 @@ bool IsPrimeProbable(Number n, YieldHook yield = {});
 // std::random_device and the clock and then drawn on; tests call this to make
 // the bases (and so the answers for composites) reproducible.
 void SeedProbableGenerator(std::uint64_t seed);
+
+namespace detail {
+
+// n - 1 = d * 2^s with d odd, by halving while FracPartDbl of d by 2 is 0;
+// the count is 16-bit and throws kOverflow past 32767 (so for n - 1 = 0).
+struct OddPart {
+  Decimal d;
+  std::int16_t s = 0;
+};
+OddPart SplitOddPart(Decimal nMinusOne);       // a machine word for whole values
+OddPart SplitOddPartPlain(Decimal nMinusOne);  // the decimal halvings
+
+}  // namespace detail
 
 }  // namespace velk

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,34 @@ TEST_F(IsPrimeProbableTest, ReseedingRepeatsTheBasesAndCallsDrawFreshOnes) {
   bool varied = false;
   for (int v : first) varied = varied || v != first.front();
   EXPECT_TRUE(varied);
+}
+
+TEST(SplitOddPart, MachineWordMatchesDecimalHalvings) {
+  std::mt19937_64 rng(64);
+  for (int i = 0; i < 3000; ++i) {
+    // Values with many trailing zero bits as well as plain ones.
+    const int shift = static_cast<int>(rng() % 50);
+    const std::uint64_t v = ((rng() >> (shift + 2)) | 1) << shift;
+    const Decimal d = Decimal::FromParts(v, 0, false);
+    SCOPED_TRACE(d.ToString());
+    const detail::OddPart fast = detail::SplitOddPart(d);
+    const detail::OddPart slow = detail::SplitOddPartPlain(d);
+    ASSERT_EQ(fast.s, slow.s);
+    ASSERT_EQ(fast.s, shift);
+    ASSERT_EQ(fast.d, slow.d);
+  }
+  // Not whole: the decimal halvings decide (2.5 / 2 has a fraction at once).
+  const detail::OddPart fraction = detail::SplitOddPart(Decimal::Parse("2.5"));
+  EXPECT_EQ(fraction.s, 0);
+  EXPECT_EQ(fraction.d, Decimal::Parse("2.5"));
+  for (const Decimal zero : {Decimal(), Decimal::Parse("0.0")}) {
+    try {
+      detail::SplitOddPart(zero);
+      ADD_FAILURE() << "no failure";
+    } catch (const NumericError& e) {
+      EXPECT_EQ(e.Kind(), NumericErrorKind::kOverflow);
+    }
+  }
 }
 
 }  // namespace
