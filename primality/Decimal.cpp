@@ -159,11 +159,11 @@ Decimal Decimal::FromDoubleDigits(double value, int digits) {
     }
     return Make(u128{r.digits} * kPow10.value[p], 0, negative);
   }
-  u128 mag = r.digits;
+  u64 mag = r.digits;
   int scale = -p;
   if (scale > kMaxScale) {
     // Reading the 15 digits back keeps at most 28 decimal places.
-    mag = RoundDivPow10(WideUint(mag), scale - kMaxScale, false).Low128();
+    mag = static_cast<u64>(RoundDivPow10(WideUint(u128{mag}), scale - kMaxScale, false).Low128());
     scale = kMaxScale;
   }
   while (scale > 0 && mag % 10 == 0) {
@@ -174,8 +174,28 @@ Decimal Decimal::FromDoubleDigits(double value, int digits) {
   return Make(mag, scale, negative);
 }
 
+namespace {
+
+// mag % 10^scale, in 64 bits when the magnitude allows.
+u128 LowDigits(u128 mag, int scale) noexcept {
+  if (mag <= ~u64{0} && scale <= 19) {
+    return static_cast<u64>(mag) % static_cast<u64>(kPow10.value[scale]);
+  }
+  return mag % kPow10.value[scale];
+}
+
+}  // namespace
+
 bool Decimal::IsIntegral() const noexcept {
-  return scale_ == 0 || Magnitude() % kPow10.value[scale_] == 0;
+  return scale_ == 0 || LowDigits(Magnitude(), scale_) == 0;
+}
+
+Decimal Decimal::Fraction() const noexcept {
+  if (scale_ == 0) return Decimal();
+  const u128 low = LowDigits(Magnitude(), scale_);
+  if (low == 0) return Decimal();
+  // Below a negative value the floor lies one whole step further down.
+  return Make(IsNegative() ? kPow10.value[scale_] - low : low, scale_, false);
 }
 
 Decimal::operator double() const noexcept {
@@ -235,9 +255,18 @@ bool Decimal::TryToUint64(std::uint64_t* out) const noexcept {
 Decimal Decimal::Floor() const {
   if (scale_ == 0) return *this;
   const u128 mag = Magnitude();
-  const u128 p = kPow10.value[scale_];
-  u128 q = mag / p;
-  const bool hasFraction = mag % p != 0;
+  u128 q;
+  bool hasFraction;
+  if (mag <= ~u64{0} && scale_ <= 19) {
+    const auto m = static_cast<u64>(mag);
+    const auto p = static_cast<u64>(kPow10.value[scale_]);
+    q = m / p;
+    hasFraction = m % p != 0;
+  } else {
+    const u128 p = kPow10.value[scale_];
+    q = mag / p;
+    hasFraction = mag % p != 0;
+  }
   if (IsNegative() && hasFraction) ++q;  // q < 2^96 / 10, so no overflow
   return Make(q, 0, IsNegative() && q != 0);
 }
@@ -325,14 +354,47 @@ Decimal operator*(Decimal a, Decimal b) {
 
 namespace {
 
+// ~0 / 10^k: the largest value that can be scaled by 10^k in 128 bits.
+struct MulLimitTable {
+  u128 value[39];
+  constexpr MulLimitTable() : value() {
+    for (int i = 0; i < 39; ++i) value[i] = ~u128{0} / Pow10U128(i);
+  }
+};
+constexpr MulLimitTable kMulLimit;
+
+// n / d for a 64-bit d: two hardware divisions instead of a library call.
+u128 DivU128ByU64(u128 n, u64 d, u64* rem) noexcept {
+  const u64 hi = static_cast<u64>(n >> 64);
+  const u64 lo = static_cast<u64>(n);
+  const u64 qhi = hi / d;
+  u64 r = hi % d;
+#if defined(__x86_64__)
+  u64 qlo;
+  __asm__("divq %4" : "=a"(qlo), "=d"(r) : "a"(lo), "d"(r), "rm"(d) : "cc");
+#else
+  const u128 part = (u128{r} << 64) | lo;
+  const u64 qlo = static_cast<u64>(part / d);
+  r = static_cast<u64>(part % d);
+#endif
+  *rem = r;
+  return (u128{qhi} << 64) | qlo;
+}
+
 // quotient and remainder of (ma * 10^t) / mb, or ma / (mb * 10^-t) for t < 0;
 // `divisor` receives the divisor used.
 void DivModScaled(u128 ma, u128 mb, int t, WideUint* quotient, WideUint* remainder,
                   WideUint* divisor) noexcept {
-  if (t >= 0 && t <= 38 && ma <= ~u128{0} / kPow10.value[t]) {
+  if (t >= 0 && t <= 38 && ma <= kMulLimit.value[t]) {
     const u128 n = ma * kPow10.value[t];
-    *quotient = WideUint(n / mb);
-    *remainder = WideUint(n % mb);
+    if (mb <= ~u64{0}) {
+      u64 r = 0;
+      *quotient = WideUint(DivU128ByU64(n, static_cast<u64>(mb), &r));
+      *remainder = WideUint(u128{r});
+    } else {
+      *quotient = WideUint(n / mb);
+      *remainder = WideUint(n % mb);
+    }
     *divisor = WideUint(mb);
     return;
   }
@@ -413,7 +475,7 @@ int CompareMagnitudes(u128 ma, int sa, u128 mb, int sb) noexcept {
   if (sa < sb) return -CompareMagnitudes(mb, sb, ma, sa);
   // sa >= sb: scale mb up.
   const int shift = sa - sb;
-  if (mb <= ~u128{0} / kPow10.value[shift]) {
+  if (mb <= kMulLimit.value[shift]) {
     const u128 y = mb * kPow10.value[shift];
     return ma < y ? -1 : (ma > y ? 1 : 0);
   }

@@ -72,6 +72,8 @@ class Decimal {
   bool TryToUint64(std::uint64_t* out) const noexcept;
 
   Decimal Floor() const;  // greatest integer not above the value
+  // The value minus its Floor, in [0, 1), at the same scale.
+  Decimal Fraction() const noexcept;
   Decimal Abs() const noexcept;
   Decimal Negated() const noexcept;
 

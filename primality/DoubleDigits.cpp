@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace velk {
 
@@ -69,15 +70,27 @@ bool ScaleExact(u64 m, int e2, int p, u64* out) noexcept {
 }  // namespace
 
 RoundedDigits RoundToDigits(double value, int count) noexcept {
-  const double a = std::fabs(value);
-  int bexp = 0;
-  const double frac = std::frexp(a, &bexp);  // a = frac * 2^bexp, frac in [0.5, 1)
-  const u64 m = static_cast<u64>(std::ldexp(frac, 53));
-  const int e2 = bexp - 53;
-  // First guess of the decimal exponent from the binary one; corrected below.
-  int exponent = static_cast<int>(std::floor((bexp - 1) * 0.30102999566398120));
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int field = static_cast<int>((bits >> 52) & 0x7FF);
+  const u64 fraction = bits & ((u64{1} << 52) - 1);
+  // |value| = m * 2^e2 exactly; subnormals have no hidden bit.
+  const u64 m = field == 0 ? fraction : (fraction | (u64{1} << 52));
+  const int e2 = field == 0 ? -1074 : field - 1075;
+  const int bexp = e2 + (64 - __builtin_clzll(m));  // |value| in [2^(bexp-1), 2^bexp)
   const u64 low = static_cast<u64>(kPow10.value[count - 1]);
   const u64 high = static_cast<u64>(kPow10.value[count]);
+  if (e2 >= 0 ? bexp <= 64 && (m << e2) < high : (e2 > -53 && (m & ((u64{1} << -e2) - 1)) == 0)) {
+    // A whole number of at most `count` digits: nothing to round.
+    const u64 whole = e2 >= 0 ? m << e2 : m >> -e2;
+    if (whole < high) {
+      int digits = 1;
+      while (digits < 20 && whole >= static_cast<u64>(kPow10.value[digits])) ++digits;
+      return RoundedDigits{whole * static_cast<u64>(kPow10.value[count - digits]), digits - 1};
+    }
+  }
+  // First guess of the decimal exponent from the binary one; corrected below.
+  int exponent = static_cast<int>(std::floor((bexp - 1) * 0.30102999566398120));
   for (int attempt = 0; attempt < 4; ++attempt) {
     u64 q = 0;
     if (!ScaleExact(m, e2, exponent - count + 1, &q)) break;

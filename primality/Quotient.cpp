@@ -3,9 +3,8 @@
 namespace velk {
 
 Decimal FracPart(Number dividend, Number divisor) {
-  const Decimal q = AsDecimal(dividend) / AsDecimal(divisor);
-  if (q.IsIntegral()) return Decimal();
-  return q - q.Floor();
+  // q - Floor(q), taken straight from q's digits: the same exact value.
+  return (AsDecimal(dividend) / AsDecimal(divisor)).Fraction();
 }
 
 double FracPartDbl(Number dividend, Number divisor) {

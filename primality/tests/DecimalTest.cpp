@@ -318,6 +318,20 @@ TEST(Decimal, FloorAbsCompare) {
   EXPECT_TRUE(Decimal::Parse("0.0000000000000000000000000001") > Decimal());
 }
 
+TEST(Decimal, FloorAndFractionAgainstOracle) {
+  std::mt19937_64 rng(1717);
+  for (int i = 0; i < 20000; ++i) {
+    const Decimal d = RandomDecimal(rng);
+    const cpp_rational x = ToRational(d);
+    const cpp_int n = numerator(x);
+    const cpp_int den = denominator(x);
+    cpp_int floor = n / den;  // truncates toward zero
+    if (n < 0 && floor * den != n) --floor;
+    ASSERT_EQ(ToRational(d.Floor()), cpp_rational(floor)) << d.ToString();
+    ASSERT_EQ(ToRational(d.Fraction()), x - floor) << d.ToString();
+  }
+}
+
 TEST(Decimal, CompareAgainstOracle) {
   std::mt19937_64 rng(31337);
   for (int i = 0; i < 20000; ++i) {
