@@ -192,9 +192,10 @@ void Form1::Command1Click() {
   const PassResult result = PD();
   if (closing_) {
     state_.FileNo.Close();
+    FlushList();
     return;
   }
-  PaintCurrent();
+  PaintCurrent();  // also puts the last lines into the list
   switch (result.end) {
     case PassResult::End::kRefused:
       Command1->setText(caption);
@@ -248,6 +249,7 @@ void Form1::FormKeyDown(int keyCode) {
 }
 
 void Form1::CopyList() {
+  FlushList();
   QString text;
   const int count = List1->count();
   for (int i = 0; i < count; ++i) {
@@ -335,29 +337,33 @@ void Form1::SetPrintTooltip(const std::string& text) {
 }
 
 void Form1::AppendLine(const std::string& line) {
-  List1->addItem(QString::fromStdString(line));
-  scrollPending_ = true;
+  pendingLines_.append(QString::fromStdString(line));
+  if (!state_.PassRunning) FlushList();
 }
 
 int Form1::ListCount() const {
-  return List1->count();
+  return List1->count() + static_cast<int>(pendingLines_.size());
 }
 
 void Form1::RemoveLine(int position) {
-  if (position < 0 || position >= List1->count()) return;
-  delete List1->takeItem(position);
-  knownSelected_ = knownDeselected_ = -1;  // positions have moved
+  const int shown = List1->count();
+  if (position < 0 || position >= shown + pendingLines_.size()) return;
+  if (position >= shown) {
+    pendingLines_.removeAt(position - shown);
+  } else {
+    delete List1->takeItem(position);
+  }
+  // Positions behind the removed one have moved.
+  pendingSelection_.erase(pendingSelection_.lower_bound(position), pendingSelection_.end());
+  knownSelected_ = knownDeselected_ = -1;
 }
 
 void Form1::SetLineSelected(int position, bool selected) {
   if ((selected && position == knownSelected_) || (!selected && position == knownDeselected_)) {
     return;
   }
-  QListWidgetItem* item = List1->item(position);
-  if (item == nullptr) return;
-  selecting_ = true;
-  item->setSelected(selected);
-  selecting_ = false;
+  if (position < 0 || position >= ListCount()) return;
+  pendingSelection_[position] = selected;
   if (selected) {
     knownSelected_ = position;
     if (knownDeselected_ == position) knownDeselected_ = -1;
@@ -365,9 +371,33 @@ void Form1::SetLineSelected(int position, bool selected) {
     knownDeselected_ = position;
     if (knownSelected_ == position) knownSelected_ = -1;
   }
+  if (!state_.PassRunning) FlushList();
+}
+
+void Form1::FlushList() {
+  if (!pendingLines_.isEmpty()) {
+    List1->addItems(pendingLines_);
+    pendingLines_.clear();
+    scrollPending_ = true;
+  }
+  if (pendingSelection_.empty()) return;
+  QItemSelection select;
+  QItemSelection deselect;
+  QAbstractItemModel* model = List1->model();
+  for (const auto& [position, selected] : pendingSelection_) {
+    const QModelIndex index = model->index(position, 0);
+    if (!index.isValid()) continue;
+    (selected ? select : deselect).select(index, index);
+  }
+  pendingSelection_.clear();
+  selecting_ = true;
+  if (!deselect.isEmpty()) List1->selectionModel()->select(deselect, QItemSelectionModel::Deselect);
+  if (!select.isEmpty()) List1->selectionModel()->select(select, QItemSelectionModel::Select);
+  selecting_ = false;
 }
 
 void Form1::PaintCurrent() {
+  FlushList();
   TakeRepaintPending();
   const QString text = QString::fromStdString(SignedNumberText(Number::Double(CurrentCounter())) +
                                               "   " + CurrentTail());

@@ -5,9 +5,11 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "scan/PD.h"
@@ -103,9 +105,16 @@ class Form1 : public QWidget, public ScanWindow {
   bool closing_ = false;
   bool scrollPending_ = false;
 
+  // During a pass, lines and selection changes wait here until the window
+  // next handles its events: one insertion and one selection change per
+  // paint instead of one per line (each costs a relayout and a repaint).
+  QStringList pendingLines_;
+  std::map<int, bool> pendingSelection_;
+  void FlushList();
+
   // What this window last did to the selection, so that the scan's
-  // per-number reselection of the newest line costs nothing when it is
-  // already so. Forgotten when anyone else changes the selection.
+  // reselection of the newest line costs nothing when it is already so.
+  // Forgotten when anyone else changes the selection.
   int knownSelected_ = -1;
   int knownDeselected_ = -1;
   bool selecting_ = false;

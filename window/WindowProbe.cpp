@@ -49,9 +49,10 @@ int Bench(QApplication& app, const char* folder) {
 
   // 2. The same run with clicks arriving from outside while it goes on:
   // a pause, then a resume, again and again. The latency is the time from
-  // posting the click until its handler starts.
+  // posting the click until its handler starts. Repeated until enough
+  // pauses were measured.
   std::vector<double> latencies;
-  {
+  for (int run = 0; run < 20 && latencies.size() < 40; ++run) {
     velk::Form1 form(folder);
     form.show();
     QPushButton* button = Button(form);
@@ -74,13 +75,13 @@ int Bench(QApplication& app, const char* folder) {
     });
     QTimer::singleShot(0, &form, [&] { button->click(); });
     std::thread clicker([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
       while (!done) {
         handled = false;
         posted = Clock::now().time_since_epoch().count();
         QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
         while (!handled && !done) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        std::this_thread::sleep_for(std::chrono::milliseconds(37));
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
       }
     });
     app.exec();

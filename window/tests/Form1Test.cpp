@@ -120,6 +120,7 @@ QStringList OracleLines(const std::string& from, const std::string& to) {
   window.SetFromText(from);
   window.SetToText(to);
   window.SetPrintTicked(false);
+  window.SetYieldEvery(1 << 30);  // nobody to yield to
   velk::PD(state, window);
   QStringList lines;
   for (const std::string& line : window.Lines()) lines << QString::fromStdString(line);
@@ -294,12 +295,11 @@ void Form1Test::pauseShowsTheCounterAndTheLastInterval() {
 
 void Form1Test::pauseAndResumeGoOnAtTheNextNumber() {
   Harness h;
-  h.txTo()->setText(QStringLiteral("1000000"));
   h.During([&] { return h.List1()->count() >= 50 && (h.Command1()->click(), true); });
   h.Click();
   QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
   const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
-  QVERIFY(resumeAt > 0 && resumeAt < 1000000);
+  QVERIFY(resumeAt > 0 && resumeAt < 100000000);
   const QStringList beforeResume = h.Lines();
   QCOMPARE(ReadAll(h.FilePath()), WithCrLf(beforeResume));
   struct stat before {};
@@ -307,7 +307,7 @@ void Form1Test::pauseAndResumeGoOnAtTheNextNumber() {
 
   h.Click();  // Resume: runs to the end
   QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
-  const QStringList expected = OracleLines("1", "1000000");
+  const QStringList expected = OracleLines("1", "100000000");
   QCOMPARE(h.Lines(), expected);
   // The file was not created anew: it holds the lines from before the pause.
   QCOMPARE(ReadAll(h.FilePath()), WithCrLf(expected));
@@ -526,7 +526,6 @@ void Form1Test::pauseAndResumeInOneYieldDoNotNest() {
   QFETCH(bool, saving);
   Harness h;
   if (!saving) h.ClickPrint();
-  h.txTo()->setText(QStringLiteral("3000000"));
   h.During([&] {
     if (h.List1()->count() < 20) return false;
     h.Command1()->click();  // Pause
@@ -536,13 +535,14 @@ void Form1Test::pauseAndResumeInOneYieldDoNotNest() {
   h.Click();
   QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
   QVERIFY(!h.form->State().PassRunning);
+  QVERIFY(h.messages.isEmpty());  // ignored, not refused by the scan
   const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
-  QVERIFY(resumeAt > 0 && resumeAt < 3000000);
-  QVERIFY(h.List1()->count() < 1700);  // the pass did stop early
+  QVERIFY(resumeAt > 0 && resumeAt < 100000000);
+  QVERIFY(h.List1()->count() < 10000);  // the pass did stop early
   // A resume afterwards runs normally to the end.
   h.Click();
   QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
-  QCOMPARE(h.Lines(), OracleLines("1", "3000000"));
+  QCOMPARE(h.Lines(), OracleLines("1", "100000000"));
   if (saving) QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
 }
 
@@ -655,17 +655,19 @@ void Form1Test::longRunListMatchesTheScan() {
   // A run long enough for the yield to tune itself; the user's selection
   // change during the run does not stop the newest line being selected.
   Harness h;
-  h.txTo()->setText(QStringLiteral("4000000"));
+  bool changed = false;
   h.During([&] {
     if (h.List1()->count() < 100) return false;
     h.List1()->clearSelection();
     h.List1()->item(3)->setSelected(true);
+    changed = true;
     return true;
   });
   h.Click();
-  const QStringList expected = OracleLines("1", "4000000");
+  const QStringList expected = OracleLines("1", "100000000");
   QCOMPARE(h.Lines(), expected);
   QCOMPARE(ReadAll(h.FilePath()), WithCrLf(expected));
+  QVERIFY(changed);
   const QList<QListWidgetItem*> selected = h.List1()->selectedItems();
   QVERIFY(selected.contains(h.List1()->item(h.List1()->count() - 1)));
   QVERIFY(!selected.contains(h.List1()->item(h.List1()->count() - 2)));
