@@ -21,7 +21,8 @@ ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const
   }
   const auto last = static_cast<std::size_t>(length - 1);
   auto bitAt = [&exponent, last](std::int64_t t) {
-    return ((exponent[last - static_cast<std::size_t>(t / 8)] >> (t % 8)) & 1u) != 0;
+    const unsigned byte = exponent[last - static_cast<std::size_t>(t / 8)];
+    return ((byte >> static_cast<unsigned>(t % 8)) & 1u) != 0;
   };
   const std::uint64_t r = PowMod64(bv, BitLength(exponent, length), bitAt, mv, yield, counts);
   return U64ToBytes(r, length);
