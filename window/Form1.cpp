@@ -93,12 +93,19 @@ void Form1::BuildControls() {
     w->setGeometry(px(left), px(top), px(width), px(height));
   };
   setFixedSize(px(4740), px(6135));
+  // The layout was drawn for an 8.25 point face: at the desktop's usual
+  // larger size the captions would not fit their boxes.
+  QFont formFont = font();
+  formFont.setPointSizeF(8.25);
+  setFont(formFont);
 
   List1 = new ReportList(this);
   List1->setObjectName(QStringLiteral("List1"));
   List1->setToolTip(
       QStringLiteral("Perfect Square, Interval Count, Prime Count, Prime Ratio, Log Count, Log "
                      "Ratio, Difference"));
+  List1->setTextElideMode(Qt::ElideNone);  // long lines are cut at the edge, not shortened
+  List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   place(List1, 135, 165, 4395, 4740);
 
   ckPrint = new QCheckBox(QStringLiteral("Save to File"), this);
@@ -149,6 +156,7 @@ void Form1::BuildControls() {
   Label1->setObjectName(QStringLiteral("Label1"));
   place(Label1, 3240, 105, 1350, 360);
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label1->setWordWrap(true);
 
   connect(Command1, &QPushButton::clicked, this, [this] { Command1Click(); });
   connect(ckPrint, &QCheckBox::clicked, this, [this] { ckPrintClick(); });

@@ -88,10 +88,16 @@ int Bench(QApplication& app, const char* folder) {
     clicker.join();
   }
 
-  const double worst =
-      latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+  std::sort(latencies.begin(), latencies.end());
+  auto at = [&latencies](double q) {
+    return latencies.empty()
+               ? 0.0
+               : latencies[static_cast<std::size_t>(q * double(latencies.size() - 1))];
+  };
+  const double worst = at(1.0);
   std::printf("default run 1..100000000 (saving on): %.0f ms\n", runMs);
-  std::printf("clicks during a run: %zu, worst latency %.1f ms\n", latencies.size(), worst);
+  std::printf("clicks during a run: %zu; latency median %.1f ms, 95%% %.1f ms, worst %.1f ms\n",
+              latencies.size(), at(0.5), at(0.95), worst);
   const bool ok = runMs < 2000 && worst < 50 && !latencies.empty();
   std::printf("%s\n", ok ? "PASS" : "FAIL");
   return ok ? 0 : 1;
@@ -117,11 +123,22 @@ int CloseDuringPass(QApplication& app, const char* folder, const char* dump) {
 int Screenshot(QApplication& app, const char* folder, const char* png) {
   velk::Form1 form(folder);
   form.show();
-  QTimer::singleShot(0, &form, [&] { Button(form)->click(); });
-  QTimer::singleShot(400, &form, [&] { Button(form)->click(); });  // Pause
-  QTimer::singleShot(900, &form, [&] {
-    form.grab().save(QString::fromLocal8Bit(png));
-    app.quit();
+  const auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
+  // Pause once a few thousand lines are in, then let the window settle.
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+    if (list->count() < 3000) return;
+    poll.stop();
+    Button(form)->click();  // Pause
+    QTimer::singleShot(500, &form, [&] {
+      form.grab().save(QString::fromLocal8Bit(png));
+      app.quit();
+    });
+  });
+  QTimer::singleShot(0, &form, [&] {
+    poll.start();
+    Button(form)->click();
   });
   app.exec();
   return QFile::exists(QString::fromLocal8Bit(png)) ? 0 : 1;
