@@ -146,5 +146,40 @@ TEST(FastPath, PlainPowModHexMatchesFastOneWithYields) {
   }
 }
 
+// Bytes beyond the common length are carried along by the halvings but never
+// read: both routes must ignore them alike.
+ByteNumber WithTail(ByteNumber number, std::mt19937_64& rng) {
+  const std::size_t length = number.size();
+  number.Resize(length + 1 + rng() % 20);
+  for (std::size_t i = length; i < number.size(); ++i) number[i] = static_cast<std::uint8_t>(rng());
+  return number;
+}
+
+TEST(FastPath, LongerOperandsActAsTheirFirstLBytes) {
+  std::mt19937_64 rng(5150);
+  for (int i = 0; i < 500; ++i) {
+    const int length = std::uniform_int_distribution<int>(2, 9)(rng);
+    const auto n = static_cast<std::size_t>(length);
+    const BigInt m = RandomModulus(rng, length);
+    const ByteNumber mb = WithTail(BytesOf(m, n), rng);
+    const ByteNumber xb = WithTail(BytesOf(RandomBelowOrEqual(rng, 0, m - 1), n), rng);
+    const ByteNumber yb = WithTail(BytesOf(RandomBelowOrEqual(rng, 0, m - 1), n), rng);
+    const ByteNumber eb =
+        WithTail(BytesOf(RandomBits(rng, static_cast<int>(rng() % (8 * n))), n), rng);
+    SCOPED_TRACE(xb.ToString() + " / " + yb.ToString() + " / " + eb.ToString() + " mod " +
+                 mb.ToString());
+    TurnCounts fastTurns;
+    TurnCounts plainTurns;
+    ASSERT_EQ(MulModBytes(xb, yb, mb, length, &fastTurns),
+              plain::MulModBytes(xb, yb, mb, length, &plainTurns));
+    ASSERT_EQ(fastTurns.turns, plainTurns.turns);
+    YieldCounter fastYields;
+    YieldCounter plainYields;
+    ASSERT_EQ(PowModBytes(xb, eb, mb, length, fastYields.Hook()),
+              plain::PowModBytes(xb, eb, mb, length, plainYields.Hook()));
+    ASSERT_EQ(fastYields.count(), plainYields.count());
+  }
+}
+
 }  // namespace
 }  // namespace velk

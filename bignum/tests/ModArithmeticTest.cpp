@@ -2,6 +2,7 @@
 // through both the fast and the plain route, and the failures.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct PowModHexCase {
   std::int64_t turns;
   int yields;
 };
+
+void PrintTo(const PowModHexCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PowModHexExamples : public ::testing::TestWithParam<PowModHexCase> {};
 
