@@ -54,12 +54,17 @@ u128 PowerOfTen(int scale) {
 }  // namespace
 
 std::string DecToHex(Number value) {
+  // Non-negative whole values (what the program passes) below the bound
+  // straight from the magnitude; anything else the literal way.
   const Decimal v = AsDecimal(value);
   if (v.IsZero()) return {};
-  if (v.IsNegative()) ThrowInvalidArgument("DecToHex of a negative value");
-  // The floor, as v >= 0.
-  const u128 whole = v.Scale() == 0 ? v.Magnitude() : v.Magnitude() / PowerOfTen(v.Scale());
-  if (whole > kExactHalvingLimit) return plain::DecToHex(Number::Dec(v));
+  u128 whole = v.Magnitude();
+  if (v.Scale() != 0) {
+    const u128 unit = PowerOfTen(v.Scale());
+    if (whole % unit != 0) return plain::DecToHex(Number::Dec(v));
+    whole /= unit;
+  }
+  if (v.IsNegative() || whole > kExactHalvingLimit) return plain::DecToHex(Number::Dec(v));
   char digits[32];
   std::size_t count = 0;
   for (u128 rest = whole; rest != 0; rest >>= 4) {

@@ -46,8 +46,10 @@ TEST(DecToHex, DocumentedValuesFastAndPlain) {
       {Number::Dec(Dec("256")), "100"},
       {Number::Dec(Dec("1000000000000")), "E8D4A51000"},
       {Number::Dec(Dec("9007199254740991")), "1FFFFFFFFFFFFF"},
-      {Number::Dec(Dec("2.9")), "2"},  // the floor first
-      {Number::Dec(Dec("0.5")), ""},   // floor 0
+      {Number::Dec(Dec("2.9")), "2"},        // the floor first
+      {Number::Dec(Dec("0.5")), ""},         // floor 0
+      {Number::Dec(Dec("256.000")), "100"},  // whole, with a scale
+      {Number::Dec(Dec("1000000000000.5")), "E8D4A51000"},
       {Number::Dec(Dec("4951760157141521099596496895")), "FFFFFFFFFFFFFFFFFFFFFFF"},
       {Number::Int16(255), "FF"},  // any kind, by AsDecimal
       {Number::Double(1e12), "E8D4A51000"},
