@@ -66,6 +66,14 @@ class ScanWindow {
     return YieldHook([](void* self) { static_cast<ScanWindow*>(self)->Yield(); }, this);
   }
 
+  // For a driver that steps a run of numbers at once: the yields left until
+  // the next ProcessEvents (at least 1; the last of them reaches it), and
+  // skipping fewer yields than that without reaching it.
+  int YieldsLeft() const noexcept { return yieldCountdown_; }
+  void SkipYields(int calls) noexcept {
+    if (calls > 0 && calls < yieldCountdown_) yieldCountdown_ -= calls;
+  }
+
   double CurrentCounter() const noexcept { return counter_; }
   const std::string& CurrentTail() const noexcept { return tail_; }
 

@@ -1,0 +1,137 @@
+#include "scan/StepNumber.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "primality/IsPrimeProbable.h"
+#include "primality/IsPrimeTrial.h"
+#include "primality/NumberText.h"
+#include "primality/NumericError.h"
+#include "primality/PrimeSieve.h"
+#include "primality/Quotient.h"
+
+namespace velk {
+namespace {
+
+constexpr double kExactLimit = 9223372036854775808.0;  // 2^63
+
+// The square test. The root is taken as the literal step takes it (and so
+// fails the same way for a negative n); an integral n is a square exactly
+// when it is the square of an integer, since the 15-digit rounding of the
+// root would pass the neighbours of large squares.
+bool IsPerfectSquare(Decimal n) {
+  const double root = SquareRoot(Number::Dec(n));
+  std::int64_t whole = 0;
+  if (n.TryToInt64(&whole)) {
+    const auto u = static_cast<std::uint64_t>(whole);  // not negative: the root succeeded
+    const std::uint64_t r = IntegerSqrt(u);
+    return r * r == u;
+  }
+  return FracPart(Number::Double(root), Number::Int16(1)).IsZero();
+}
+
+}  // namespace
+
+Decimal CounterDecimal(double value) {
+  if (std::floor(value) == value && std::fabs(value) < kExactLimit) {
+    return Decimal::FromInt(static_cast<std::int64_t>(value));
+  }
+  return AsDecimal(Number::Double(value));
+}
+
+StepOutcome CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd) {
+  const Number n = Number::Dec(nd);
+  // In the first interval LastSquare is the decimal 0; the counter then
+  // enters as its exact decimal.
+  const Number length = state.LastSquare.IsDecimal() ? n - state.LastSquare
+                                                     : Number::Double(value) - state.LastSquare;
+  if (length > Number::Int16(0)) {
+    Number logCount;
+    if (n == Number::Int16(1)) {
+      logCount = Number::Int16(0);
+    } else if (n == Number::Int16(4)) {
+      logCount = Number::Int16(1);
+    } else {
+      const Number upper = n / Number::Double(NaturalLog(n));
+      const Number lower = state.LastSquare / Number::Double(NaturalLog(state.LastSquare));
+      logCount = Floor(upper - lower);
+    }
+    const Number hundred = Number::Int16(100);
+    const Number primeRatio = hundred * (state.PrimeCount / length);
+    const Number logRatio = hundred * (logCount / length);
+    const Number difference = state.PrimeCount - logCount;
+
+    std::string line;
+    line.reserve(96);
+    line += Trim(NumberText(n));
+    line += " , ";
+    line += Trim(NumberText(length));
+    line += " , ";
+    line += Trim(NumberText(state.PrimeCount));
+    line += " , ";
+    line += FormatTwoDecimals(primeRatio);
+    line += " , ";
+    line += Trim(NumberText(logCount));
+    line += " , ";
+    line += FormatTwoDecimals(logRatio);
+    line += " , ";
+    line += Trim(NumberText(difference));
+
+    std::string status = Trim(SignedNumberText(state.LastSquare));
+    status += " - ";
+    status += Trim(SignedNumberText(n));
+    status += ": ";
+    status += Trim(SignedNumberText(length));
+
+    if (state.SaveToFile) {
+      // A write that fails leaves everything as it was, so the line is
+      // written when the number is stepped again.
+      const int err = state.FileNo.IsOpen() ? state.FileNo.WriteLine(line) : EBADF;
+      if (err != 0) {
+        state.LastWriteError = err;
+        return StepOutcome::kWriteFailed;
+      }
+    }
+    window.AppendLine(line);
+    state.StatusTail = std::move(status);
+    ++state.StatusVersion;
+  }
+  state.LastSquare = Number::Double(value);
+  state.PrimeCount = Number::Int16(0);
+  return StepOutcome::kDone;
+}
+
+StepOutcome StepNumber(ScanState& state, ScanWindow& window, double value) {
+  try {
+    const Decimal nd = CounterDecimal(value);
+    if (IsPerfectSquare(nd)) {
+      if (CloseInterval(state, window, value, nd) == StepOutcome::kWriteFailed) {
+        return StepOutcome::kWriteFailed;
+      }
+    } else if (IsPerfectSquare(nd - Decimal::FromInt(1))) {
+      state.LastSquare = Number::Double(value) - Number::Int16(1);
+      state.PrimeCount = Number::Int16(0);
+    }
+    bool prime = false;
+    if (value < kProbableFrom) {
+      prime = IsPrimeTrial(Number::Double(value));
+    } else {
+      const Number n = std::floor(value) == value ? Number::Dec(nd) : Number::Double(value);
+      prime = IsPrimeProbable(n, window.AsYieldHook());
+    }
+    if (prime) state.PrimeCount = state.PrimeCount + Number::Int16(1);
+    const int count = window.ListCount();
+    if (count > 1) {
+      window.SetLineSelected(count - 2, false);
+      window.SetLineSelected(count - 1, true);
+    }
+    window.Repaint();
+    return StepOutcome::kDone;
+  } catch (const NumericError&) {
+    return StepOutcome::kAbandoned;
+  }
+}
+
+}  // namespace velk

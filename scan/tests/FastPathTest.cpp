@@ -1,0 +1,184 @@
+// The fast path of PD (integer squares, sieve verdicts, runs of numbers
+// between yields) against the literal step on many ranges, yield intervals
+// and pause points: every line, status text, selection, file byte and state
+// field must agree.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "primality/NumberText.h"
+#include "scan/tests/ScanTestSupport.h"
+
+namespace velk {
+namespace {
+
+using testing::ReadFile;
+using testing::ScanRun;
+using testing::TempFolder;
+
+struct RunSetup {
+  std::string from;
+  std::string to;
+  bool save = true;
+  int yieldEvery = 1;
+  std::vector<double> stops;
+  // A run resumed from the middle of a range: ResumeAt, LastSquare and
+  // PrimeCount as a pause would have left them (0: a fresh start).
+  double resumeAt = 0;
+  double lastSquare = 0;
+  int primeCount = 0;
+};
+
+struct Outcome {
+  std::vector<std::string> lines;
+  std::string file;
+  std::string statusTail;
+  std::string current;
+  std::vector<int> selected;
+  std::string state;
+  std::vector<int> ends;
+  long processEvents = 0;
+  long repaints = 0;
+};
+
+Outcome RunWith(const RunSetup& s, ScanPath path) {
+  TempFolder folder;
+  ScanRun run(s.from, s.to, folder.Path(), s.save, s.yieldEvery);
+  run.stopsAt = s.stops;
+  if (s.resumeAt != 0) {
+    run.state.ResumeAt = Number::Double(s.resumeAt);
+    run.state.LastSquare = Number::Double(s.lastSquare);
+    run.state.PrimeCount = Number::Int16(static_cast<std::int16_t>(s.primeCount));
+    run.state.StopRequested = true;  // the pause that left it
+  }
+  run.ToEnd(path);
+  Outcome o;
+  o.lines = run.window.Lines();
+  o.file = ReadFile(folder.File("PSQP-" + s.from + ".txt"));
+  o.statusTail = run.state.StatusTail;
+  o.current = run.window.CurrentText();
+  o.selected = run.window.SelectedPositions();
+  o.state = run.state.LastSquare.ToString() + " " + run.state.PrimeCount.ToString() + " " +
+            run.state.ResumeAt.ToString() + " " + run.state.StartValue.ToString() + " " +
+            (run.state.StopRequested ? "stop" : "go") + " " +
+            std::to_string(run.state.StatusVersion);
+  for (const auto& r : run.results) o.ends.push_back(static_cast<int>(r.end));
+  o.processEvents = run.window.ProcessEventsCount();
+  o.repaints = run.window.RepaintCount();
+  return o;
+}
+
+void ExpectSame(const RunSetup& s) {
+  const Outcome plain = RunWith(s, ScanPath::kPlain);
+  const Outcome fast = RunWith(s, ScanPath::kFast);
+  EXPECT_EQ(fast.lines, plain.lines);
+  EXPECT_EQ(fast.file, plain.file);
+  EXPECT_EQ(fast.statusTail, plain.statusTail);
+  EXPECT_EQ(fast.current, plain.current);
+  EXPECT_EQ(fast.selected, plain.selected);
+  EXPECT_EQ(fast.state, plain.state);
+  EXPECT_EQ(fast.ends, plain.ends);
+  EXPECT_EQ(fast.processEvents, plain.processEvents);
+  EXPECT_EQ(fast.repaints, plain.repaints);
+}
+
+struct RangeCase {
+  const char* name;
+  const char* from;
+  const char* to;
+};
+
+const RangeCase kRanges[] = {
+    {"OneTo30000", "1", "30000"},
+    {"TenTo5000", "10", "5000"},
+    {"TwoTo5000", "2", "5000"},
+    {"FourTo5000", "4", "5000"},
+    {"MinusFiftyTo500", "-50", "500"},
+    {"ZeroTo2000", "0", "2000"},
+    {"Around1e8", "99980000", "100040002"},
+    {"Around1e8Short", "99999000", "100001000"},
+};
+
+class FastPathRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(FastPathRange, SameAsThePlainPathForEveryYieldInterval) {
+  for (int yieldEvery : {1, 7, 1000, 1 << 16}) {
+    SCOPED_TRACE(yieldEvery);
+    RunSetup s;
+    s.from = GetParam().from;
+    s.to = GetParam().to;
+    s.yieldEvery = yieldEvery;
+    ExpectSame(s);
+  }
+}
+
+TEST_P(FastPathRange, SameAsThePlainPathWithSeededPauses) {
+  std::mt19937_64 random(20261222);
+  const double from = LeadingNumber(GetParam().from);
+  const double to = LeadingNumber(GetParam().to);
+  for (int round = 0; round < 3; ++round) {
+    RunSetup s;
+    s.from = GetParam().from;
+    s.to = GetParam().to;
+    s.save = round != 1;
+    s.yieldEvery = round == 0 ? 1 : 5 + round * 11;
+    std::uniform_real_distribution<double> at(from, to);
+    for (int i = 0; i < 4; ++i) s.stops.push_back(std::floor(at(random)));
+    std::sort(s.stops.begin(), s.stops.end());
+    SCOPED_TRACE(round);
+    ExpectSame(s);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, FastPathRange, ::testing::ValuesIn(kRanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FastPath, PausesOnAndAroundSquares) {
+  RunSetup s;
+  s.from = "1";
+  s.to = "200";
+  s.stops = {1, 2, 3, 4, 5, 15, 16, 17, 24, 25, 26, 120, 121, 122};
+  ExpectSame(s);
+  s.yieldEvery = 3;
+  ExpectSame(s);
+}
+
+TEST(FastPath, ResumedRunsAround1e11) {
+  // Squares near 10^11 lie 632000 apart: resume just before one from a
+  // state that a pause inside the interval would have left.
+  const std::uint64_t m = 316228;
+  struct Case {
+    std::int64_t before;  // the resume starts at m^2 - before
+    int yieldEvery;
+    bool save;
+  };
+  const Case cases[] = {{1500, 1, true}, {700, 64, false}, {1, 1, true}, {0, 9, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    RunSetup s;
+    s.from = "100000000000";
+    const double square = static_cast<double>(m * m);
+    s.to = std::to_string(m * m + 1500);
+    s.resumeAt = square - static_cast<double>(c.before) - 1;
+    s.lastSquare = static_cast<double>((m - 1) * (m - 1));
+    s.primeCount = 1234;
+    s.yieldEvery = c.yieldEvery;
+    s.save = c.save;
+    s.stops = {square - 1, square + 1, square + 700};
+    ExpectSame(s);
+  }
+}
+
+TEST(FastPath, FreshStartNear1e11) {
+  RunSetup s;
+  s.from = "99999999000";
+  s.to = "100000002000";
+  s.yieldEvery = 13;
+  ExpectSame(s);
+}
+
+}  // namespace
+}  // namespace velk

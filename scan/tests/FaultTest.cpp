@@ -1,0 +1,346 @@
+// The faults mended in the scan: square test and exact counter near and
+// above 10^15, unreadable or unsteppable ranges, unsafe file names, results
+// files that cannot be made or written, passes after a completed one, and
+// nested passes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "primality/NumberText.h"
+#include "scan/StepNumber.h"
+#include "scan/tests/ScanTestSupport.h"
+
+namespace velk {
+namespace {
+
+using testing::FileText;
+using testing::PathExists;
+using testing::ReadFile;
+using testing::ScanRun;
+using testing::TempFolder;
+
+const std::vector<std::string> kLines1To100 = {
+    "1 , 1 , 0 , . , 0 , . , 0",           "4 , 3 , 2 , 66.67 , 1 , 33.33 , 1",
+    "9 , 5 , 2 , 40. , 1 , 20. , 1",       "16 , 7 , 2 , 28.57 , 1 , 14.29 , 1",
+    "25 , 9 , 3 , 33.33 , 1 , 11.11 , 2",  "36 , 11 , 2 , 18.18 , 2 , 18.18 , 0",
+    "49 , 13 , 4 , 30.77 , 2 , 15.38 , 2", "64 , 15 , 3 , 20. , 2 , 13.33 , 1",
+    "81 , 17 , 4 , 23.53 , 3 , 17.65 , 1", "100 , 19 , 3 , 15.79 , 3 , 15.79 , 0",
+};
+
+std::vector<std::string> LinesUpTo(std::size_t count) {
+  return {kLines1To100.begin(), kLines1To100.begin() + static_cast<long>(count)};
+}
+
+std::string Head(const std::string& line, int columns) {
+  std::size_t at = 0;
+  std::size_t from = 0;
+  for (int i = 0; i < columns; ++i) {
+    at = line.find(" , ", from);
+    if (at == std::string::npos) return line;
+    from = at + 3;
+  }
+  return line.substr(0, at);
+}
+
+bool IsPrimeByDivision(std::uint64_t n) {
+  if (n < 2 || n % 2 == 0) return n == 2;
+  for (std::uint64_t d = 3; d * d <= n; d += 2) {
+    if (n % d == 0) return false;
+  }
+  return true;
+}
+
+class FaultTest : public ::testing::TestWithParam<ScanPath> {
+ protected:
+  TempFolder folder_;
+};
+
+// A state in the middle of a run, just after the square (m-1)^2.
+ScanState StateAfterSquare(std::uint64_t m) {
+  ScanState state;
+  state.LastSquare = Number::Double(static_cast<double>((m - 1) * (m - 1)));
+  state.PrimeCount = Number::Int16(0);
+  return state;
+}
+
+TEST(SquareTest, NeighboursOfLargeSquaresAreNotSquares) {
+  // Under the 15-digit rounding of the root, 4*10^14 - 1 and 4*10^14 + 1
+  // would both pass for squares.
+  const std::uint64_t m = 20000000;
+  ScanState state = StateAfterSquare(m);
+  HeadlessWindow window;
+  // (The randomised test may give up on these numbers; the square test and
+  // the line come before it.)
+  StepNumber(state, window, 4e14 - 1);
+  EXPECT_EQ(window.ListCount(), 0);
+  StepNumber(state, window, 4e14);
+  ASSERT_EQ(window.ListCount(), 1);
+  EXPECT_EQ(Head(window.Lines()[0], 3), "400000000000000 , 39999999 , 0");
+  StepNumber(state, window, 4e14 + 1);
+  EXPECT_EQ(window.ListCount(), 1);
+  EXPECT_EQ(AsDouble(state.LastSquare), 4e14);
+  EXPECT_EQ(state.StatusTail, "399999960000001 - 400000000000000: 39999999");
+}
+
+TEST(SquareTest, NumberAfterASquareIsFoundExactly) {
+  // m^2 + 1 restarts the interval; m^2 + 2 does not (its n - 1 is no square).
+  const std::uint64_t m = 20000000;
+  ScanState state = StateAfterSquare(m);
+  state.PrimeCount = Number::Int16(7);
+  HeadlessWindow window;
+  StepNumber(state, window, 4e14 + 2);
+  EXPECT_EQ(AsDouble(state.LastSquare), static_cast<double>((m - 1) * (m - 1)));
+  StepNumber(state, window, 4e14 + 1);
+  EXPECT_EQ(AsDouble(state.LastSquare), 4e14);
+}
+
+TEST(ExactCounter, SquaresAndPrimesAbove1e15) {
+  const std::uint64_t m = 31622777;  // m^2 = 1000000025191729, 16 digits
+  const std::uint64_t square = m * m;
+  ScanState state = StateAfterSquare(m);
+  state.PrimeCount = Number::Int16(5);
+  HeadlessWindow window;
+  StepNumber(state, window, static_cast<double>(square));
+  ASSERT_EQ(window.ListCount(), 1);
+  EXPECT_EQ(Head(window.Lines()[0], 3), "1000000025191729 , 63245553 , 5");
+  EXPECT_EQ(state.StatusTail, "999999961946176 - 1000000025191729: 63245553");
+  EXPECT_EQ(AsDouble(state.LastSquare), static_cast<double>(square));
+
+  // The counter's decimal is exact for every integer the counter reaches;
+  // the 15-digit rounding would make the first prime above 10^15 even.
+  std::uint64_t p = 1000000000000001;
+  while (!IsPrimeByDivision(p)) p += 2;
+  const std::uint64_t exact[] = {p, 1125899906842624, 9007199254740991, square + 1};
+  for (std::uint64_t v : exact) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(CounterDecimal(static_cast<double>(v)).ToString(), std::to_string(v));
+  }
+  EXPECT_EQ(CounterDecimal(0.1).ToString(), "0.1");
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string from;
+  std::string to;
+};
+
+TEST_P(FaultTest, RefusedRangesAndNamesChangeNothing) {
+  const RefusalCase cases[] = {
+      {"end at 2^53", "1", "9007199254740992"},
+      {"end beyond 2^53", "1", "1e16"},
+      {"end beyond the double range", "1", "1e400"},
+      {"start beyond the double range", "1e400", "5"},
+      {"start beyond the decimal range", "1e300", "1e301"},
+      {"start below -2^53", "-1e16", "5"},
+      {"slash", "1/../../x", "5"},
+      {"dot", ".", "5"},
+      {"dot dot", "..", "5"},
+      {"NUL", std::string("1\0x", 3), "5"},
+      {"name too long", "1" + std::string(251, 'x'), "5"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    { std::ofstream(folder.File("PSQP-1.txt"), std::ios::binary) << "keep\r\n"; }
+    ScanRun run(c.from, c.to, folder.Path(), true);
+    const PassResult r = run.Pass(GetParam());
+    EXPECT_EQ(r.end, PassResult::End::kRefused);
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_TRUE(run.window.RangeEnabled());
+    EXPECT_TRUE(run.state.LastSquare.IsEmpty());
+    EXPECT_TRUE(run.state.StartValue.IsEmpty());
+    EXPECT_FALSE(run.state.FileNo.IsOpen());
+    EXPECT_FALSE(run.state.PassRunning);
+    EXPECT_EQ(run.window.PrintTooltip(), "");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"PSQP-1.txt"});
+    EXPECT_EQ(ReadFile(folder.File("PSQP-1.txt")), "keep\r\n");
+  }
+}
+
+TEST_P(FaultTest, LongestNameThatFitsIsUsed) {
+  const std::string from = "1" + std::string(245, 'x');  // "PSQP-" + 246 + ".txt" = 255
+  ScanRun run(from, "10", folder_.Path(), true);
+  ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
+  EXPECT_EQ(ReadFile(folder_.File("PSQP-" + from + ".txt")), FileText(LinesUpTo(3)));
+}
+
+TEST_P(FaultTest, ResultsFileThatCannotBeMadeRefusesTheStart) {
+  struct Case {
+    const char* name;
+    std::string folder;
+    bool makeFolderOfThatName;
+    int err;
+  };
+  const Case cases[] = {
+      {"missing folder", folder_.File("none"), false, ENOENT},
+      {"folder of that name", folder_.Path(), true, EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.makeFolderOfThatName) {
+      ASSERT_EQ(::mkdir(folder_.File("PSQP-1.txt").c_str(), 0700), 0);
+    }
+    ScanRun run("1", "100", c.folder, true);
+    const PassResult r = run.Pass(GetParam());
+    EXPECT_EQ(r.end, PassResult::End::kRefused);
+    EXPECT_NE(r.message.find(c.folder + "/PSQP-1.txt"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(std::strerror(c.err)), std::string::npos) << r.message;
+    EXPECT_TRUE(run.window.RangeEnabled());
+    EXPECT_FALSE(run.state.StopRequested);
+    EXPECT_TRUE(run.state.ResumeAt.IsEmpty());
+    EXPECT_TRUE(run.state.LastSquare.IsEmpty());
+    EXPECT_FALSE(run.state.FileNo.IsOpen());
+    EXPECT_TRUE(run.window.Lines().empty());
+  }
+}
+
+TEST_P(FaultTest, ReadOnlyFolderRefusesTheStart) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  ASSERT_EQ(::chmod(folder_.Path().c_str(), 0500), 0);
+  ScanRun run("1", "100", folder_.Path(), true);
+  const PassResult r = run.Pass(GetParam());
+  EXPECT_EQ(r.end, PassResult::End::kRefused);
+  EXPECT_NE(r.message.find(std::strerror(EACCES)), std::string::npos) << r.message;
+  EXPECT_TRUE(run.window.RangeEnabled());
+}
+
+// In a child process: the file-size limit makes the write of a line fail
+// part way. Returns "" when all went as it should, else what went wrong.
+std::string WriteFailureScenario(ScanPath path, const std::string& dir, rlim_t limit,
+                                 std::size_t linesBefore) {
+  std::string problems;
+  auto expect = [&](bool ok, const std::string& what) {
+    if (!ok) problems += what + "; ";
+  };
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = limit;
+  if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
+
+  ScanRun run("1", "100", dir, true);
+  const std::string file = dir + "/PSQP-1.txt";
+  PassResult r = run.Pass(path);
+  expect(r.end == PassResult::End::kWriteFailed, "first pass did not end in a write failure");
+  expect(r.message.find(file) != std::string::npos, "message lacks the path: " + r.message);
+  expect(r.message.find(std::strerror(EFBIG)) != std::string::npos,
+         "message lacks the reason: " + r.message);
+  expect(ReadFile(file) == FileText(LinesUpTo(linesBefore)), "file is not the complete lines");
+  expect(run.window.Lines() == LinesUpTo(linesBefore), "list differs from the file");
+  expect(run.state.StopRequested, "StopRequested not set");
+  expect(run.state.FileNo.IsOpen(), "file not kept open");
+
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  r = run.Pass(path);
+  expect(r.end == PassResult::End::kFinished, "resume did not finish: " + r.message);
+  expect(ReadFile(file) == FileText(kLines1To100), "file after resume differs");
+  expect(run.window.Lines() == kLines1To100, "list after resume differs");
+  return problems;
+}
+
+TEST_P(FaultTest, FailedWriteStopsAndTheLineIsWrittenOnResume) {
+  struct Case {
+    rlim_t limit;
+    std::size_t linesBefore;
+  };
+  // 27, 35 and 31 bytes for the first three lines: 100 cuts the fourth line
+  // after 7 bytes; 10 fails the very first line.
+  const Case cases[] = {{100, 3}, {10, 0}, {93, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    TempFolder folder;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      const std::string problems =
+          WriteFailureScenario(GetParam(), folder.Path(), c.limit, c.linesBefore);
+      (void)!::write(fds[1], problems.data(), problems.size());
+      ::close(fds[1]);
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string problems;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+      problems.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(problems, "");
+  }
+}
+
+TEST_P(FaultTest, PassAfterACompletedPassAppendsToTheFile) {
+  ScanRun run("1", "50", folder_.Path(), true);
+  ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
+  ASSERT_FALSE(run.state.FileNo.IsOpen());
+  // The click on "Pause" after the end of the range.
+  run.state.StopRequested = true;
+  ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
+  const std::vector<std::string> once = LinesUpTo(7);
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(run.window.Lines(), twice);
+  EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), FileText(twice));
+}
+
+TEST_P(FaultTest, PassAfterACompletedResumedPassAppendsFromTheResumePoint) {
+  ScanRun run("1", "50", folder_.Path(), true);
+  run.stopsAt = {30};
+  ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kStopped);
+  ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
+  run.state.StopRequested = true;
+  ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
+  // The third pass runs 31..50 again from LastSquare 49: at 36 the length
+  // 36 - 49 is not positive, so only the line for 49 comes again.
+  std::vector<std::string> expected = LinesUpTo(7);
+  expected.push_back(kLines1To100[6]);
+  EXPECT_EQ(run.window.Lines(), expected);
+  EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), FileText(expected));
+}
+
+TEST_P(FaultTest, NestedPassIsRefusedAndChangesNothing) {
+  ScanRun run("1", "100", folder_.Path(), true);
+  std::vector<PassResult> nested;
+  bool sameState = false;
+  run.extraEvents = [&] {
+    if (run.window.CurrentCounter() != 20 || !nested.empty()) return;
+    const std::string before = run.state.LastSquare.ToString() + run.state.PrimeCount.ToString() +
+                               run.state.ResumeAt.ToString() + run.state.StartValue.ToString();
+    run.state.StopRequested = true;
+    nested.push_back(PD(run.state, run.window, GetParam()));
+    const std::string after = run.state.LastSquare.ToString() + run.state.PrimeCount.ToString() +
+                              run.state.ResumeAt.ToString() + run.state.StartValue.ToString();
+    sameState = before == after && run.state.StopRequested;
+    run.state.StopRequested = false;
+  };
+  ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
+  ASSERT_EQ(nested.size(), 1u);
+  EXPECT_EQ(nested[0].end, PassResult::End::kRefused);
+  EXPECT_TRUE(sameState);
+  EXPECT_EQ(run.window.Lines(), kLines1To100);
+  EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), FileText(kLines1To100));
+  EXPECT_FALSE(run.state.PassRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FaultTest, ::testing::Values(ScanPath::kFast, ScanPath::kPlain),
+                         [](const auto& info) {
+                           return info.param == ScanPath::kFast ? "Fast" : "Plain";
+                         });
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,138 @@
+// Helpers for the scan tests: a temporary results folder and one pass (with
+// resumes) through a HeadlessWindow.
+#pragma once
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scan/HeadlessWindow.h"
+#include "scan/PD.h"
+#include "scan/ScanState.h"
+
+namespace velk::testing {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/velk-scan-XXXXXX";
+    const char* made = ::mkdtemp(name);
+    path_ = made != nullptr ? made : "";
+  }
+  ~TempFolder() { RemoveTree(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path_.c_str())) {
+      while (dirent* e = ::readdir(dir)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      ::closedir(dir);
+    }
+    return names;
+  }
+
+ private:
+  static void RemoveTree(const std::string& path) {
+    if (path.empty()) return;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+      ::chmod(path.c_str(), 0700);
+      if (DIR* dir = ::opendir(path.c_str())) {
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(dir)) {
+          std::string n = e->d_name;
+          if (n != "." && n != "..") names.push_back(n);
+        }
+        ::closedir(dir);
+        for (const auto& n : names) RemoveTree(path + "/" + n);
+      }
+      ::rmdir(path.c_str());
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
+
+  std::string path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The lines as the results file holds them.
+inline std::string FileText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// A window and its state for one run, with stops requested at chosen
+// counters (as the Pause click would) and resumes until the range is done.
+struct ScanRun {
+  HeadlessWindow window;
+  ScanState state;
+  std::vector<double> stopsAt;  // ascending
+  std::size_t nextStop = 0;
+  std::vector<PassResult> results;
+  std::function<void()> extraEvents;
+
+  ScanRun(const std::string& from, const std::string& to, const std::string& folder, bool save,
+          int yieldEvery = 1) {
+    window.SetFromText(from);
+    window.SetToText(to);
+    window.SetResultsFolder(folder);
+    window.SetPrintTicked(save);
+    window.SetYieldEvery(yieldEvery);
+    state.SaveToFile = save;
+    window.SetEventsCallback([this] {
+      while (nextStop < stopsAt.size() && window.CurrentCounter() >= stopsAt[nextStop]) {
+        state.StopRequested = true;
+        ++nextStop;
+      }
+      if (extraEvents) extraEvents();
+    });
+  }
+
+  // One click's worth: PD once.
+  PassResult Pass(ScanPath path) {
+    PassResult r = PD(state, window, path);
+    results.push_back(r);
+    return r;
+  }
+
+  // PD, then resumes after every stop (as the Resume click: StopRequested
+  // stays true with saving on, is cleared with saving off).
+  PassResult ToEnd(ScanPath path, int maxPasses = 10000) {
+    PassResult r = Pass(path);
+    while (r.end == PassResult::End::kStopped && maxPasses-- > 0) {
+      if (!state.SaveToFile) state.StopRequested = false;
+      r = Pass(path);
+    }
+    return r;
+  }
+};
+
+}  // namespace velk::testing
