@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "primality/DoubleDigits.h"
 #include "primality/NumericError.h"
@@ -172,6 +174,33 @@ Decimal Decimal::FromDoubleDigits(double value, int digits) {
   }
   if (mag == 0) scale = 0;
   return Make(mag, scale, negative);
+}
+
+Decimal Decimal::FromDoubleDigitsPlain(double value, int digits) {
+  if (std::isnan(value)) ThrowInvalidArgument("NaN has no decimal value");
+  if (std::isinf(value)) ThrowOverflow("Decimal overflow");
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
+  // "-d.ddde+XX" (the point may follow the locale) into a plain digit text.
+  std::string mantissa;
+  const char* p = buf;
+  const bool negative = *p == '-';
+  for (; *p != '\0' && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') mantissa.push_back(*p);
+  }
+  const int exponent = std::atoi(p + 1);
+  const int pointAt = exponent + 1;  // digits before the point
+  const auto len = static_cast<int>(mantissa.size());
+  std::string text = negative ? "-" : "";
+  if (pointAt <= 0) {
+    text += "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + mantissa;
+  } else if (pointAt >= len) {
+    text += mantissa + std::string(static_cast<std::size_t>(pointAt - len), '0');
+  } else {
+    text += mantissa.substr(0, static_cast<std::size_t>(pointAt)) + "." +
+            mantissa.substr(static_cast<std::size_t>(pointAt));
+  }
+  return Parse(text);
 }
 
 namespace {
@@ -428,6 +457,91 @@ void StripZeros(u128* mag, int* scale) noexcept {
   *mag = m;
 }
 
+// The common shapes (a divisor that fits 64 bits, once scaled) by long
+// division in steps of up to 19 digits: a few hardware divisions. Same
+// result as the general path; false when the operands don't fit it.
+bool DivideNarrow(u128 ma, u128 mb, int e, u128* magnitude, int* scaleOut) {
+  if (mb > ~u64{0}) return false;
+  auto d = static_cast<u64>(mb);
+  if (e < 0) {
+    if (-e > 19 || d > ~u64{0} / static_cast<u64>(kPow10.value[-e])) return false;
+    d *= static_cast<u64>(kPow10.value[-e]);
+    e = 0;
+  }
+  if (e > 38 || ma > kMulLimit.value[e]) return false;
+  const u128 n = ma * kPow10.value[e];
+  u64 r = 0;
+  u128 whole;
+  if (n <= ~u64{0}) {
+    whole = static_cast<u64>(n) / d;
+    r = static_cast<u64>(n) % d;
+  } else {
+    whole = DivU128ByU64(n, d, &r);
+  }
+  int scale;
+  if (whole == 0) {
+    scale = Decimal::kMaxScale;
+  } else {
+    const int digits = DigitCount(whole);
+    if (digits > 29) ThrowOverflow("Decimal overflow");
+    scale = 29 - digits < Decimal::kMaxScale ? 29 - digits : Decimal::kMaxScale;
+  }
+  // Below 2^50 a divisor's reciprocal in double gives 15 digits at a time,
+  // within one of the true digits; the exact remainder then corrects them.
+  const bool viaDouble = d < (u64{1} << 50);
+  const double inverse = viaDouble ? 1.0 / static_cast<double>(d) : 0.0;
+  for (;;) {
+    u128 q = whole;
+    u64 rem = r;
+    for (int left = scale; viaDouble && left > 0;) {
+      const int step = left < 15 ? left : 15;
+      const auto p10 = static_cast<u64>(kPow10.value[step]);
+      auto digitsOut =
+          static_cast<u64>(static_cast<double>(rem) * inverse * static_cast<double>(p10));
+      const u128 t = u128{rem} * p10;  // below 2^100
+      const u128 used = u128{digitsOut} * d;
+      if (used > t) {
+        --digitsOut;
+        rem = static_cast<u64>(t + d - used);
+      } else {
+        rem = static_cast<u64>(t - used);  // below 2d
+        if (rem >= d) {
+          ++digitsOut;
+          rem -= d;
+        }
+      }
+      q = q * p10 + digitsOut;
+      left -= step;
+    }
+    for (int left = viaDouble ? 0 : scale; left > 0;) {
+      const int step = left < 19 ? left : 19;
+      const u128 t = u128{rem} * kPow10.value[step];  // rem < d: t / d fits 64 bits
+      u64 digitsOut = 0;
+#if defined(__x86_64__)
+      __asm__("divq %4"
+              : "=a"(digitsOut), "=d"(rem)
+              : "a"(static_cast<u64>(t)), "d"(static_cast<u64>(t >> 64)), "rm"(d)
+              : "cc");
+#else
+      digitsOut = static_cast<u64>(t / d);
+      rem = static_cast<u64>(t % d);
+#endif
+      q = q * kPow10.value[step] + digitsOut;
+      left -= step;
+    }
+    const u128 twice = u128{rem} << 1;
+    if (twice > d || (twice == d && (q & 1) != 0)) ++q;
+    if (q <= Decimal::kMaxMagnitude) {
+      if (rem == 0) StripZeros(&q, &scale);
+      *magnitude = q;
+      *scaleOut = scale;
+      return true;
+    }
+    if (scale == 0) ThrowOverflow("Decimal overflow");
+    --scale;
+  }
+}
+
 }  // namespace
 
 Decimal operator/(Decimal a, Decimal b) {
@@ -437,6 +551,11 @@ Decimal operator/(Decimal a, Decimal b) {
   const u128 ma = a.Magnitude();
   const u128 mb = b.Magnitude();
   const int e = b.scale_ - a.scale_;  // quotient = ma * 10^e / mb
+  {
+    u128 mag = 0;
+    int scale = 0;
+    if (DivideNarrow(ma, mb, e, &mag, &scale)) return Decimal::Make(mag, scale, negative);
+  }
   WideUint q;
   WideUint rem;
   WideUint den;

@@ -55,6 +55,10 @@ class Decimal {
   // digits (15 for doubles, 7 for singles), then to at most 28 decimal
   // places. Throws kOverflow beyond the range, kInvalidArgument for NaN.
   static Decimal FromDoubleDigits(double value, int digits);
+  // The same result the literal way: the C library writes the digits, Parse
+  // reads them back. The reference the fast conversion is tested and
+  // benchmarked against.
+  static Decimal FromDoubleDigitsPlain(double value, int digits);
 
   constexpr u128 Magnitude() const noexcept { return (u128{hi_} << 64) | lo_; }
   constexpr int Scale() const noexcept { return scale_; }

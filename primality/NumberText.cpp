@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "primality/DoubleDigits.h"
 #include "primality/NumericError.h"
@@ -29,6 +30,15 @@ void AppendUnsigned(std::string* out, u128 v) {
   char buf[48];
   char* end = buf + sizeof buf;
   char* p = end;
+  if (v <= ~u64{0}) {
+    auto x = static_cast<u64>(v);
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(x % 10));
+      x /= 10;
+    } while (x != 0);
+    out->append(p, end);
+    return;
+  }
   do {
     *--p = static_cast<char>('0' + static_cast<int>(v % 10));
     v /= 10;
@@ -228,10 +238,13 @@ std::string FormatTwoDecimals(Number value) {
       const double a = std::fabs(v);
       if (!std::isfinite(a)) return SignedNumberText(value).substr(1);
       if (a == 0) break;
-      int bexp = 0;
-      const double frac = std::frexp(a, &bexp);
-      const u64 m = static_cast<u64>(std::ldexp(frac, 53));
-      const int e2 = bexp - 53;  // a = m * 2^e2 exactly
+      u64 bits = 0;
+      std::memcpy(&bits, &a, sizeof bits);
+      const int field = static_cast<int>(bits >> 52);
+      const u64 fraction = bits & ((u64{1} << 52) - 1);
+      // a = m * 2^e2 exactly; subnormals have no hidden bit.
+      const u64 m = field == 0 ? fraction : (fraction | (u64{1} << 52));
+      const int e2 = field == 0 ? -1074 : field - 1075;
       if (e2 >= 0) {
         if (e2 > 60) {
           // Far beyond what the pattern is used for: the exact integer digits.
@@ -240,15 +253,13 @@ std::string FormatTwoDecimals(Number value) {
           return std::string(negative ? "-" : "") + buf + ".";
         }
         hundredths = (u128{m} << e2) * 100;
-      } else {
-        const u128 n = u128{m} * 100;  // below 2^60
+      } else if (-e2 < 64) {
+        const u64 n = m * 100;  // below 2^60
         const int shift = -e2;
-        if (shift < 100) {
-          hundredths = n >> shift;
-          const u128 rem = n & ((u128{1} << shift) - 1);
-          if (rem >= (u128{1} << (shift - 1))) ++hundredths;
-        }
-      }
+        u64 h = n >> shift;
+        if ((n & ((u64{1} << shift) - 1)) >= (u64{1} << (shift - 1))) ++h;
+        hundredths = h;
+      }  // else below 2^-11: rounds to 0
       break;
     }
     case Kind::kDecimal: {
@@ -267,17 +278,62 @@ std::string FormatTwoDecimals(Number value) {
       break;
     }
   }
-  std::string out;
-  if (negative && hundredths != 0) out.push_back('-');
-  const u128 whole = hundredths / 100;
-  const int cents = static_cast<int>(hundredths % 100);
-  if (whole != 0) AppendUnsigned(&out, whole);
-  out.push_back('.');
-  if (cents != 0) {
-    out.push_back(static_cast<char>('0' + cents / 10));
-    if (cents % 10 != 0) out.push_back(static_cast<char>('0' + cents % 10));
+  // Written backwards into one buffer, then copied once.
+  char buf[64];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  u128 whole;
+  int cents;
+  if (hundredths <= ~u64{0}) {
+    const auto h = static_cast<u64>(hundredths);
+    whole = h / 100;
+    cents = static_cast<int>(h % 100);
+  } else {
+    whole = hundredths / 100;
+    cents = static_cast<int>(hundredths % 100);
   }
-  return out;
+  if (cents != 0) {
+    if (cents % 10 != 0) *--p = static_cast<char>('0' + cents % 10);
+    *--p = static_cast<char>('0' + cents / 10);
+  }
+  *--p = '.';
+  if (whole <= ~u64{0}) {
+    for (auto x = static_cast<u64>(whole); x != 0; x /= 10) {
+      *--p = static_cast<char>('0' + static_cast<int>(x % 10));
+    }
+  } else {
+    for (u128 x = whole; x != 0; x /= 10) *--p = static_cast<char>('0' + static_cast<int>(x % 10));
+  }
+  if (negative && hundredths != 0) *--p = '-';
+  return std::string(p, end);
+}
+
+std::string FormatTwoDecimalsPlain(double value) {
+  if (!std::isfinite(value)) return SignedNumberText(Number::Double(value)).substr(1);
+  // Every double has a finite decimal expansion of at most 1074 places.
+  char buf[1500];
+  std::snprintf(buf, sizeof buf, "%.1100f", std::fabs(value));
+  std::string digits;  // the integer digits and the first two decimals
+  const char* p = buf;
+  for (; IsDigit(*p); ++p) digits.push_back(*p);
+  while (*p != '\0' && !IsDigit(*p)) ++p;  // the point, in whatever locale
+  digits.append(p, p + 2);
+  if (p[2] >= '5') {
+    // Half away from zero: any third decimal of 5 or more rounds up.
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(digits.begin(), '1');
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  std::string whole = digits.substr(0, digits.size() - 2);
+  std::string cents = digits.substr(digits.size() - 2);
+  while (!whole.empty() && whole[0] == '0') whole.erase(0, 1);
+  while (!cents.empty() && cents.back() == '0') cents.pop_back();
+  const bool negative = value < 0 && !(whole.empty() && cents.empty());
+  return (negative ? "-" : "") + whole + "." + cents;
 }
 
 std::string Trim(std::string_view text) {

@@ -22,6 +22,10 @@ std::string SignedNumberText(Number value);
 std::string NumberText(Number value);
 // The pattern "##.##": 66.67, 12.5, "40.", ".5", "." for 0.
 std::string FormatTwoDecimals(Number value);
+// The same for a double the literal way: the C library writes the exact
+// binary value in full and the third decimal digit decides. The reference
+// the fast pattern is tested and benchmarked against.
+std::string FormatTwoDecimalsPlain(double value);
 // Removes blanks (U+0020 only) from both ends.
 std::string Trim(std::string_view text);
 

@@ -181,35 +181,27 @@ TEST(RoundToDigits, SlowPathMatchesFastPath) {
   }
 }
 
-// AsDecimal of a double equals the decimal read back from its 15-digit text.
-TEST(AsDecimal, EqualsFifteenDigitTextReadBack) {
+// AsDecimal of a double equals the decimal read back from its 15-digit text,
+// and of a single the same with 7 digits.
+TEST(AsDecimal, FastConversionEqualsTextReadBack) {
   std::mt19937_64 rng(12345);
   std::uniform_real_distribution<double> logScale(-30.0, 28.8);
   for (int i = 0; i < 50000; ++i) {
     const double v = std::pow(10.0, logScale(rng)) * ((rng() & 1) != 0 ? -1.0 : 1.0);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
-    // Expand "d.ddde+XX" into a plain digit text for Decimal::Parse.
-    std::string mant;
-    const bool neg = buf[0] == '-';
-    const char* p = buf + (neg ? 1 : 0);
-    for (; *p != 'e'; ++p) {
-      if (*p >= '0' && *p <= '9') mant.push_back(*p);
-    }
-    const int exp10 = std::atoi(p + 1);
-    const int pointAt = exp10 + 1;  // digits before the point
-    std::string text = neg ? "-" : "";
-    if (pointAt <= 0) {
-      text += "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + mant;
-    } else if (pointAt >= static_cast<int>(mant.size())) {
-      text += mant + std::string(static_cast<std::size_t>(pointAt) - mant.size(), '0');
-    } else {
-      text += mant.substr(0, static_cast<std::size_t>(pointAt)) + "." +
-              mant.substr(static_cast<std::size_t>(pointAt));
-    }
-    const Decimal want = Decimal::Parse(text);
+    const Decimal want = Decimal::FromDoubleDigitsPlain(v, 15);
     const Decimal got = AsDecimal(Number::Double(v));
-    ASSERT_TRUE(got == want) << buf << " got " << got.ToString() << " want " << want.ToString();
+    ASSERT_TRUE(got == want) << std::hexfloat << v << " got " << got.ToString() << " want "
+                             << want.ToString();
+    const auto f = static_cast<float>(v);
+    const Decimal wantSingle = Decimal::FromDoubleDigitsPlain(static_cast<double>(f), 7);
+    const Decimal gotSingle = AsDecimal(Number::Single(f));
+    ASSERT_TRUE(gotSingle == wantSingle) << std::hexfloat << f << " got " << gotSingle.ToString();
+  }
+  // Whole numbers take their own shortcut.
+  for (int i = 0; i < 20000; ++i) {
+    const auto v = static_cast<double>(rng() % (i % 2 == 0 ? 1000000ULL : 100000000000000000ULL));
+    ASSERT_TRUE(AsDecimal(Number::Double(v)) == Decimal::FromDoubleDigitsPlain(v, 15)) << v;
+    ASSERT_TRUE(AsDecimal(Number::Double(-v)) == Decimal::FromDoubleDigitsPlain(-v, 15)) << v;
   }
 }
 

@@ -211,6 +211,54 @@ TEST(DecimalOracle, ResultsAtTheRoundingBoundary) {
   }
 }
 
+TEST(DecimalOracle, DivisorsAtTheLimitsOfTheShortDivision) {
+  // Divisors just below and above 2^50 and 2^64 switch between the ways the
+  // quotient's digits are produced; dividends near multiples of them give
+  // remainders close to 0 and to the divisor, where a digit estimate errs.
+  const u128 divisors[] = {1,
+                           3,
+                           7,
+                           999983,
+                           999999999999989ULL,
+                           (u128{1} << 50) - 1,
+                           u128{1} << 50,
+                           (u128{1} << 50) + 1,
+                           (u128{1} << 53) - 1,
+                           (u128{1} << 64) - 1,
+                           u128{1} << 64,
+                           (u128{1} << 64) + 1};
+  std::mt19937_64 rng(5050);
+  for (const u128 d : divisors) {
+    for (int i = 0; i < 300; ++i) {
+      const u128 k = rng() % 1000000000000ULL;
+      const int offset = static_cast<int>(rng() % 5) - 2;
+      u128 n = k * d;
+      if (n > Decimal::kMaxMagnitude) n %= Decimal::kMaxMagnitude;
+      n = offset < 0 && n < 2 ? n : static_cast<u128>(static_cast<__int128>(n) + offset);
+      if (n > Decimal::kMaxMagnitude) n = Decimal::kMaxMagnitude;
+      const int sn = static_cast<int>(rng() % 4);
+      const int sd = static_cast<int>(rng() % 4);
+      CheckAgainstOracle(Decimal::FromParts(n, sn, false), Decimal::FromParts(d, sd, false),
+                         Op::kDiv);
+      CheckAgainstOracle(Decimal::FromParts(d, sd, true), Decimal::FromParts(n, sn, false),
+                         Op::kDiv);
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(DecimalOracle, EveryProperFractionWithSmallDenominator) {
+  // Terminating quotients such as 3 / 15 are where a digit estimate that
+  // falls one short must be corrected to an exact result.
+  for (int b = 1; b <= 120; ++b) {
+    for (int a = 1; a < b; ++a) {
+      CheckAgainstOracle(Decimal::FromInt(a), Decimal::FromInt(b), Op::kDiv);
+      CheckAgainstOracle(Decimal::FromInt(a * 1000003), Decimal::FromInt(b), Op::kDiv);
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST(Decimal, OverflowAtTheRangeLimit) {
   const Decimal max = Decimal::FromParts(Decimal::kMaxMagnitude, 0, false);
   const Decimal one = Decimal::FromInt(1);

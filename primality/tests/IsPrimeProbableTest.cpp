@@ -100,6 +100,8 @@ TEST_F(IsPrimeProbableTest, PrimesPassInEveryCall) {
       {"BelowTwoToThe52", Dec(4503599627370449), 100},
       {"LargestBelowTwoToThe53", Dec(9007199254740881), 100},
       {"AsDouble", Number::Double(1000000000039.0), 50},
+      // 2^89 - 1: the powers take the byte loops (12 bytes).
+      {"MersenneBeyond64Bits", Dec("618970019642690137449562111"), 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -149,6 +149,21 @@ INSTANTIATE_TEST_SUITE_P(
         TwoDecimalsCase{"SingleValue", Number::Single(0.25f), ".25"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FormatTwoDecimals, AgreesWithFullExpansionOnRandomDoubles) {
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<double> ratio(0.0, 100.0);
+  std::uniform_real_distribution<double> logScale(-4.0, 17.0);
+  for (int i = 0; i < 5000; ++i) {
+    // Ratios as the report forms them, any magnitude, and exact eighths (true halves).
+    const double values[] = {
+        100.0 * (static_cast<double>(rng() % 1000) / static_cast<double>(1 + rng() % 5000)),
+        ratio(rng), std::pow(10.0, logScale(rng)), static_cast<double>(rng() % 100000) / 8.0};
+    for (double v : values) {
+      ASSERT_EQ(FormatTwoDecimals(Number::Double(v)), FormatTwoDecimalsPlain(v)) << v;
+    }
+  }
+}
+
 TEST(Trim, OnlyBlanks) {
   const struct {
     const char* in;

@@ -1,0 +1,123 @@
+// The number model's hot operations, each fast version beside the plain one
+// it is tested against.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "primality/Decimal.h"
+#include "primality/IsPrimeTrial.h"
+#include "primality/Number.h"
+#include "primality/NumberText.h"
+#include "primality/Quotient.h"
+
+namespace {
+
+using velk::Decimal;
+using velk::Number;
+
+// The largest prime below 10^12: the scan's worst case for trial division.
+constexpr double kLargePrime = 999999999989.0;
+
+void BM_IsPrimeTrial(benchmark::State& state) {
+  const Number n = Number::Double(kLargePrime);
+  for (auto _ : state) benchmark::DoNotOptimize(velk::IsPrimeTrial(n));
+}
+BENCHMARK(BM_IsPrimeTrial)->Unit(benchmark::kMillisecond);
+
+void BM_IsPrimeTrialPlain(benchmark::State& state) {
+  const Number n = Number::Double(kLargePrime);
+  for (auto _ : state) benchmark::DoNotOptimize(velk::IsPrimeTrialPlain(n));
+}
+BENCHMARK(BM_IsPrimeTrialPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Pairs of 15-digit integers, prepared outside the timed loop.
+std::vector<std::pair<Decimal, Decimal>> FifteenDigitPairs() {
+  std::mt19937_64 rng(15);
+  std::vector<std::pair<Decimal, Decimal>> pairs;
+  for (int i = 0; i < 1024; ++i) {
+    const auto a = static_cast<std::int64_t>(100000000000000ULL + rng() % 900000000000000ULL);
+    const auto b = static_cast<std::int64_t>(100000000000000ULL + rng() % 900000000000000ULL);
+    pairs.emplace_back(Decimal::FromInt(a), Decimal::FromInt(b));
+  }
+  return pairs;
+}
+
+void BM_DecimalDivide15Digits(benchmark::State& state) {
+  const auto pairs = FifteenDigitPairs();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [a, b] = pairs[i++ & 1023];
+    benchmark::DoNotOptimize(a / b);
+  }
+}
+BENCHMARK(BM_DecimalDivide15Digits);
+
+// The divisibility test of the plain trial loop: a 12-digit double by a small divisor.
+void BM_FracPartTrialStep(benchmark::State& state) {
+  const Number n = Number::Double(kLargePrime);
+  double i = 2;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velk::FracPart(n, Number::Double(i)));
+    i = i < 999999 ? i + 1 : 2;
+  }
+}
+BENCHMARK(BM_FracPartTrialStep);
+
+std::vector<double> NonIntegralDoubles() {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> logScale(-3.0, 14.0);
+  std::vector<double> values;
+  for (int i = 0; i < 1024; ++i) values.push_back(std::pow(10.0, logScale(rng)) + 0.1);
+  return values;
+}
+
+void BM_AsDecimalDouble(benchmark::State& state) {
+  const auto values = NonIntegralDoubles();
+  std::size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(velk::AsDecimal(Number::Double(values[i++ & 1023])));
+}
+BENCHMARK(BM_AsDecimalDouble);
+
+void BM_AsDecimalDoublePlain(benchmark::State& state) {
+  const auto values = NonIntegralDoubles();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Decimal::FromDoubleDigitsPlain(values[i++ & 1023], 15));
+  }
+}
+BENCHMARK(BM_AsDecimalDoublePlain);
+
+// Prime ratios as the report forms them: 100 * count / odd interval length.
+std::vector<double> Ratios() {
+  std::mt19937_64 rng(66);
+  std::vector<double> values;
+  for (int i = 0; i < 1024; ++i) {
+    const auto length = static_cast<double>(2 * (1 + rng() % 10000) + 1);
+    values.push_back(100.0 * (static_cast<double>(rng() % 2000) / length));
+  }
+  return values;
+}
+
+void BM_FormatTwoDecimals(benchmark::State& state) {
+  const auto values = Ratios();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velk::FormatTwoDecimals(Number::Double(values[i++ & 1023])));
+  }
+}
+BENCHMARK(BM_FormatTwoDecimals);
+
+void BM_FormatTwoDecimalsPlain(benchmark::State& state) {
+  const auto values = Ratios();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(velk::FormatTwoDecimalsPlain(values[i++ & 1023]));
+}
+BENCHMARK(BM_FormatTwoDecimalsPlain);
+
+}  // namespace
+
+BENCHMARK_MAIN();
