@@ -178,7 +178,8 @@ class FastLoop {
   }
 
   // Step 3 at the square c; kWriteFailed leaves the state untouched.
-  StepOutcome AtSquare(std::uint64_t c) {
+  // complete: also finish the step (a square from 4 up is not prime).
+  StepOutcome AtSquare(std::uint64_t c, bool complete = true) {
     Sync();
     StepOutcome outcome;
     try {
@@ -188,9 +189,9 @@ class FastLoop {
       outcome = StepOutcome::kAbandoned;
     }
     if (outcome == StepOutcome::kDone) {
-      count_ = 0;  // a square from 4 up is not prime
+      count_ = 0;
       selectPending_ = true;
-      Complete();
+      if (complete) Complete();
     }
     reset_ = c + 1;
     ++root_;
@@ -244,9 +245,24 @@ class FastLoop {
     for (; c <= last; ++c) {
       window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       if (c == square_) {
-        if (AtSquare(c) == StepOutcome::kWriteFailed) {
+        const StepOutcome outcome = AtSquare(c, false);
+        if (outcome == StepOutcome::kWriteFailed) {
           Sync();
           return WriteFailed(state_, static_cast<double>(c));
+        }
+        // The literal step asks the randomised test about the square too;
+        // it says no, but it may also give up, and then the step ends there.
+        if (outcome == StepOutcome::kDone) {
+          bool done = true;
+          try {
+            if (IsPrimeProbable(Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(c))),
+                                window_.AsYieldHook())) {
+              ++count_;
+            }
+          } catch (const NumericError&) {
+            done = false;
+          }
+          if (done) Complete();
         }
       } else {
         if (c == reset_) AtReset(c);

@@ -35,10 +35,6 @@ int ResultsFile::OpenWith(const std::string& path, int flags) {
     ::close(fd);
     return err;
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return EISDIR;
-  }
   Close();
   fd_ = fd;
   path_ = path;

@@ -1,6 +1,6 @@
 // velk-scan: one fresh pass of the scan without a window.
 //
-//   velk-scan [--from TEXT] [--to TEXT] [--dir DIR] [--no-save]
+//   velk-scan [--from TEXT] [--to TEXT] [--dir DIR] [--no-save] [--plain]
 //
 // The same PD and StepNumber as the window, the same results file in DIR;
 // every report line also goes to stdout, and a progress bar to stderr when
@@ -23,17 +23,19 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velk-scan [--from TEXT] [--to TEXT] [--dir DIR] [--no-save]\n"
+    "usage: velk-scan [--from TEXT] [--to TEXT] [--dir DIR] [--no-save] [--plain]\n"
     "  --from TEXT  first number of the range, as typed (default 1)\n"
     "  --to TEXT    last number of the range (default 100000000)\n"
     "  --dir DIR    folder for the results file PSQP-<from>.txt (default: the current folder)\n"
-    "  --no-save    write no results file\n";
+    "  --no-save    write no results file\n"
+    "  --plain      step every number through the literal step (slow; for comparisons)\n";
 
 struct Options {
   std::string from = "1";
   std::string to = "100000000";
   std::string dir = ".";
   bool save = true;
+  bool plain = false;
 };
 
 // False on a bad argument.
@@ -42,6 +44,10 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     std::string_view arg = argv[i];
     if (arg == "--no-save") {
       options->save = false;
+      continue;
+    }
+    if (arg == "--plain") {
+      options->plain = true;
       continue;
     }
     std::string* target = nullptr;
@@ -152,7 +158,8 @@ int main(int argc, char** argv) {
     window.SetEventsCallback([&] { progress.Update(window.CurrentCounter()); });
   }
 
-  const velk::PassResult result = velk::PD(state, window);
+  const velk::PassResult result =
+      velk::PD(state, window, options.plain ? velk::ScanPath::kPlain : velk::ScanPath::kFast);
   if (terminal) progress.Finish();
   std::fflush(stdout);
   if (std::ferror(stdout)) {
