@@ -361,8 +361,12 @@ void Form1::RemoveLine(int position) {
   } else {
     delete List1->takeItem(position);
   }
-  // Positions behind the removed one have moved.
-  pendingSelection_.erase(pendingSelection_.lower_bound(position), pendingSelection_.end());
+  // Positions behind the removed one move up by one.
+  std::map<int, bool> moved;
+  for (const auto& [at, selected] : pendingSelection_) {
+    if (at != position) moved.emplace(at < position ? at : at - 1, selected);
+  }
+  pendingSelection_.swap(moved);
   knownSelected_ = knownDeselected_ = -1;
 }
 

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -181,6 +182,7 @@ class Form1Test : public QObject {
   void closeDuringAPassInARealProcess();
   void dragCarriesTheSelectedLines();
   void longRunListMatchesTheScan();
+  void bufferedListAgreesWithThePlainList();
 };
 
 void Form1Test::placesControlsFromTheTable_data() {
@@ -671,6 +673,50 @@ void Form1Test::longRunListMatchesTheScan() {
   const QList<QListWidgetItem*> selected = h.List1()->selectedItems();
   QVERIFY(selected.contains(h.List1()->item(h.List1()->count() - 1)));
   QVERIFY(!selected.contains(h.List1()->item(h.List1()->count() - 2)));
+}
+
+void Form1Test::bufferedListAgreesWithThePlainList() {
+  // During a pass the window holds back lines and selection changes until it
+  // paints; what the scan sees (count, positions) and what the list shows
+  // after the paint must be what a plain list would hold.
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    Harness h;
+    velk::HeadlessWindow plain;
+    std::mt19937 random(seed);
+    h.form->State().PassRunning = true;  // the window buffers as inside a pass
+    for (int op = 0; op < 300; ++op) {
+      const int count = plain.ListCount();
+      const unsigned kind = random() % 10;
+      if (kind < 4 || count == 0) {
+        const std::string line = "line " + std::to_string(op);
+        plain.AppendLine(line);
+        h.form->AppendLine(line);
+      } else if (kind < 5) {
+        const int at = static_cast<int>(random() % static_cast<unsigned>(count));
+        plain.RemoveLine(at);
+        h.form->RemoveLine(at);
+      } else if (kind < 9) {
+        const int at = static_cast<int>(random() % static_cast<unsigned>(count));
+        const bool selected = random() % 2 == 0;
+        plain.SetLineSelected(at, selected);
+        h.form->SetLineSelected(at, selected);
+      } else {
+        QTest::keyClick(h.form.get(), Qt::Key_C);  // the copy shows the whole list
+      }
+      QCOMPARE(h.form->ListCount(), plain.ListCount());
+    }
+    QTest::keyClick(h.form.get(), Qt::Key_C);
+    QStringList expected;
+    for (const std::string& line : plain.Lines()) expected << QString::fromStdString(line);
+    QCOMPARE(h.Lines(), expected);
+    QCOMPARE(h.clipboardText, WithCrLf(expected));
+    std::vector<int> selected;
+    for (int i = 0; i < h.List1()->count(); ++i) {
+      if (h.List1()->item(i)->isSelected()) selected.push_back(i);
+    }
+    QVERIFY2(selected == plain.SelectedPositions(), qPrintable(QString::number(seed)));
+    h.form->State().PassRunning = false;
+  }
 }
 
 int main(int argc, char** argv) {
