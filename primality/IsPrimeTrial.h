@@ -10,7 +10,8 @@ namespace velk {
 // true. So 1 and 3 give true, 0 gives false, a positive non-integer gives
 // true, and a negative odd n throws kInvalidArgument (from the root).
 //
-// Integral n below 2^63 take a machine-integer path with the same answers.
+// When AsDecimal(n) is integral and below 2^64 the divisors are tried with
+// machine integers, odd ones only (n is odd by then): the same answers.
 bool IsPrimeTrial(Number n);
 
 // The literal algorithm, one exact decimal division per divisor. The

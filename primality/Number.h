@@ -67,9 +67,9 @@ class Number {
 };
 
 // Conversions.
-Decimal AsDecimal(Number value);        // the conversion table (15 / 7 digit rules for double / single)
+Decimal AsDecimal(Number value);  // the conversion table (15 / 7 digit rules for double / single)
 Decimal AsDecimal(std::string_view digits);  // exact value of a digit text; see Decimal::Parse
-double AsDouble(Number value) noexcept;  // nearest double; integers, booleans and empty exactly
+double AsDouble(Number value) noexcept;      // nearest double; integers, booleans and empty exactly
 // Nearest integer, halves to even. Throws kOverflow outside the 32-bit range.
 std::int32_t ToInt32(double value);
 
