@@ -183,6 +183,7 @@ class Form1Test : public QObject {
   void dragCarriesTheSelectedLines();
   void longRunListMatchesTheScan();
   void bufferedListAgreesWithThePlainList();
+  void listIsCutPast32000Lines();
 };
 
 void Form1Test::placesControlsFromTheTable_data() {
@@ -717,6 +718,19 @@ void Form1Test::bufferedListAgreesWithThePlainList() {
     QVERIFY2(selected == plain.SelectedPositions(), qPrintable(QString::number(seed)));
     h.form->State().PassRunning = false;
   }
+}
+
+void Form1Test::listIsCutPast32000Lines() {
+  // 32093 squares up to 1030000000: one cut of the 1000 newest at 32001.
+  Harness h;
+  h.ClickPrint();
+  h.txTo()->setText(QStringLiteral("1030000000"));
+  h.Click();
+  const QStringList expected = OracleLines("1", "1030000000");
+  QCOMPARE(expected.size(), 31093);
+  QCOMPARE(h.Lines(), expected);
+  QCOMPARE(h.List1()->selectedItems().size(), 1);
+  QCOMPARE(h.List1()->selectedItems().front()->text(), expected.back());
 }
 
 int main(int argc, char** argv) {
