@@ -177,6 +177,7 @@ PassResult Form1::PD() {
 // --- Handlers -------------------------------------------------------------
 
 void Form1::Command1Click() {
+  if (closing_) return;  // a click queued behind the close
   const std::optional<double> from = RangeNumber(txFrom);
   const std::optional<double> to = RangeNumber(txTo);
   if (from && to && *to < *from) return;

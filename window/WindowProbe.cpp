@@ -2,11 +2,12 @@
 // screenshot and the test that closes the window during a pass. Not part of
 // the product: the program `velk` reads no command line.
 //
-//   velk_window_probe bench FOLDER        time the default run; click latency
+//   velk_window_probe bench FOLDER [FROM TO]  time the (default) run; click latency
 //   velk_window_probe close FOLDER DUMP   close during a pass; DUMP gets List1
 //   velk_window_probe shot FOLDER PNG     short run, pause, save a screenshot
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -32,11 +33,20 @@ QPushButton* Button(velk::Form1& form) {
   return form.findChild<QPushButton*>(QStringLiteral("Command1"));
 }
 
-int Bench(QApplication& app, const char* folder) {
+// The range boxes, when the command line names a range other than the default.
+void SetRange(velk::Form1& form, const char* from, const char* to) {
+  if (from == nullptr) return;
+  form.findChild<QLineEdit*>(QStringLiteral("txTo"))->setText(QString::fromLatin1(to));
+  form.findChild<QLineEdit*>(QStringLiteral("txFrom"))->setText(QString::fromLatin1(from));
+  form.findChild<QLineEdit*>(QStringLiteral("txTo"))->setText(QString::fromLatin1(to));
+}
+
+int Bench(QApplication& app, const char* folder, const char* from, const char* to) {
   // 1. The default run, untouched: from the click until the pass returns.
   double runMs = 0;
   {
     velk::Form1 form(folder);
+    SetRange(form, from, to);
     form.show();
     QTimer::singleShot(0, &form, [&] {
       const auto start = Clock::now();
@@ -54,6 +64,7 @@ int Bench(QApplication& app, const char* folder) {
   std::vector<double> latencies;
   for (int run = 0; run < 20 && latencies.size() < 40; ++run) {
     velk::Form1 form(folder);
+    SetRange(form, from, to);
     form.show();
     QPushButton* button = Button(form);
     std::atomic<Clock::rep> posted{0};
@@ -95,7 +106,7 @@ int Bench(QApplication& app, const char* folder) {
                : latencies[static_cast<std::size_t>(q * double(latencies.size() - 1))];
   };
   const double worst = at(1.0);
-  std::printf("default run 1..100000000 (saving on): %.0f ms\n", runMs);
+  std::printf("run %s..%s (saving on): %.0f ms\n", from ? from : "1", to ? to : "100000000", runMs);
   std::printf("clicks during a run: %zu; latency median %.1f ms, 95%% %.1f ms, worst %.1f ms\n",
               latencies.size(), at(0.5), at(0.95), worst);
   const bool ok = runMs < 2000 && worst < 50 && !latencies.empty();
@@ -148,13 +159,17 @@ int Screenshot(QApplication& app, const char* folder, const char* png) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s bench FOLDER | close FOLDER DUMP | shot FOLDER PNG\n", argv[0]);
+    std::fprintf(stderr, "usage: %s bench FOLDER [FROM TO] | close FOLDER DUMP | shot FOLDER PNG\n",
+                 argv[0]);
     return 2;
   }
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   app.setQuitOnLastWindowClosed(false);
-  if (std::strcmp(argv[1], "bench") == 0) return Bench(app, argv[2]);
+  if (std::strcmp(argv[1], "bench") == 0) {
+    return argc >= 5 ? Bench(app, argv[2], argv[3], argv[4])
+                     : Bench(app, argv[2], nullptr, nullptr);
+  }
   if (std::strcmp(argv[1], "close") == 0 && argc >= 4)
     return CloseDuringPass(app, argv[2], argv[3]);
   if (std::strcmp(argv[1], "shot") == 0 && argc >= 4) return Screenshot(app, argv[2], argv[3]);
