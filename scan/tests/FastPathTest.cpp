@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "primality/IsPrimeProbable.h"
 #include "primality/NumberText.h"
 #include "scan/tests/ScanTestSupport.h"
 
@@ -45,6 +46,7 @@ struct Outcome {
 };
 
 Outcome RunWith(const RunSetup& s, ScanPath path) {
+  SeedProbableGenerator(20261222);
   TempFolder folder;
   ScanRun run(s.from, s.to, folder.Path(), s.save, s.yieldEvery);
   run.stopsAt = s.stops;
@@ -71,7 +73,10 @@ Outcome RunWith(const RunSetup& s, ScanPath path) {
   return o;
 }
 
-void ExpectSame(const RunSetup& s) {
+// compareEvents: from 10^12 the fast path skips the randomised test (and so
+// its yields) for struck-out numbers, so only there the counts of yields and
+// paints may differ.
+void ExpectSame(const RunSetup& s, bool compareEvents = true) {
   const Outcome plain = RunWith(s, ScanPath::kPlain);
   const Outcome fast = RunWith(s, ScanPath::kFast);
   EXPECT_EQ(fast.lines, plain.lines);
@@ -81,8 +86,10 @@ void ExpectSame(const RunSetup& s) {
   EXPECT_EQ(fast.selected, plain.selected);
   EXPECT_EQ(fast.state, plain.state);
   EXPECT_EQ(fast.ends, plain.ends);
-  EXPECT_EQ(fast.processEvents, plain.processEvents);
-  EXPECT_EQ(fast.repaints, plain.repaints);
+  if (compareEvents) {
+    EXPECT_EQ(fast.processEvents, plain.processEvents);
+    EXPECT_EQ(fast.repaints, plain.repaints);
+  }
 }
 
 struct RangeCase {
@@ -178,6 +185,85 @@ TEST(FastPath, FreshStartNear1e11) {
   s.to = "100000002000";
   s.yieldEvery = 13;
   ExpectSame(s);
+}
+
+TEST(FastPath, ResumedRunsAcross1e12) {
+  // Below 10^12 the trial division, from it the randomised test (with the
+  // sieve's strike-outs on the fast path).
+  const std::uint64_t m = 1000000;
+  struct Case {
+    std::int64_t before;
+    bool save;
+    std::vector<double> stops;
+  };
+  const Case cases[] = {{800, true, {}}, {300, false, {1e12 - 1, 1e12, 1e12 + 1, 1e12 + 400}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    RunSetup s;
+    s.from = "999999000000";
+    s.to = "1000000000800";
+    s.resumeAt = 1e12 - static_cast<double>(c.before) - 1;
+    s.lastSquare = static_cast<double>((m - 1) * (m - 1));
+    s.primeCount = 30000;
+    s.save = c.save;
+    s.stops = c.stops;
+    ExpectSame(s, false);
+  }
+}
+
+// Miller-Rabin with the bases 2, 13, 23 and 1662803, deterministic below
+// 1122004669633: an oracle independent of the sieve and of the randomised
+// test, for the numbers around 10^12 only.
+std::uint64_t MulMod(std::uint64_t a, std::uint64_t b, std::uint64_t n) {
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * b % n);
+}
+std::uint64_t PowMod(std::uint64_t b, std::uint64_t e, std::uint64_t n) {
+  std::uint64_t r = 1;
+  for (b %= n; e > 0; e >>= 1, b = MulMod(b, b, n)) {
+    if (e & 1) r = MulMod(r, b, n);
+  }
+  return r;
+}
+bool IsPrimeOracle(std::uint64_t n) {
+  if (n < 2) return false;
+  for (std::uint64_t p : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}) {
+    if (n % p == 0) return n == p;
+  }
+  std::uint64_t d = n - 1;
+  int r = 0;
+  while (d % 2 == 0) {
+    d /= 2;
+    ++r;
+  }
+  for (std::uint64_t a : {2, 13, 23, 1662803}) {
+    std::uint64_t x = PowMod(a, d, n);
+    if (x == 1 || x == n - 1) continue;
+    bool composite = true;
+    for (int i = 1; i < r && composite; ++i) {
+      x = MulMod(x, x, n);
+      if (x == n - 1) composite = false;
+    }
+    if (composite) return false;
+  }
+  return true;
+}
+
+TEST(FastPath, IntervalsClosedBy1e12AndTheNextSquareMatchAnIndependentCount) {
+  SeedProbableGenerator(7);
+  TempFolder folder;
+  ScanRun run("999998000000", "1000002000001", folder.Path(), false, 1 << 16);
+  ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+  std::uint64_t below = 0;
+  std::uint64_t above = 0;
+  for (std::uint64_t n = 999998000002; n < 1000000000000; ++n) below += IsPrimeOracle(n) ? 1 : 0;
+  for (std::uint64_t n = 1000000000001; n < 1000002000001; ++n) above += IsPrimeOracle(n) ? 1 : 0;
+  // The pass starts on the square 999999^2, whose line needs the square
+  // before it; so the lines are those closed by 10^12 and by (10^6+1)^2.
+  ASSERT_EQ(run.window.Lines().size(), 2u);
+  EXPECT_EQ(run.window.Lines()[0].substr(0, run.window.Lines()[0].find(" , ", 30)),
+            "1000000000000 , 1999999 , " + std::to_string(below));
+  EXPECT_EQ(run.window.Lines()[1].substr(0, run.window.Lines()[1].find(" , ", 30)),
+            "1000002000001 , 2000001 , " + std::to_string(above));
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// The batch command as a user runs it: arguments, exit status, stdout and
+// the results file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "scan/tests/ScanTestSupport.h"
+
+namespace velk {
+namespace {
+
+using testing::PathExists;
+using testing::ReadFile;
+using testing::TempFolder;
+
+struct CommandResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CommandResult RunCommand(const std::vector<std::string>& args, const TempFolder& work) {
+  const std::string outPath = work.File("stdout");
+  const std::string errPath = work.File("stderr");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv;
+    std::string program = VELK_SCAN_COMMAND;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  CommandResult r;
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    r.status = WEXITSTATUS(status);
+  }
+  r.out = ReadFile(outPath);
+  r.err = ReadFile(errPath);
+  ::unlink(outPath.c_str());
+  ::unlink(errPath.c_str());
+  return r;
+}
+
+const char* const kLines1To100 =
+    "1 , 1 , 0 , . , 0 , . , 0\n4 , 3 , 2 , 66.67 , 1 , 33.33 , 1\n"
+    "9 , 5 , 2 , 40. , 1 , 20. , 1\n16 , 7 , 2 , 28.57 , 1 , 14.29 , 1\n"
+    "25 , 9 , 3 , 33.33 , 1 , 11.11 , 2\n36 , 11 , 2 , 18.18 , 2 , 18.18 , 0\n"
+    "49 , 13 , 4 , 30.77 , 2 , 15.38 , 2\n64 , 15 , 3 , 20. , 2 , 13.33 , 1\n"
+    "81 , 17 , 4 , 23.53 , 3 , 17.65 , 1\n100 , 19 , 3 , 15.79 , 3 , 15.79 , 0\n";
+
+std::string WithCrLf(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST(ScanCommand, BadArgumentsGiveUsageAndStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--from"}, {"--to"}, {"--dir"}, {"100"}, {"--from", "1", "--nosave"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front());
+    TempFolder work;
+    const CommandResult r = RunCommand(args, work);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: velk-scan"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(ScanCommand, PrintsTheLinesAndWritesTheSameFile) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+  };
+  TempFolder work;
+  const std::string dir = work.Path();
+  const Case cases[] = {
+      {{"--from", "1", "--to", "100", "--dir", dir}, "PSQP-1.txt"},
+      {{"--from=-3", "--to=100", "--dir=" + dir}, "PSQP--3.txt"},
+      {{"--from", "1", "--to", "100", "--dir", dir, "--plain"}, "PSQP-1.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const CommandResult r = RunCommand(c.args, work);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kLines1To100);
+    EXPECT_EQ(ReadFile(work.File(c.file)), WithCrLf(kLines1To100));
+  }
+}
+
+TEST(ScanCommand, NoSaveWritesNoFile) {
+  TempFolder work;
+  const CommandResult r =
+      RunCommand({"--from", "1", "--to", "100", "--dir", work.Path(), "--no-save"}, work);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kLines1To100);
+  EXPECT_TRUE(work.Entries().empty());
+}
+
+TEST(ScanCommand, RefusedRunsSayWhyAndFail) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  TempFolder work;
+  const Case cases[] = {
+      {{"--to", "1e400", "--dir", work.Path()}, "beyond the range"},
+      {{"--to", "9007199254740992", "--dir", work.Path()}, "9007199254740992"},
+      {{"--from", "a/b", "--dir", work.Path()}, "name of the results file"},
+      {{"--dir", work.File("missing")}, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const CommandResult r = RunCommand(c.args, work);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(work.Entries().empty());
+}
+
+}  // namespace
+}  // namespace velk
