@@ -30,6 +30,15 @@ struct Pow10Table {
 };
 constexpr Pow10Table kPow10;
 
+// ~0 / 10^k: the largest value that can be scaled by 10^k in 128 bits.
+struct MulLimitTable {
+  u128 value[39];
+  constexpr MulLimitTable() : value() {
+    for (int i = 0; i < 39; ++i) value[i] = ~u128{0} / Pow10U128(i);
+  }
+};
+constexpr MulLimitTable kMulLimit;
+
 constexpr double kPow10Double[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -323,8 +332,8 @@ Decimal Decimal::AddSigned(Decimal a, Decimal b, bool negateB) {
   const bool ny = aFirst ? negB : negA;
   const int scale = aFirst ? a.scale_ : b.scale_;
   const int shift = aFirst ? a.scale_ - b.scale_ : b.scale_ - a.scale_;
-  constexpr u128 kLimit = u128{1} << 126;
-  if (my <= kLimit / kPow10.value[shift]) {
+  // y below 2^126 and x below 2^96: the sum cannot wrap.
+  if (my <= kMulLimit.value[shift] >> 2) {
     const u128 y = my * kPow10.value[shift];  // < 2^126, and mx < 2^96: no wrap below
     u128 sum;
     bool negative;
@@ -382,15 +391,6 @@ Decimal operator*(Decimal a, Decimal b) {
 }
 
 namespace {
-
-// ~0 / 10^k: the largest value that can be scaled by 10^k in 128 bits.
-struct MulLimitTable {
-  u128 value[39];
-  constexpr MulLimitTable() : value() {
-    for (int i = 0; i < 39; ++i) value[i] = ~u128{0} / Pow10U128(i);
-  }
-};
-constexpr MulLimitTable kMulLimit;
 
 // n / d for a 64-bit d: two hardware divisions instead of a library call.
 u128 DivU128ByU64(u128 n, u64 d, u64* rem) noexcept {

@@ -215,8 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LeadingNumber, BeyondTheDoubleRangeOverflows) {
-  const std::string texts[] = {"1e400", "-1e400",  "1e99999999999999999999",
-                               "2e308", "1.8e308", "179769313486232" + std::string(294, '0')};
+  const std::string texts[] = {"1e400",
+                               "-1e400",
+                               "1e99999999999999999999",
+                               "2e308",
+                               "1.8e308",
+                               "179769313486232" + std::string(294, '0'),
+                               "&h" + std::string(300, 'F')};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     try {
