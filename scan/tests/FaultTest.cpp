@@ -22,6 +22,7 @@ namespace velk {
 namespace {
 
 using testing::FileText;
+using testing::InChild;
 using testing::PathExists;
 using testing::ReadFile;
 using testing::ScanRun;
@@ -203,13 +204,25 @@ TEST_P(FaultTest, ResultsFileThatCannotBeMadeRefusesTheStart) {
 }
 
 TEST_P(FaultTest, ReadOnlyFolderRefusesTheStart) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  ASSERT_EQ(::chmod(folder_.Path().c_str(), 0500), 0);
-  ScanRun run("1", "100", folder_.Path(), true);
-  const PassResult r = run.Pass(GetParam());
-  EXPECT_EQ(r.end, PassResult::End::kRefused);
-  EXPECT_NE(r.message.find(std::strerror(EACCES)), std::string::npos) << r.message;
-  EXPECT_TRUE(run.window.RangeEnabled());
+  // Root writes anywhere: then the pass runs in a child as an ordinary user.
+  ASSERT_EQ(::chmod(folder_.Path().c_str(), 0555), 0);
+  const ScanPath path = GetParam();
+  const std::string problems = InChild([&]() -> std::string {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      return "could not leave root";
+    }
+    ScanRun run("1", "100", folder_.Path(), true);
+    const PassResult r = run.Pass(path);
+    std::string found;
+    if (r.end != PassResult::End::kRefused) found += "not refused; ";
+    if (r.message.find(std::strerror(EACCES)) == std::string::npos) found += r.message + "; ";
+    if (!run.window.RangeEnabled()) found += "range boxes disabled; ";
+    if (run.state.FileNo.IsOpen()) found += "a file is open; ";
+    return found;
+  });
+  ::chmod(folder_.Path().c_str(), 0700);
+  EXPECT_EQ(problems, "");
+  EXPECT_FALSE(PathExists(folder_.File("PSQP-1.txt")));
 }
 
 // In a child process: the file-size limit makes the write of a line fail
@@ -238,6 +251,21 @@ std::string WriteFailureScenario(ScanPath path, const std::string& dir, rlim_t l
   expect(run.window.Lines() == LinesUpTo(linesBefore), "list differs from the file");
   expect(run.state.StopRequested, "StopRequested not set");
   expect(run.state.FileNo.IsOpen(), "file not kept open");
+  // The state is that of a pause just before the failed number.
+  TempFolder other;
+  ScanRun paused("1", "100", other.Path(), false);
+  paused.stopsAt = {AsDouble(run.state.ResumeAt)};
+  if (AsDouble(run.state.ResumeAt) != 0) {
+    paused.Pass(path);
+    auto describe = [](const ScanState& s) {
+      return s.LastSquare.ToString() + s.PrimeCount.ToString() + s.ResumeAt.ToString() +
+             s.StatusTail + std::to_string(s.StatusVersion);
+    };
+    expect(describe(run.state) == describe(paused.state),
+           "state " + describe(run.state) + " differs from a pause's " + describe(paused.state));
+    expect(run.window.SelectedPositions() == paused.window.SelectedPositions(),
+           "selection differs from a pause's");
+  }
 
   ::setrlimit(RLIMIT_FSIZE, &saved);
   r = run.Pass(path);
@@ -258,29 +286,10 @@ TEST_P(FaultTest, FailedWriteStopsAndTheLineIsWrittenOnResume) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     TempFolder folder;
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(fds[0]);
-      const std::string problems =
-          WriteFailureScenario(GetParam(), folder.Path(), c.limit, c.linesBefore);
-      (void)!::write(fds[1], problems.data(), problems.size());
-      ::close(fds[1]);
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string problems;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-      problems.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(problems, "");
+    const ScanPath path = GetParam();
+    EXPECT_EQ(
+        InChild([&] { return WriteFailureScenario(path, folder.Path(), c.limit, c.linesBefore); }),
+        "");
   }
 }
 
