@@ -160,6 +160,7 @@ Decimal Decimal::Parse(std::string_view text) {
 Decimal Decimal::FromDoubleDigits(double value, int digits) {
   if (std::isnan(value)) ThrowInvalidArgument("NaN has no decimal value");
   if (std::isinf(value)) ThrowOverflow("Decimal overflow");
+  if (digits < 1 || digits > 17) ThrowInvalidArgument("significant digits outside 1..17");
   if (value == 0) return Decimal();
   const bool negative = value < 0;
   const RoundedDigits r = RoundToDigits(value, digits);
