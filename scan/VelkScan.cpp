@@ -101,8 +101,8 @@ class Progress {
     const int filled = static_cast<int>(share * kWidth);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(kWidth - filled), '-');
-    std::fprintf(stderr, "\r[%s] %5.1f%%  %.0f  %.3g/s  %.0fs left  ", bar.c_str(), share * 100,
-                 position, rate, left);
+    std::fprintf(stderr, "\r[%s] %5.1f%%  at %.0f  %.0f numbers/s  %.0f s left  ", bar.c_str(),
+                 share * 100, position, rate, left);
     shown_ = true;
   }
 
