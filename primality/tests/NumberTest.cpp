@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "primality/Number.h"
@@ -95,6 +96,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ArithmeticCase{"EmptyPlusDecimal", Op::kAdd, Number(), D("2.5"),
                                      Kind::kDecimal, "Decimal(2.5)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Number, IntegerResultsWidenOnlyWhenTheyMustOnRandomOperands) {
+  // Model: the exact 64-bit result, in the operands' width if it fits, else
+  // 32 bits, else a double.
+  std::mt19937_64 rng(1616);
+  const auto pick = [&rng]() -> Number {
+    switch (rng() % 5) {
+      case 0:
+        return Number();
+      case 1:
+        return Number::Bool((rng() & 1) != 0);
+      case 2:
+        return Number::Int16(static_cast<std::int16_t>(rng()));
+      case 3:
+        return Number::Int16(static_cast<std::int16_t>(static_cast<int>(rng() % 401) - 200));
+      default:
+        return Number::Int32(static_cast<std::int32_t>(rng()));
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const Number a = pick();
+    const Number b = pick();
+    const std::int64_t x = a.IsEmpty() ? 0 : a.IntValue();
+    const std::int64_t y = b.IsEmpty() ? 0 : b.IntValue();
+    const bool wide = a.kind() == Kind::kInt32 || b.kind() == Kind::kInt32;
+    for (Op op : {Op::kAdd, Op::kSub, Op::kMul}) {
+      const std::int64_t exact = op == Op::kAdd ? x + y : (op == Op::kSub ? x - y : x * y);
+      Kind want = Kind::kDouble;
+      if (!wide && exact >= INT16_MIN && exact <= INT16_MAX) {
+        want = Kind::kInt16;
+      } else if (exact >= INT32_MIN && exact <= INT32_MAX) {
+        want = Kind::kInt32;
+      }
+      const Number r = Apply(op, a, b);
+      ASSERT_EQ(r.kind(), want) << a.ToString() << " " << static_cast<int>(op) << " "
+                                << b.ToString() << " = " << r.ToString();
+      ASSERT_EQ(AsDouble(r), static_cast<double>(exact)) << r.ToString();
+    }
+  }
+}
 
 TEST(Number, DivisionByZeroOfEveryKind) {
   const Number zeros[] = {Number(),         Number::Bool(false),  Number::Int16(0),
