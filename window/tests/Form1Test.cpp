@@ -184,6 +184,7 @@ class Form1Test : public QObject {
   void longRunListMatchesTheScan();
   void bufferedListAgreesWithThePlainList();
   void listIsCutPast32000Lines();
+  void clicksAfterTheEndPauseThenRunAgain();
 };
 
 void Form1Test::placesControlsFromTheTable_data() {
@@ -731,6 +732,24 @@ void Form1Test::listIsCutPast32000Lines() {
   QCOMPARE(h.Lines(), expected);
   QCOMPARE(h.List1()->selectedItems().size(), 1);
   QCOMPARE(h.List1()->selectedItems().front()->text(), expected.back());
+}
+
+void Form1Test::clicksAfterTheEndPauseThenRunAgain() {
+  Harness h;
+  h.txTo()->setText(QStringLiteral("100"));
+  h.Click();
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
+  h.Click();  // Finished: as a pause, nothing is running
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
+  QVERIFY(h.form->State().StopRequested);
+  QCOMPARE(h.List1()->count(), 10);
+  h.Click();  // a pass again, after the list it left
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
+  QVERIFY(h.messages.isEmpty());
+  QVERIFY(h.List1()->count() > 10);
+  QCOMPARE(h.Lines().mid(0, 10), kHundred);
+  // The file still holds what the list holds.
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
 }
 
 int main(int argc, char** argv) {
