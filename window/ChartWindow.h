@@ -1,0 +1,102 @@
+// ChartWindow: "VELK Chart", a top-level window that plots every report line
+// of the history while the run goes on: Prime Count and Log Count against
+// the Perfect Square, and the Difference on a second panel.
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+#include <cstddef>
+#include <cstdint>
+
+#include "window/ReportHistory.h"
+
+class QChart;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
+
+namespace velk {
+
+class ChartWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // The scan lets events through every 15 ms; redrawing only this often
+  // keeps the chart's share of a run small.
+  static constexpr int kRefreshMs = 300;
+  // Beyond this many lines a series draws only the extremes of each pixel
+  // column of the visible range.
+  static constexpr std::size_t kDecimateAbove = 100000;
+
+  // history must outlive the window. parent only ties the lifetimes: the
+  // chart is a window of its own.
+  explicit ChartWindow(const ReportHistory& history, QWidget* parent = nullptr);
+
+  // Brings the series and axes up to date with the history now (the timer
+  // calls it while the window is shown).
+  void Refresh();
+  // Back to the whole run, following new lines again (a double click).
+  void ResetZoom();
+  // Whether the axes follow the run (no zoom in effect).
+  bool Following() const noexcept { return following_; }
+  bool Decimated() const noexcept { return decimated_; }
+
+  // The report line nearest to a Perfect Square: the hover tooltip's text.
+  QString LineNear(double perfectSquare) const;
+
+  QLineSeries* PrimeCountSeries() const noexcept { return primeCount_; }
+  QLineSeries* LogCountSeries() const noexcept { return logCount_; }
+  QLineSeries* DifferenceSeries() const noexcept { return difference_; }
+  QChartView* CountView() const noexcept { return countView_; }
+  QChartView* DifferenceView() const noexcept { return differenceView_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  struct Extent {
+    double xMin = 0, xMax = 0, countMin = 0, countMax = 0, diffMin = 0, diffMax = 0;
+  };
+
+  void Rebuild();
+  void AppendNew();
+  void Redecimate();
+  void TrackExtent();
+  void ApplyRanges();
+  void UserZoomed(QValueAxis* changed);
+  void Hover(QChartView* view, const QPointF& point, bool state);
+  int PlotColumns() const;
+
+  const ReportHistory& history_;
+  QTimer timer_;
+
+  QChart* countChart_ = nullptr;
+  QChart* differenceChart_ = nullptr;
+  QChartView* countView_ = nullptr;
+  QChartView* differenceView_ = nullptr;
+  QLineSeries* primeCount_ = nullptr;
+  QLineSeries* logCount_ = nullptr;
+  QLineSeries* difference_ = nullptr;
+  QValueAxis* countX_ = nullptr;
+  QValueAxis* countY_ = nullptr;
+  QValueAxis* differenceX_ = nullptr;
+  QValueAxis* differenceY_ = nullptr;
+
+  // What the series show while they are not decimated.
+  QList<QPointF> primeCountPoints_;
+  QList<QPointF> logCountPoints_;
+  QList<QPointF> differencePoints_;
+
+  std::uint64_t generation_ = ~std::uint64_t{0};
+  std::size_t shown_ = 0;    // history lines in the series (not decimated)
+  std::size_t tracked_ = 0;  // history lines in extent_
+  Extent extent_;
+  bool following_ = true;
+  bool decimated_ = false;
+  bool decimationStale_ = false;
+  bool applyingRange_ = false;
+};
+
+}  // namespace velk
