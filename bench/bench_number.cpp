@@ -66,6 +66,18 @@ void BM_FracPartTrialStep(benchmark::State& state) {
 }
 BENCHMARK(BM_FracPartTrialStep);
 
+// The scan's square test: the fractional part of a double root divided by 1.
+void BM_FracPartWholeRoot(benchmark::State& state) {
+  std::vector<double> roots;
+  for (int i = 0; i < 1024; ++i) roots.push_back(std::sqrt(1e8 + 7.0 * i));
+  const Number one = Number::Int16(1);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velk::FracPart(Number::Double(roots[i++ & 1023]), one));
+  }
+}
+BENCHMARK(BM_FracPartWholeRoot);
+
 std::vector<double> NonIntegralDoubles() {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> logScale(-3.0, 14.0);

@@ -50,6 +50,24 @@ int DigitCount(u128 x) noexcept {
   return n;
 }
 
+// n / d for a 64-bit d: two hardware divisions instead of a library call.
+u128 DivU128ByU64(u128 n, u64 d, u64* rem) noexcept {
+  const u64 hi = static_cast<u64>(n >> 64);
+  const u64 lo = static_cast<u64>(n);
+  const u64 qhi = hi / d;
+  u64 r = hi % d;
+#if defined(__x86_64__)
+  u64 qlo;
+  __asm__("divq %4" : "=a"(qlo), "=d"(r) : "a"(lo), "d"(r), "rm"(d) : "cc");
+#else
+  const u128 part = (u128{r} << 64) | lo;
+  const u64 qlo = static_cast<u64>(part / d);
+  r = static_cast<u64>(part % d);
+#endif
+  *rem = r;
+  return (u128{qhi} << 64) | qlo;
+}
+
 // value / 10^k rounded to nearest, ties to even; `sticky` says that non-zero
 // digits below `value` were already dropped.
 WideUint RoundDivPow10(WideUint value, int k, bool sticky) noexcept {
@@ -215,12 +233,18 @@ Decimal Decimal::FromDoubleDigitsPlain(double value, int digits) {
 
 namespace {
 
-// mag % 10^scale, in 64 bits when the magnitude allows.
+// mag % 10^scale for a 96-bit magnitude, with hardware divisions only.
 u128 LowDigits(u128 mag, int scale) noexcept {
   if (mag <= ~u64{0} && scale <= 19) {
     return static_cast<u64>(mag) % static_cast<u64>(kPow10.value[scale]);
   }
-  return mag % kPow10.value[scale];
+  u64 low19 = 0;
+  const u128 high =
+      DivU128ByU64(mag, static_cast<u64>(kPow10.value[19 < scale ? 19 : scale]), &low19);
+  if (scale <= 19) return low19;
+  // high < 2^96 / 10^19 fits 64 bits.
+  const u64 rest = static_cast<u64>(high) % static_cast<u64>(kPow10.value[scale - 19]);
+  return u128{rest} * kPow10.value[19] + low19;
 }
 
 }  // namespace
@@ -393,24 +417,6 @@ Decimal operator*(Decimal a, Decimal b) {
 
 namespace {
 
-// n / d for a 64-bit d: two hardware divisions instead of a library call.
-u128 DivU128ByU64(u128 n, u64 d, u64* rem) noexcept {
-  const u64 hi = static_cast<u64>(n >> 64);
-  const u64 lo = static_cast<u64>(n);
-  const u64 qhi = hi / d;
-  u64 r = hi % d;
-#if defined(__x86_64__)
-  u64 qlo;
-  __asm__("divq %4" : "=a"(qlo), "=d"(r) : "a"(lo), "d"(r), "rm"(d) : "cc");
-#else
-  const u128 part = (u128{r} << 64) | lo;
-  const u64 qlo = static_cast<u64>(part / d);
-  r = static_cast<u64>(part % d);
-#endif
-  *rem = r;
-  return (u128{qhi} << 64) | qlo;
-}
-
 // quotient and remainder of (ma * 10^t) / mb, or ma / (mb * 10^-t) for t < 0;
 // `divisor` receives the divisor used.
 void DivModScaled(u128 ma, u128 mb, int t, WideUint* quotient, WideUint* remainder,
@@ -494,8 +500,9 @@ bool DivideNarrow(u128 ma, u128 mb, int e, u128* magnitude, int* scaleOut) {
   for (;;) {
     u128 q = whole;
     u64 rem = r;
-    for (int left = scale; viaDouble && left > 0;) {
-      const int step = left < 15 ? left : 15;
+    int built = 0;  // decimal places in q so far; a zero remainder ends the digits early
+    while (viaDouble && built < scale && rem != 0) {
+      const int step = scale - built < 15 ? scale - built : 15;
       const auto p10 = static_cast<u64>(kPow10.value[step]);
       auto digitsOut =
           static_cast<u64>(static_cast<double>(rem) * inverse * static_cast<double>(p10));
@@ -512,10 +519,10 @@ bool DivideNarrow(u128 ma, u128 mb, int e, u128* magnitude, int* scaleOut) {
         }
       }
       q = q * p10 + digitsOut;
-      left -= step;
+      built += step;
     }
-    for (int left = viaDouble ? 0 : scale; left > 0;) {
-      const int step = left < 19 ? left : 19;
+    while (!viaDouble && built < scale && rem != 0) {
+      const int step = scale - built < 19 ? scale - built : 19;
       const u128 t = u128{rem} * kPow10.value[step];  // rem < d: t / d fits 64 bits
       u64 digitsOut = 0;
 #if defined(__x86_64__)
@@ -528,15 +535,24 @@ bool DivideNarrow(u128 ma, u128 mb, int e, u128* magnitude, int* scaleOut) {
       rem = static_cast<u64>(t % d);
 #endif
       q = q * kPow10.value[step] + digitsOut;
-      left -= step;
+      built += step;
     }
-    const u128 twice = u128{rem} << 1;
-    if (twice > d || (twice == d && (q & 1) != 0)) ++q;
-    if (q <= Decimal::kMaxMagnitude) {
-      if (rem == 0) StripZeros(&q, &scale);
-      *magnitude = q;
-      *scaleOut = scale;
-      return true;
+    if (rem == 0) {
+      // Exact: the value needs no more places than were built.
+      if (q <= Decimal::kMaxMagnitude) {
+        StripZeros(&q, &built);
+        *magnitude = q;
+        *scaleOut = built;
+        return true;
+      }
+    } else {
+      const u128 twice = u128{rem} << 1;
+      if (twice > d || (twice == d && (q & 1) != 0)) ++q;
+      if (q <= Decimal::kMaxMagnitude) {
+        *magnitude = q;
+        *scaleOut = scale;
+        return true;
+      }
     }
     if (scale == 0) ThrowOverflow("Decimal overflow");
     --scale;

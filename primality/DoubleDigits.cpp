@@ -89,8 +89,9 @@ RoundedDigits RoundToDigits(double value, int count) noexcept {
       return RoundedDigits{whole * static_cast<u64>(kPow10.value[count - digits]), digits - 1};
     }
   }
-  // First guess of the decimal exponent from the binary one; corrected below.
-  int exponent = static_cast<int>(std::floor((bexp - 1) * 0.30102999566398120));
+  // First guess of the decimal exponent from the binary one, at most two
+  // below the true one; the loop corrects it.
+  int exponent = ((bexp - 1) * 78913) >> 18;
   for (int attempt = 0; attempt < 4; ++attempt) {
     u64 q = 0;
     if (!ScaleExact(m, e2, exponent - count + 1, &q)) break;
