@@ -34,6 +34,8 @@ class HeadlessWindow : public ScanWindow {
   bool RangeEnabled() const { return rangeEnabled_; }
   long ProcessEventsCount() const { return processEventsCount_; }
   long RepaintCount() const { return repaintCount_; }
+  // Whether a repaint was asked for since the last call (or ProcessEvents).
+  bool TakeRepaint() { return TakeRepaintPending(); }
   // What txCurrent would show now.
   std::string CurrentText() const;
 
