@@ -52,8 +52,10 @@ class Decimal {
   static Decimal Parse(std::string_view text);
 
   // The double rounded correctly to nearest at `digits` significant decimal
-  // digits (15 for doubles, 7 for singles), then to at most 28 decimal
-  // places. Throws kOverflow beyond the range, kInvalidArgument for NaN.
+  // digits (15 for doubles, 7 for singles; an exact tie goes to the even
+  // digit), then to at most 28 decimal places (halves to even again), with
+  // no trailing zeros. Throws kOverflow beyond the range, kInvalidArgument
+  // for NaN or `digits` outside 1..17.
   static Decimal FromDoubleDigits(double value, int digits);
   // The same result the literal way: the C library writes the digits, Parse
   // reads them back. The reference the fast conversion is tested and
