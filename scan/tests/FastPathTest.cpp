@@ -4,6 +4,8 @@
 // field must agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -142,6 +144,27 @@ TEST_P(FastPathRange, SameAsThePlainPathWithSeededPauses) {
 
 INSTANTIATE_TEST_SUITE_P(Ranges, FastPathRange, ::testing::ValuesIn(kRanges),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FastPath, SeededRandomRangesYieldsAndPauses) {
+  std::mt19937_64 random(52);
+  for (int round = 0; round < 60; ++round) {
+    RunSetup s;
+    const auto from = static_cast<std::int64_t>(random() % 5000) - 30;
+    const auto to = from + static_cast<std::int64_t>(random() % 4000) - 5;
+    s.from = std::to_string(from);
+    s.to = std::to_string(to);
+    s.save = random() % 4 != 0;
+    s.yieldEvery = 1 + static_cast<int>(random() % 60);
+    const int stops = static_cast<int>(random() % 5);
+    for (int i = 0; i < stops && to > from; ++i) {
+      s.stops.push_back(static_cast<double>(
+          from + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(to - from))));
+    }
+    std::sort(s.stops.begin(), s.stops.end());
+    SCOPED_TRACE(s.from + ".." + s.to + " every " + std::to_string(s.yieldEvery));
+    ExpectSame(s);
+  }
+}
 
 TEST(FastPath, PausesOnAndAroundSquares) {
   RunSetup s;
