@@ -177,7 +177,7 @@ class FastLoop {
     return std::nullopt;
   }
 
-  // Step 3 at the square c; kWriteFailed leaves the state untouched.
+  // The square c closes its interval; kWriteFailed leaves the state untouched.
   // complete: also finish the step (a square from 4 up is not prime).
   StepOutcome AtSquare(std::uint64_t c, bool complete = true) {
     Sync();
@@ -339,7 +339,7 @@ PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
                    "advance by 1.");
   }
 
-  // The results file (step 3). A pending stop with saving on marks a resume
+  // The results file. A pending stop with saving on marks a resume
   // whose file is still open; after a completed pass it was closed and is
   // opened again for appending, keeping its lines.
   ResultsFile opened;
@@ -368,7 +368,7 @@ PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
     }
   }
 
-  // The pass starts: steps 1 to 4.
+  // The pass starts: boxes disabled, start chosen, file taken over.
   window.SetRangeEnabled(false);
   if (fresh) state.LastSquare = Number::Dec(Decimal());
   state.StartValue = Number::Double(start);

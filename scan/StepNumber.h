@@ -25,7 +25,7 @@ StepOutcome StepNumber(ScanState& state, ScanWindow& window, double value);
 // The decimal of the counter: exact for an integral value, else AsDecimal.
 Decimal CounterDecimal(double value);
 
-// Step 3 at a perfect square n (the counter's decimal): closes the interval
+// At a perfect square n (the counter's decimal): closes the interval
 // when it is longer than 0 (line, file, list, StatusTail), then opens the
 // next one. Throws NumericError like the literal step; returns kWriteFailed
 // with nothing changed when the line could not be written.
