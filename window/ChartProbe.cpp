@@ -1,10 +1,11 @@
 // velk_chart_probe: drives a real Form1 with List1's menu and the chart, for
 // the benchmark and the screenshot. Not part of the product.
 //
-//   velk_chart_probe bench FOLDER [REPEATS]   the default run with and
-//                                             without the chart open
+//   velk_chart_probe bench FOLDER [REPEATS [TO]]  a run (by default the
+//                                   default one) with and without the chart
 //   velk_chart_probe shot FOLDER PNG          the chart after the default run
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -31,6 +32,7 @@ class ChartedForm : public velk::Form1 {
   explicit ChartedForm(const char* folder) : Form1(folder) {
     velk::ListMenu::Seams seams;
     seams.message = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+    seams.passRunning = [this] { return State().PassRunning; };
     menu = velk::InstallListMenu(*this, history, seams);
   }
   void AppendLine(const std::string& line) override {
@@ -45,7 +47,7 @@ class ChartedForm : public velk::Form1 {
 enum class Mode { kPlain, kHistory, kChart };
 
 // One default run, from the click until the pass returns, in milliseconds.
-double TimedRun(const char* folder, Mode mode, std::size_t* lines = nullptr) {
+double TimedRun(const char* folder, const char* to, Mode mode, std::size_t* lines = nullptr) {
   std::unique_ptr<velk::Form1> form;
   ChartedForm* charted = nullptr;
   if (mode == Mode::kPlain) {
@@ -57,7 +59,10 @@ double TimedRun(const char* folder, Mode mode, std::size_t* lines = nullptr) {
   }
   form->show();
   if (mode == Mode::kChart) charted->menu->ShowChart();
-  QCoreApplication::processEvents();
+  // Let both windows come up and paint before the clock starts.
+  const auto settle = Clock::now() + std::chrono::milliseconds(100);
+  while (Clock::now() < settle) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  form->findChild<QLineEdit*>(QStringLiteral("txTo"))->setText(QString::fromLatin1(to));
   auto* button = form->findChild<QPushButton*>(QStringLiteral("Command1"));
   const auto start = Clock::now();
   button->click();
@@ -71,18 +76,18 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-int Bench(const char* folder, int repeats) {
+int Bench(const char* folder, int repeats, const char* to) {
   std::vector<double> plain, history, chart;
-  TimedRun(folder, Mode::kPlain);  // warm the caches and the file system
+  TimedRun(folder, to, Mode::kPlain);  // warm the caches and the file system
   std::size_t lines = 0;
   for (int i = 0; i < repeats; ++i) {
-    plain.push_back(TimedRun(folder, Mode::kPlain));
-    history.push_back(TimedRun(folder, Mode::kHistory));
-    chart.push_back(TimedRun(folder, Mode::kChart, &lines));
+    plain.push_back(TimedRun(folder, to, Mode::kPlain));
+    history.push_back(TimedRun(folder, to, Mode::kHistory));
+    chart.push_back(TimedRun(folder, to, Mode::kChart, &lines));
   }
   const double base = Median(plain);
   const double open = Median(chart);
-  std::printf("default run 1..100000000, median of %d (ms):\n", repeats);
+  std::printf("run 1..%s, median of %d (ms):\n", to, repeats);
   std::printf("  Form1 alone          %8.1f\n", base);
   std::printf("  with the history     %8.1f\n", Median(history));
   std::printf("  with the chart open  %8.1f  (%zu points)\n", open, lines);
@@ -113,9 +118,10 @@ int Shot(const char* folder, const char* png) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "bench") == 0) {
-    return Bench(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5);
+    return Bench(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5,
+                 argc >= 5 ? argv[4] : "100000000");
   }
   if (argc == 4 && std::strcmp(argv[1], "shot") == 0) return Shot(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: velk_chart_probe bench FOLDER [REPEATS] | shot FOLDER PNG\n");
+  std::fprintf(stderr, "usage: velk_chart_probe bench FOLDER [REPEATS [TO]] | shot FOLDER PNG\n");
   return 2;
 }

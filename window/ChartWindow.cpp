@@ -11,6 +11,7 @@
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -23,8 +24,9 @@ namespace {
 // the whole run on a double click.
 class ZoomView : public QChartView {
  public:
-  ZoomView(QChart* chart, std::function<void()> reset, QWidget* parent)
-      : QChartView(chart, parent), reset_(std::move(reset)) {
+  ZoomView(QChart* chart, std::function<void()> reset,
+           std::function<void(ChartWindow::Clock::duration)> painted, QWidget* parent)
+      : QChartView(chart, parent), reset_(std::move(reset)), painted_(std::move(painted)) {
     setRubberBand(QChartView::RectangleRubberBand);
   }
 
@@ -55,16 +57,42 @@ class ZoomView : public QChartView {
     reset_();
     event->accept();
   }
+  void paintEvent(QPaintEvent* event) override {
+    const auto start = ChartWindow::Clock::now();
+    QChartView::paintEvent(event);
+    painted_(ChartWindow::Clock::now() - start);
+  }
 
  private:
   std::function<void()> reset_;
+  std::function<void(ChartWindow::Clock::duration)> painted_;
   QPoint pressedAt_;
 };
+
+// Ticks at round numbers (1, 2 or 5 times a power of ten), about six of
+// them over [min, max]. Set before the range grows: the axis lays out its
+// ticks for a new range with the interval it has at that moment.
+void NiceTicks(QValueAxis* axis, double min, double max) {
+  const double span = max - min;
+  if (!(span > 0) || !std::isfinite(span)) return;
+  const double raw = span / 6;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = magnitude;
+  for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * magnitude;
+    if (step >= raw) break;
+  }
+  axis->setTickAnchor(0);
+  axis->setTickInterval(step);
+}
 
 QValueAxis* MakeAxis(const QString& title) {
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
   axis->setLabelFormat(QStringLiteral("%.6g"));
+  axis->setTickType(QValueAxis::TicksDynamic);
+  QObject::connect(axis, &QValueAxis::rangeChanged, axis,
+                   [axis](qreal min, qreal max) { NiceTicks(axis, min, max); });
   return axis;
 }
 
@@ -87,8 +115,9 @@ void Pad(double& low, double& high) {
 
 }  // namespace
 
-ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent)
-    : QWidget(parent, Qt::Window), history_(history) {
+ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
+                         std::function<bool()> passRunning)
+    : QWidget(parent, Qt::Window), history_(history), passRunning_(std::move(passRunning)) {
   setObjectName(QStringLiteral("ChartWindow"));
   setWindowTitle(QStringLiteral("VELK Chart"));
   resize(900, 640);
@@ -119,11 +148,12 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent)
   }
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
+  auto painted = [this](Clock::duration cost) { lastCost_ += cost; };
   countView_ = new ZoomView(
-      countChart_, [this] { ResetZoom(); }, splitter);
+      countChart_, [this] { ResetZoom(); }, painted, splitter);
   countView_->setObjectName(QStringLiteral("CountView"));
   differenceView_ = new ZoomView(
-      differenceChart_, [this] { ResetZoom(); }, splitter);
+      differenceChart_, [this] { ResetZoom(); }, painted, splitter);
   differenceView_->setObjectName(QStringLiteral("DifferenceView"));
   splitter->addWidget(countView_);
   splitter->addWidget(differenceView_);
@@ -147,7 +177,7 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent)
           [this](const QPointF& p, bool state) { Hover(differenceView_, p, state); });
 
   timer_.setInterval(kRefreshMs);
-  connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
+  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
   Refresh();
 }
 
@@ -163,22 +193,40 @@ void ChartWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+bool ChartWindow::RefreshDue(bool passRunning, Clock::duration sinceLast,
+                             Clock::duration lastCost) {
+  return !passRunning || sinceLast >= lastCost * kPassShare;
+}
+
+void ChartWindow::Tick() {
+  if (RefreshDue(PassRunning(), Clock::now() - lastRefresh_, lastCost_)) Refresh();
+}
+
 void ChartWindow::Refresh() {
-  if (history_.Generation() != generation_) Rebuild();
+  const Clock::time_point start = Clock::now();
+  if (history_.Generation() != generation_) {
+    generation_ = history_.Generation();
+    ClearSeries();
+    tracked_ = 0;
+    extent_ = {};
+  }
   const std::size_t size = history_.Size();
   const bool grew = tracked_ != size;
   TrackExtent();
-  if (size > kDecimateAbove) {
+  if (grew && following_) ApplyRanges();
+  const bool decimate = size > kDecimateAbove ||
+                        (PassRunning() && size > 4 * static_cast<std::size_t>(PlotColumns()));
+  if (decimate) {
     if (grew || decimationStale_ || !decimated_) Redecimate();
   } else {
-    if (decimated_) Rebuild();  // fewer lines again: only after the history was cleared
+    if (decimated_) ClearSeries();  // every line again
     AppendNew();
   }
-  if (grew && following_) ApplyRanges();
+  lastRefresh_ = start;
+  lastCost_ = Clock::now() - start;
 }
 
-void ChartWindow::Rebuild() {
-  generation_ = history_.Generation();
+void ChartWindow::ClearSeries() {
   primeCount_->clear();
   logCount_->clear();
   difference_->clear();
@@ -186,11 +234,7 @@ void ChartWindow::Rebuild() {
   logCountPoints_.clear();
   differencePoints_.clear();
   shown_ = 0;
-  tracked_ = 0;
-  extent_ = {};
   decimated_ = false;
-  TrackExtent();
-  if (following_) ApplyRanges();
 }
 
 void ChartWindow::TrackExtent() {
@@ -235,12 +279,9 @@ int ChartWindow::PlotColumns() const {
 }
 
 void ChartWindow::Redecimate() {
+  if (!decimated_) ClearSeries();
   decimated_ = true;
   decimationStale_ = false;
-  shown_ = 0;
-  primeCountPoints_.clear();
-  logCountPoints_.clear();
-  differencePoints_.clear();
   const std::span<const ReportPoint> points(history_.Points());
   double xMin = extent_.xMin;
   double xMax = extent_.xMax;
@@ -273,10 +314,14 @@ void ChartWindow::ApplyRanges() {
   double diffMax = extent_.diffMax;
   Pad(diffMin, diffMax);
   applyingRange_ = true;
-  countX_->setRange(xMin, xMax);
-  differenceX_->setRange(xMin, xMax);
-  countY_->setRange(countMin, countMax);
-  differenceY_->setRange(diffMin, diffMax);
+  auto apply = [](QValueAxis* axis, double min, double max) {
+    NiceTicks(axis, min, max);
+    axis->setRange(min, max);
+  };
+  apply(countX_, xMin, xMax);
+  apply(differenceX_, xMin, xMax);
+  apply(countY_, countMin, countMax);
+  apply(differenceY_, diffMin, diffMax);
   applyingRange_ = false;
 }
 
@@ -291,7 +336,10 @@ void ChartWindow::UserZoomed(QValueAxis* changed) {
 }
 
 void ChartWindow::ResetZoom() {
+  // The whole run's ticks first, so that no range in between is laid out
+  // with the zoomed view's fine interval.
   following_ = true;
+  ApplyRanges();
   countChart_->zoomReset();
   differenceChart_->zoomReset();
   following_ = true;  // zoomReset reports itself as a range change

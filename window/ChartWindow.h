@@ -7,8 +7,10 @@
 #include <QPointF>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "window/ReportHistory.h"
 
@@ -22,20 +24,33 @@ namespace velk {
 class ChartWindow : public QWidget {
   Q_OBJECT
  public:
-  // The scan lets events through every 15 ms; redrawing only this often
-  // keeps the chart's share of a run small.
+  using Clock = std::chrono::steady_clock;
+
+  // The scan lets events through every 15 ms; the chart looks for new lines
+  // this often.
   static constexpr int kRefreshMs = 300;
-  // Beyond this many lines a series draws only the extremes of each pixel
-  // column of the visible range.
+  // While a pass runs, the chart's drawing may take this share of the time
+  // at most: a redraw waits until this many times its cost has passed.
+  static constexpr int kPassShare = 20;
+  // Beyond this many lines a series draws only the first, last, lowest and
+  // highest point of each pixel column of the visible range. While a pass
+  // runs, already beyond four points per pixel column, so that a redraw
+  // costs the same however long the run.
   static constexpr std::size_t kDecimateAbove = 100000;
 
-  // history must outlive the window. parent only ties the lifetimes: the
-  // chart is a window of its own.
-  explicit ChartWindow(const ReportHistory& history, QWidget* parent = nullptr);
+  // history must outlive the window. passRunning tells whether the scan is
+  // under way; without it a pass is always assumed. parent only ties the
+  // lifetimes: the chart is a window of its own.
+  explicit ChartWindow(const ReportHistory& history, QWidget* parent = nullptr,
+                       std::function<bool()> passRunning = {});
 
-  // Brings the series and axes up to date with the history now (the timer
-  // calls it while the window is shown).
+  // Brings the series and axes up to date with the history now.
   void Refresh();
+  // The timer's refresh: during a pass only when the last redraw's cost
+  // allows it.
+  void Tick();
+  static bool RefreshDue(bool passRunning, Clock::duration sinceLast, Clock::duration lastCost);
+
   // Back to the whole run, following new lines again (a double click).
   void ResetZoom();
   // Whether the axes follow the run (no zoom in effect).
@@ -60,7 +75,8 @@ class ChartWindow : public QWidget {
     double xMin = 0, xMax = 0, countMin = 0, countMax = 0, diffMin = 0, diffMax = 0;
   };
 
-  void Rebuild();
+  bool PassRunning() const { return passRunning_ ? passRunning_() : true; }
+  void ClearSeries();
   void AppendNew();
   void Redecimate();
   void TrackExtent();
@@ -70,6 +86,7 @@ class ChartWindow : public QWidget {
   int PlotColumns() const;
 
   const ReportHistory& history_;
+  std::function<bool()> passRunning_;
   QTimer timer_;
 
   QChart* countChart_ = nullptr;
@@ -97,6 +114,10 @@ class ChartWindow : public QWidget {
   bool decimated_ = false;
   bool decimationStale_ = false;
   bool applyingRange_ = false;
+
+  // The last refresh and what it and the paints after it cost.
+  Clock::time_point lastRefresh_{};
+  Clock::duration lastCost_{};
 };
 
 }  // namespace velk

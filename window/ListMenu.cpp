@@ -97,7 +97,7 @@ void ListMenu::Copy() {
 }
 
 void ListMenu::ShowChart() {
-  if (chart_ == nullptr) chart_ = new ChartWindow(history_, list_.window());
+  if (chart_ == nullptr) chart_ = new ChartWindow(history_, list_.window(), seams_.passRunning);
   chart_->show();
   chart_->raise();
   chart_->activateWindow();

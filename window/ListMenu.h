@@ -29,6 +29,9 @@ class ListMenu : public QObject {
     std::function<void(const QString& text)> clipboard;
     // Asks for the CSV file to write; empty when the user cancels.
     std::function<QString()> saveFileName;
+    // Whether a scan pass is under way, so that the chart keeps its share
+    // of the time small then; empty: always assumed.
+    std::function<bool()> passRunning;
   };
 
   // list is List1; the menu, the chart and this object live as long as the

@@ -95,6 +95,7 @@ struct Harness {
       ++dialogCalls;
       return savePath;
     };
+    menuSeams.passRunning = [this] { return form->State().PassRunning; };
     form = std::make_unique<ChartedForm>(dir.path(), formSeams, menuSeams);
     form->show();
   }
