@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,6 +111,10 @@ const RangeCase kRanges[] = {
     {"Around1e8", "99980000", "100040002"},
     {"Around1e8Short", "99999000", "100001000"},
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FastPathRange : public ::testing::TestWithParam<RangeCase> {};
 

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,15 @@
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"
+
+namespace velk {
+
+// Test names show the path, not its bytes.
+inline void PrintTo(ScanPath path, std::ostream* os) {
+  *os << (path == ScanPath::kFast ? "fast path" : "plain path");
+}
+
+}  // namespace velk
 
 namespace velk::testing {
 

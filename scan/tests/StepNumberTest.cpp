@@ -2,6 +2,7 @@
 // the selection and the repaint, failures included.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct StepCase {
   Number primeCountAfter;
   bool completes;  // selection and repaint happen
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StepNumberTest : public ::testing::TestWithParam<StepCase> {};
 
