@@ -65,7 +65,7 @@ std::string DecToHex(Number value) {
     whole /= unit;
   }
   if (v.IsNegative() || whole > kExactHalvingLimit) return plain::DecToHex(Number::Dec(v));
-  char digits[32];
+  char digits[32] = {};
   std::size_t count = 0;
   for (u128 rest = whole; rest != 0; rest >>= 4) {
     digits[count++] = kDigitTable[static_cast<std::size_t>(rest & 15)];

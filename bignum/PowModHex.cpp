@@ -74,7 +74,7 @@ bool ParseHex64(std::string_view text, std::uint64_t* value) {
 }
 
 std::string PlainHexText(std::uint64_t v) {
-  char digits[16];
+  char digits[16] = {};
   std::size_t count = 0;
   for (; v != 0; v >>= 4) digits[count++] = kDigitTable[v & 15];
   std::string text(count, '0');

@@ -1,6 +1,7 @@
 #include "primality/Number.h"
 
 #include <cmath>
+#include <compare>
 #include <cstdio>
 #include <limits>
 
@@ -81,7 +82,7 @@ Number Arithmetic(Number a, Number b, Op op) {
 int CompareNumbers(Number a, Number b) {
   if (a.IsDecimal() || b.IsDecimal()) {
     const auto c = AsDecimal(a) <=> AsDecimal(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return std::is_lt(c) ? -1 : (std::is_gt(c) ? 1 : 0);
   }
   const double x = AsDouble(a);
   const double y = AsDouble(b);
