@@ -59,8 +59,9 @@ double TimedRun(const char* folder, const char* to, Mode mode, std::size_t* line
   }
   form->show();
   if (mode == Mode::kChart) charted->menu->ShowChart();
-  // Let both windows come up and paint before the clock starts.
-  const auto settle = Clock::now() + std::chrono::milliseconds(100);
+  // Let both windows come up and paint before the clock starts; long
+  // enough that the chart is due for a redraw as soon as the run starts.
+  const auto settle = Clock::now() + std::chrono::milliseconds(1000);
   while (Clock::now() < settle) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   form->findChild<QLineEdit*>(QStringLiteral("txTo"))->setText(QString::fromLatin1(to));
   auto* button = form->findChild<QPushButton*>(QStringLiteral("Command1"));
@@ -69,6 +70,12 @@ double TimedRun(const char* folder, const char* to, Mode mode, std::size_t* line
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   if (lines != nullptr && charted != nullptr) *lines = charted->history.Size();
   return ms;
+}
+
+void PrintAll(const char* name, const std::vector<double>& values) {
+  std::printf("  %-20s", name);
+  for (double v : values) std::printf(" %7.1f", v);
+  std::printf("\n");
 }
 
 double Median(std::vector<double> values) {
@@ -85,6 +92,10 @@ int Bench(const char* folder, int repeats, const char* to) {
     history.push_back(TimedRun(folder, to, Mode::kHistory));
     chart.push_back(TimedRun(folder, to, Mode::kChart, &lines));
   }
+  std::printf("run 1..%s, every run (ms):\n", to);
+  PrintAll("Form1 alone", plain);
+  PrintAll("with the history", history);
+  PrintAll("with the chart open", chart);
   const double base = Median(plain);
   const double open = Median(chart);
   std::printf("run 1..%s, median of %d (ms):\n", to, repeats);

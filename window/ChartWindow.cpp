@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPen>
 #include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -99,6 +100,9 @@ QValueAxis* MakeAxis(const QString& title) {
 QLineSeries* MakeSeries(const QString& name, QChart* chart, QValueAxis* x, QValueAxis* y) {
   auto* series = new QLineSeries;
   series->setName(name);
+  QPen pen = series->pen();
+  pen.setWidthF(1);  // thousands of lines: a wide pen smears them together
+  series->setPen(pen);
   series->setObjectName(name);
   chart->addSeries(series);
   series->attachAxis(x);
@@ -148,7 +152,14 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
   }
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
-  auto painted = [this](Clock::duration cost) { lastCost_ += cost; };
+  auto painted = [this](Clock::duration cost) {
+    lastCost_ += cost;
+    const std::size_t drawn = DrawnPoints(history_.Size());
+    if (drawn >= kLearnFrom) {
+      costPerPoint_ =
+          std::chrono::duration<double, std::nano>(lastCost_) / static_cast<double>(drawn);
+    }
+  };
   countView_ = new ZoomView(
       countChart_, [this] { ResetZoom(); }, painted, splitter);
   countView_->setObjectName(QStringLiteral("CountView"));
@@ -198,8 +209,27 @@ bool ChartWindow::RefreshDue(bool passRunning, Clock::duration sinceLast,
   return !passRunning || sinceLast >= lastCost * kPassShare;
 }
 
+std::size_t ChartWindow::DrawnPoints(std::size_t lines) const {
+  const std::size_t bound = 4 * static_cast<std::size_t>(PlotColumns()) + 2;
+  return lines > kDecimateAbove || PassRunning() ? std::min(lines, bound) : lines;
+}
+
 void ChartWindow::Tick() {
-  if (RefreshDue(PassRunning(), Clock::now() - lastRefresh_, lastCost_)) Refresh();
+  const Clock::time_point now = Clock::now();
+  const bool running = PassRunning();
+  if (!running) {
+    passSeen_ = {};
+  } else if (passSeen_ == Clock::time_point{}) {
+    passSeen_ = now;
+  }
+  // The share counts from the start of the pass too, so that a short pass
+  // is not slowed by a redraw at all; the cost is the last redraw's or what
+  // the lines to draw now are expected to cost, whichever is more.
+  const Clock::duration since =
+      running ? std::min(now - lastRefresh_, now - passSeen_) : now - lastRefresh_;
+  const auto expected = std::chrono::duration_cast<Clock::duration>(
+      costPerPoint_ * static_cast<double>(DrawnPoints(history_.Size())));
+  if (RefreshDue(running, since, std::max(lastCost_, expected))) Refresh();
 }
 
 void ChartWindow::Refresh() {
@@ -224,6 +254,11 @@ void ChartWindow::Refresh() {
   }
   lastRefresh_ = start;
   lastCost_ = Clock::now() - start;
+  const std::size_t drawn = DrawnPoints(size);
+  if (drawn >= kLearnFrom) {
+    costPerPoint_ =
+        std::chrono::duration<double, std::nano>(lastCost_) / static_cast<double>(drawn);
+  }
 }
 
 void ChartWindow::ClearSeries() {

@@ -29,9 +29,9 @@ class ChartWindow : public QWidget {
   // The scan lets events through every 15 ms; the chart looks for new lines
   // this often.
   static constexpr int kRefreshMs = 300;
-  // While a pass runs, the chart's drawing may take this share of the time
-  // at most: a redraw waits until this many times its cost has passed.
-  static constexpr int kPassShare = 20;
+  // While a pass runs, the chart's drawing may take about 1/kPassShare of
+  // the time: a redraw waits until this many times its cost has passed.
+  static constexpr int kPassShare = 25;
   // Beyond this many lines a series draws only the first, last, lowest and
   // highest point of each pixel column of the visible range. While a pass
   // runs, already beyond four points per pixel column, so that a redraw
@@ -46,8 +46,8 @@ class ChartWindow : public QWidget {
 
   // Brings the series and axes up to date with the history now.
   void Refresh();
-  // The timer's refresh: during a pass only when the last redraw's cost
-  // allows it.
+  // The timer's refresh: during a pass only when the redraw's cost allows
+  // it (see kPassShare).
   void Tick();
   static bool RefreshDue(bool passRunning, Clock::duration sinceLast, Clock::duration lastCost);
 
@@ -84,6 +84,8 @@ class ChartWindow : public QWidget {
   void UserZoomed(QValueAxis* changed);
   void Hover(QChartView* view, const QPointF& point, bool state);
   int PlotColumns() const;
+  // How many points the series hold for so many lines.
+  std::size_t DrawnPoints(std::size_t lines) const;
 
   const ReportHistory& history_;
   std::function<bool()> passRunning_;
@@ -115,9 +117,14 @@ class ChartWindow : public QWidget {
   bool decimationStale_ = false;
   bool applyingRange_ = false;
 
-  // The last refresh and what it and the paints after it cost.
+  // The last refresh and what it and the paints after it cost; the cost of
+  // a drawn point, learnt from redraws of at least kLearnFrom points (a first
+  // guess until then); when the timer first saw the current pass.
+  static constexpr std::size_t kLearnFrom = 500;
   Clock::time_point lastRefresh_{};
   Clock::duration lastCost_{};
+  std::chrono::duration<double, std::nano> costPerPoint_{6000.0};
+  Clock::time_point passSeen_{};
 };
 
 }  // namespace velk

@@ -596,6 +596,59 @@ class ChartTest : public QObject {
     QCOMPARE(chart->PrimeCountSeries()->points().back().x(), 33166.0 * 33166.0);
   }
 
+  // While the pass runs, a redraw costs the same however many lines there
+  // are: the series hold the extremes of each pixel column; once the pass
+  // is over, every line again.
+  void DrawsDecimatedWhileThePassRuns() {
+    Harness h;
+    h.Menu().ShowChart();
+    ChartWindow* chart = h.Menu().Chart();
+    chart->resize(800, 600);
+    QCoreApplication::processEvents();
+    bool checked = false;
+    h.form->onLine = [&](std::uint64_t lines) {
+      if (lines != 20000) return;
+      chart->Refresh();
+      checked = true;
+      QVERIFY(chart->Decimated());
+      const auto points = chart->PrimeCountSeries()->points();
+      QVERIFY(points.size() < 4000);
+      double highest = 0;
+      for (const ReportPoint& p : h.form->history.Points())
+        highest = std::max(highest, p.PrimeCount);
+      double shownHighest = 0;
+      for (const QPointF& p : points) shownHighest = std::max(shownHighest, p.y());
+      QCOMPARE(shownHighest, highest);
+      QCOMPARE(points.back().x(), h.form->history.Points().back().PerfectSquare);
+    };
+    h.Run("1100000000");
+    QVERIFY(checked);
+    chart->Refresh();
+    QVERIFY(!chart->Decimated());
+    ExpectSeriesFollowHistory(*chart, h.form->history);
+  }
+
+  void RefreshDueKeepsTheChartsShare() {
+    using std::chrono::milliseconds;
+    struct Case {
+      const char* name;
+      bool running;
+      milliseconds since;
+      milliseconds cost;
+      bool due;
+    };
+    const Case cases[] = {
+        {"idle, at once", false, milliseconds(0), milliseconds(500), true},
+        {"running, cheap redraw", true, milliseconds(300), milliseconds(5), true},
+        {"running, costly redraw waits", true, milliseconds(300), milliseconds(100), false},
+        {"running, costly redraw after its share", true, milliseconds(2500), milliseconds(100),
+         true},
+    };
+    for (const Case& c : cases) {
+      QVERIFY2(ChartWindow::RefreshDue(c.running, c.since, c.cost) == c.due, c.name);
+    }
+  }
+
   void ClosingTheChartLeavesTheRunAlone() {
     Harness h;
     h.Menu().ShowChart();
