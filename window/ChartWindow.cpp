@@ -100,11 +100,13 @@ QValueAxis* MakeAxis(const QString& title) {
 QLineSeries* MakeSeries(const QString& name, QChart* chart, QValueAxis* x, QValueAxis* y) {
   auto* series = new QLineSeries;
   series->setName(name);
-  QPen pen = series->pen();
-  pen.setWidthF(1);  // thousands of lines: a wide pen smears them together
-  series->setPen(pen);
   series->setObjectName(name);
   chart->addSeries(series);
+  // After adding, so that the theme's colour stays. Thousands of lines: a
+  // wide pen smears them together.
+  QPen pen = series->pen();
+  pen.setWidthF(1);
+  series->setPen(pen);
   series->attachAxis(x);
   series->attachAxis(y);
   return series;
