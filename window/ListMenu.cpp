@@ -64,6 +64,11 @@ ListMenu::ListMenu(QListWidget& list, const ReportHistory& history, Seams seams)
           [this](const QPoint& at) { menu_->popup(list_.viewport()->mapToGlobal(at)); });
 }
 
+ListMenu::~ListMenu() {
+  delete chart_;
+  delete menu_;
+}
+
 QStringList ListMenu::ListLines() const {
   QStringList lines;
   const int count = list_.count();
@@ -115,6 +120,9 @@ void ListMenu::ExportCsv() {
 ListMenu* InstallListMenu(QWidget& window, const ReportHistory& history, ListMenu::Seams seams) {
   auto* list = window.findChild<QListWidget*>(QStringLiteral("List1"));
   if (list == nullptr) return nullptr;
+  for (ListMenu* earlier : window.findChildren<ListMenu*>(Qt::FindDirectChildrenOnly)) {
+    if (&earlier->List() == list) delete earlier;
+  }
   return new ListMenu(*list, history, std::move(seams));
 }
 

@@ -2,6 +2,7 @@
 // "Show Chart" and "Export CSV...", and the chart window it opens.
 #pragma once
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,7 +14,6 @@
 
 class QAction;
 class QListWidget;
-class QMenu;
 
 namespace velk {
 
@@ -37,6 +37,8 @@ class ListMenu : public QObject {
   // list is List1; the menu, the chart and this object live as long as the
   // list's window.
   ListMenu(QListWidget& list, const ReportHistory& history, Seams seams);
+  ~ListMenu() override;
+  QListWidget& List() const noexcept { return list_; }
 
   QMenu* Menu() const noexcept { return menu_; }
   QAction* CopyAction() const noexcept { return copy_; }
@@ -59,7 +61,7 @@ class ListMenu : public QObject {
   QListWidget& list_;
   const ReportHistory& history_;
   Seams seams_;
-  QMenu* menu_ = nullptr;
+  QPointer<QMenu> menu_;
   QAction* copy_ = nullptr;
   QAction* showChart_ = nullptr;
   QAction* export_ = nullptr;
@@ -68,8 +70,9 @@ class ListMenu : public QObject {
 
 // Gives the window's List1 (found by its object name) the context menu.
 // history is the one the window feeds with every report line; the seams are
-// usually the window's own. Returns the menu, owned by the window; nothing
-// when the window has no List1.
+// usually the window's own. Installing again replaces the earlier menu and
+// its chart. Returns the menu, owned by the window; nothing when the window
+// has no List1.
 ListMenu* InstallListMenu(QWidget& window, const ReportHistory& history,
                           ListMenu::Seams seams = {});
 

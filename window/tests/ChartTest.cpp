@@ -413,6 +413,22 @@ class ChartTest : public QObject {
     QCOMPARE(texts, (QStringList{"Copy", "Show Chart", "Export CSV..."}));
     QCOMPARE(h.List1()->contextMenuPolicy(), Qt::CustomContextMenu);
     QCOMPARE(h.List1()->findChild<QMenu*>("ListMenu"), menu);
+
+    // Installing again replaces the menu: one menu pops up, not two.
+    h.Menu().ShowChart();
+    ReportHistory other;
+    ListMenu* again = velk::InstallListMenu(*h.form, other);
+    QVERIFY(again != nullptr);
+    QCOMPARE(h.form->findChildren<ListMenu*>().size(), qsizetype(1));
+    QCOMPARE(h.List1()->findChildren<QMenu*>("ListMenu").size(), qsizetype(1));
+    QCOMPARE(h.form->findChildren<ChartWindow*>().size(), qsizetype(0));
+    QWidget* viewport = h.List1()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            viewport->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(viewport, &event);
+    QVERIFY(again->Menu()->isVisible());
+    again->Menu()->hide();
+    h.form->menu = again;
   }
 
   void ContextMenuOpensWithoutWaiting() {
