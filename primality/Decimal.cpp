@@ -7,6 +7,7 @@
 
 #include "primality/DoubleDigits.h"
 #include "primality/NumericError.h"
+#include "primality/PowersOfTen.h"
 #include "primality/WideUint.h"
 
 namespace velk {
@@ -15,20 +16,6 @@ namespace {
 
 using u64 = std::uint64_t;
 using u128 = Decimal::u128;
-
-constexpr u128 Pow10U128(int k) noexcept {
-  u128 r = 1;
-  for (int i = 0; i < k; ++i) r *= 10;
-  return r;
-}
-
-struct Pow10Table {
-  u128 value[39];
-  constexpr Pow10Table() : value() {
-    for (int i = 0; i < 39; ++i) value[i] = Pow10U128(i);
-  }
-};
-constexpr Pow10Table kPow10;
 
 // ~0 / 10^k: the largest value that can be scaled by 10^k in 128 bits.
 struct MulLimitTable {

@@ -5,26 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "primality/PowersOfTen.h"
+
 namespace velk {
 
 namespace {
 
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
-
-constexpr u128 Pow10U128(int k) noexcept {
-  u128 r = 1;
-  for (int i = 0; i < k; ++i) r *= 10;
-  return r;
-}
-
-struct Pow10Table {
-  u128 value[39];
-  constexpr Pow10Table() : value() {
-    for (int i = 0; i < 39; ++i) value[i] = Pow10U128(i);
-  }
-};
-constexpr Pow10Table kPow10;
 
 // Bits needed for 10^k, rounded up (log2(10) < 3.33).
 constexpr int Pow10Bits(int k) noexcept {

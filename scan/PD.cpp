@@ -238,6 +238,21 @@ class FastLoop {
     return std::nullopt;
   }
 
+  // Asks the randomised test about c and counts it when prime. False when
+  // the test gave up: the literal step ends there, before its selection and
+  // repaint.
+  bool CountIfProbablePrime(std::uint64_t c) {
+    try {
+      if (IsPrimeProbable(Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(c))),
+                          window_.AsYieldHook())) {
+        ++count_;
+      }
+      return true;
+    } catch (const NumericError&) {
+      return false;
+    }
+  }
+
   // From 10^12 the randomised test yields inside the step, so every number
   // is a step of its own.
   std::optional<PassResult> RunProbable(PrimeSieve& survivors, std::uint64_t c,
@@ -252,32 +267,10 @@ class FastLoop {
         }
         // The literal step asks the randomised test about the square too;
         // it says no, but it may also give up, and then the step ends there.
-        if (outcome == StepOutcome::kDone) {
-          bool done = true;
-          try {
-            if (IsPrimeProbable(Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(c))),
-                                window_.AsYieldHook())) {
-              ++count_;
-            }
-          } catch (const NumericError&) {
-            done = false;
-          }
-          if (done) Complete();
-        }
+        if (outcome == StepOutcome::kDone && CountIfProbablePrime(c)) Complete();
       } else {
         if (c == reset_) AtReset(c);
-        bool done = true;
-        if (survivors.IsPrime(c)) {
-          try {
-            if (IsPrimeProbable(Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(c))),
-                                window_.AsYieldHook())) {
-              ++count_;
-            }
-          } catch (const NumericError&) {
-            done = false;
-          }
-        }
-        if (done) Complete();
+        if (!survivors.IsPrime(c) || CountIfProbablePrime(c)) Complete();
       }
       if (auto r = AfterStep(c)) return r;
     }
