@@ -101,6 +101,23 @@ std::optional<PassResult> RunPlain(ScanState& state, ScanWindow& window, double&
   return std::nullopt;
 }
 
+// Negative counters change nothing (the square test's root fails at once),
+// so they are passed in runs up to the next real yield. nullopt: the
+// negatives up to `end` are done.
+std::optional<PassResult> RunNegatives(ScanState& state, ScanWindow& window, double& counter,
+                                       double end) {
+  const double last = std::min(end, -1.0);
+  while (counter <= last) {
+    const double runEnd = std::min(last, counter + window.YieldsLeft() - 1);
+    window.SetCurrent(runEnd, state.StatusTail, state.StatusVersion);
+    window.SkipYields(static_cast<int>(runEnd - counter));
+    window.Yield();
+    if (state.StopRequested) return Stopped(state, runEnd);
+    counter = runEnd + 1;
+  }
+  return std::nullopt;
+}
+
 // PrimeCount as the Number that the literal step's +1 would have built.
 Number CountNumber(std::uint64_t count) {
   if (count <= 32767) return Number::Int16(static_cast<std::int16_t>(count));
@@ -375,6 +392,7 @@ PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
   double counter = start;
   const bool integral = std::floor(start) == start;
   if (path == ScanPath::kFast && integral) {
+    if (auto r = RunNegatives(state, window, counter, end)) return *r;
     // Below 2 the literal step handles 1's and 0's quirks.
     if (auto r = RunPlain(state, window, counter, std::min(end, 1.0))) return *r;
     if (counter <= end) {
