@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
 #include <algorithm>
@@ -697,6 +698,11 @@ class ChartTest : public QObject {
           Case{99, "100 , 19 , 3 , 15.79 , 3 , 15.79 , 0"}}) {
       QCOMPARE(chart.LineNear(c.x), QString(c.line));
     }
+    // The series report the hover; the tooltip shows the line.
+    emit chart.PrimeCountSeries()->hovered(QPointF(49.2, 4), true);
+    QCOMPARE(QToolTip::text(), QString("49 , 13 , 4 , 30.77 , 2 , 15.38 , 2"));
+    emit chart.DifferenceSeries()->hovered(QPointF(64, 1), true);
+    QCOMPARE(QToolTip::text(), QString("64 , 15 , 3 , 20. , 2 , 13.33 , 1"));
   }
 
   void WheelZoomsAndDoubleClickResets() {
