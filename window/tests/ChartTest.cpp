@@ -683,6 +683,19 @@ class ChartTest : public QObject {
     ExpectSeriesFollowHistory(*h.Menu().Chart(), h.form->history);
   }
 
+  // The chart is a window of its own, but closing the main window still
+  // ends the program, also during a pass.
+  void ClosingTheMainWindowEndsTheProgram() {
+    Harness h;
+    h.Menu().ShowChart();
+    h.form->onLine = [&h](std::uint64_t lines) {
+      if (lines == 30) h.form->close();
+    };
+    h.Run("10000");
+    QCOMPARE(h.endCalls, 1);
+    QVERIFY(h.List1()->count() < 100);  // the pass stopped after the close
+  }
+
   void HoverShowsTheReportLine() {
     Harness h;
     h.Run("100");
