@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
@@ -10,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +21,8 @@
 #include "primality/Number.h"
 #include "primality/NumberText.h"
 #include "primality/NumericError.h"
+#include "window/DesktopDialogs.h"
+#include "window/ListMenu.h"
 #include "window/ReportList.h"
 
 namespace velk {
@@ -48,18 +48,6 @@ std::optional<double> RangeNumber(const QLineEdit* box) {
   }
 }
 
-void ShowMessageBox(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("VELK"), text, QMessageBox::Ok, parent);
-  box.exec();
-}
-
-void SetClipboardText(const QString& text) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard == nullptr) throw std::runtime_error("The clipboard can't be opened.");
-  clipboard->clear();
-  clipboard->setText(text);
-}
-
 }  // namespace
 
 Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
@@ -68,6 +56,9 @@ Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
   if (!seams_.clipboard) seams_.clipboard = SetClipboardText;
   if (!seams_.endProgram) seams_.endProgram = [] { QCoreApplication::exit(0); };
   BuildControls();
+  // The list's context menu: Copy, Show Chart, Export CSV...
+  InstallListMenu(*this, history_,
+                  {seams_.message, seams_.clipboard, {}, [this] { return state_.PassRunning; }});
   // Keyboard preview: every key of this window passes here before the
   // control that has the focus gets it.
   qApp->installEventFilter(this);
@@ -346,6 +337,7 @@ void Form1::SetPrintTooltip(const std::string& text) {
 }
 
 void Form1::AppendLine(const std::string& line) {
+  history_.Append(line);
   pendingLines_.append(QString::fromStdString(line));
   if (!state_.PassRunning) FlushList();
 }

@@ -15,6 +15,7 @@
 #include "scan/PD.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
+#include "window/ReportHistory.h"
 
 class QCheckBox;
 class QFrame;
@@ -89,6 +90,7 @@ class Form1 : public QWidget, public ScanWindow {
   bool IsKeyPropagation(QEvent* event, QWidget* receiver);
 
   ScanState state_;
+  ReportHistory history_;  // every report line, for the chart
   std::string resultsFolder_;
   Seams seams_;
 

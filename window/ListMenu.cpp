@@ -2,35 +2,17 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 #include "window/CsvExport.h"
+#include "window/DesktopDialogs.h"
 
 namespace velk {
-namespace {
-
-void ShowMessageBox(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("VELK"), text, QMessageBox::Ok, parent);
-  box.exec();
-}
-
-void SetClipboardText(const QString& text) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard == nullptr) throw std::runtime_error("The clipboard can't be opened.");
-  clipboard->clear();
-  clipboard->setText(text);
-}
-
-}  // namespace
-
 ListMenu::ListMenu(QListWidget& list, const ReportHistory& history, Seams seams)
     : QObject(list.window()), list_(list), history_(history), seams_(std::move(seams)) {
   QWidget* window = list.window();
