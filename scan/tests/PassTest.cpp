@@ -19,13 +19,7 @@ using testing::ReadFile;
 using testing::ScanRun;
 using testing::TempFolder;
 
-const std::vector<std::string> kLines1To100 = {
-    "1 , 1 , 0 , . , 0 , . , 0",           "4 , 3 , 2 , 66.67 , 1 , 33.33 , 1",
-    "9 , 5 , 2 , 40. , 1 , 20. , 1",       "16 , 7 , 2 , 28.57 , 1 , 14.29 , 1",
-    "25 , 9 , 3 , 33.33 , 1 , 11.11 , 2",  "36 , 11 , 2 , 18.18 , 2 , 18.18 , 0",
-    "49 , 13 , 4 , 30.77 , 2 , 15.38 , 2", "64 , 15 , 3 , 20. , 2 , 13.33 , 1",
-    "81 , 17 , 4 , 23.53 , 3 , 17.65 , 1", "100 , 19 , 3 , 15.79 , 3 , 15.79 , 0",
-};
+using testing::kLines1To100;
 
 class PassTest : public ::testing::TestWithParam<ScanPath> {
  protected:
