@@ -14,20 +14,11 @@
 #include "bignum/ByteNumber.h"
 #include "primality/NumericError.h"
 #include "primality/Yield.h"
+#include "primality/tests/YieldCounter.h"
 
 namespace velk::test {
 
 using BigInt = boost::multiprecision::cpp_int;
-
-class YieldCounter {
- public:
-  YieldHook Hook() { return YieldHook(&Bump, this); }
-  int count() const { return count_; }
-
- private:
-  static void Bump(void* self) { ++static_cast<YieldCounter*>(self)->count_; }
-  int count_ = 0;
-};
 
 inline BigInt ValueOf(const ByteNumber& number) {
   BigInt v = 0;

@@ -13,21 +13,14 @@
 #include "primality/IsPrimeProbable.h"
 #include "primality/Number.h"
 #include "primality/NumericError.h"
+#include "primality/tests/YieldCounter.h"
 
 namespace velk {
 namespace {
 
 using u128 = unsigned __int128;
 
-class YieldCounter {
- public:
-  YieldHook Hook() { return YieldHook(&Bump, this); }
-  int count() const { return count_; }
-
- private:
-  static void Bump(void* self) { ++static_cast<YieldCounter*>(self)->count_; }
-  int count_ = 0;
-};
+using test::YieldCounter;
 
 Number Dec(std::string_view digits) {
   return Number::Dec(Decimal::Parse(digits));
