@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -73,13 +75,33 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"SingleExponent", Number::Single(1e7f), " 1E+07", "1E+07"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Switches LC_NUMERIC to a locale whose decimal point is a comma. When the
+// system has none installed, compiles de_DE from the locale sources into
+// `folder` and points the C library there.
+bool UseCommaLocale(const std::filesystem::path& folder) {
+  auto comma = [] { return std::string(std::localeconv()->decimal_point) == ","; };
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr && comma()) return true;
+  }
+  // localedef may warn and still write the locale: judge by the result.
+  const std::string command =
+      "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  (void)std::system(command.c_str());
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && comma();
+}
+
 TEST(NumberText, NoDependenceOnTheLocale) {
   // A window toolkit may switch the C locale to the user's; the forms must not follow it.
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous != nullptr ? previous : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
-      std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  std::string folder = (std::filesystem::temp_directory_path() / "velk-locale-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const bool switched = UseCommaLocale(folder);
+  if (!switched) {
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "no locale with a decimal comma, and none could be compiled";
   }
   EXPECT_EQ(NumberText(Number::Double(0.5)), "0.5");
   EXPECT_EQ(NumberText(Number::Double(1.5e16)), "1.5E+16");
@@ -87,6 +109,8 @@ TEST(NumberText, NoDependenceOnTheLocale) {
   EXPECT_EQ(LeadingNumber("2.25"), 2.25);
   EXPECT_EQ(FormatTwoDecimals(Number::Double(2.0 / 3.0 * 100)), "66.67");
   std::setlocale(LC_NUMERIC, saved.c_str());
+  ::unsetenv("LOCPATH");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(NumberText, DoubleDigitsMatchPrintfOnRandomValues) {
