@@ -9,10 +9,14 @@
 
 namespace velk {
 
-void RequireTurnLength(std::int32_t length) {
+void RequireTurnOperands(std::int32_t length, const ByteNumber& a, const ByteNumber& b,
+                         const ByteNumber& m) {
   // The turn limit 8 * L is a signed 16-bit value.
   if (length > 4095) ThrowOverflow("turn limit beyond 16 bits");
   RequireCommonLength(length);
+  RequireBytes(a, length);
+  RequireBytes(b, length);
+  RequireBytes(m, length);
 }
 
 bool BytesToU128(const ByteNumber& number, std::int32_t length, u128* value) {
@@ -54,10 +58,7 @@ std::int64_t BitLength(const ByteNumber& number, std::int32_t length) {
 
 ByteNumber MulModBytes(const ByteNumber& x, const ByteNumber& y, const ByteNumber& m,
                        std::int32_t length, TurnCounts* counts) {
-  RequireTurnLength(length);
-  RequireBytes(x, length);
-  RequireBytes(y, length);
-  RequireBytes(m, length);
+  RequireTurnOperands(length, x, y, m);
   std::uint64_t mv = 0;
   std::uint64_t yv = 0;
   u128 xv = 0;
@@ -73,10 +74,7 @@ namespace plain {
 
 ByteNumber MulModBytes(const ByteNumber& x, const ByteNumber& y, const ByteNumber& m,
                        std::int32_t length, TurnCounts* counts) {
-  RequireTurnLength(length);
-  RequireBytes(x, length);
-  RequireBytes(y, length);
-  RequireBytes(m, length);
+  RequireTurnOperands(length, x, y, m);
   const auto last = static_cast<std::size_t>(length - 1);
   ByteNumber s(static_cast<std::size_t>(length));
   ByteNumber xs = x;

@@ -27,8 +27,10 @@ ByteNumber MulModBytes(const ByteNumber& x, const ByteNumber& y, const ByteNumbe
                        std::int32_t length, TurnCounts* counts = nullptr);
 }  // namespace plain
 
-// Shared by the products and the powers: L within 1..4095, operands long enough.
-void RequireTurnLength(std::int32_t length);
+// Shared by the products and the powers: L within 1..4095 (the turn limit
+// 8 * L is 16-bit), and all three operands at least L bytes long.
+void RequireTurnOperands(std::int32_t length, const ByteNumber& a, const ByteNumber& b,
+                         const ByteNumber& m);
 
 // The value of bytes 0..L-1 when it fits 64 bits.
 bool BytesToU64(const ByteNumber& number, std::int32_t length, std::uint64_t* value);

@@ -9,10 +9,7 @@ namespace velk {
 
 ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
                        std::int32_t length, YieldHook yield, TurnCounts* counts) {
-  RequireTurnLength(length);
-  RequireBytes(base, length);
-  RequireBytes(exponent, length);
-  RequireBytes(m, length);
+  RequireTurnOperands(length, base, exponent, m);
   std::uint64_t mv = 0;
   std::uint64_t bv = 0;
   if (m[0] != 0 || !BytesToU64(m, length, &mv) || mv < 2 || !BytesToU64(base, length, &bv) ||
@@ -32,10 +29,7 @@ namespace plain {
 
 ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
                        std::int32_t length, YieldHook yield, TurnCounts* counts) {
-  RequireTurnLength(length);
-  RequireBytes(base, length);
-  RequireBytes(exponent, length);
-  RequireBytes(m, length);
+  RequireTurnOperands(length, base, exponent, m);
   const auto last = static_cast<std::size_t>(length - 1);
   ByteNumber r(static_cast<std::size_t>(length));
   r[last] = 1;

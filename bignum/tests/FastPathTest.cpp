@@ -110,26 +110,24 @@ HexOperands RandomHexOperands(std::mt19937_64& rng, int minBytes, int maxBytes) 
   return ops;
 }
 
-TEST(FastPath, PowModHexMatchesAnIndependentPowerOnMachineWordModuli) {
-  std::mt19937_64 rng(777);
-  for (int i = 0; i < 5000; ++i) {
-    const HexOperands ops = RandomHexOperands(rng, 5, 8);
-    const std::string b = HexOf(ops.base), e = HexOf(ops.exponent), m = HexOf(ops.modulus);
-    SCOPED_TRACE(b + " ^ " + e + " mod " + m);
-    ASSERT_EQ(PowModHex(b, e, m),
-              HexOf(boost::multiprecision::powm(ops.base, ops.exponent, ops.modulus)));
-  }
-}
-
-TEST(FastPath, PowModHexMatchesAnIndependentPowerOnWideModuli) {
+TEST(FastPath, PowModHexMatchesAnIndependentPower) {
+  struct Case {
+    const char* name;
+    unsigned seed;
+    int minBytes, maxBytes, count;
+  };
   // Moduli beyond 64 bits take the byte loop; fewer cases, as it is slow.
-  std::mt19937_64 rng(778);
-  for (int i = 0; i < 600; ++i) {
-    const HexOperands ops = RandomHexOperands(rng, 9, 12);
-    const std::string b = HexOf(ops.base), e = HexOf(ops.exponent), m = HexOf(ops.modulus);
-    SCOPED_TRACE(b + " ^ " + e + " mod " + m);
-    ASSERT_EQ(PowModHex(b, e, m),
-              HexOf(boost::multiprecision::powm(ops.base, ops.exponent, ops.modulus)));
+  const Case cases[] = {{"MachineWordModuli", 777, 5, 8, 5000}, {"WideModuli", 778, 9, 12, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937_64 rng(c.seed);
+    for (int i = 0; i < c.count; ++i) {
+      const HexOperands ops = RandomHexOperands(rng, c.minBytes, c.maxBytes);
+      const std::string b = HexOf(ops.base), e = HexOf(ops.exponent), m = HexOf(ops.modulus);
+      SCOPED_TRACE(b + " ^ " + e + " mod " + m);
+      ASSERT_EQ(PowModHex(b, e, m),
+                HexOf(boost::multiprecision::powm(ops.base, ops.exponent, ops.modulus)));
+    }
   }
 }
 

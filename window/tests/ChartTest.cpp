@@ -117,6 +117,15 @@ struct Harness {
     QCoreApplication::processEvents();
   }
 
+  // Opens the chart at a size where its axes and plot areas are laid out.
+  ChartWindow* OpenChart() {
+    Menu().ShowChart();
+    ChartWindow* chart = Menu().Chart();
+    chart->resize(800, 600);
+    QCoreApplication::processEvents();
+    return chart;
+  }
+
   QTemporaryDir dir;
   std::unique_ptr<ChartedForm> form;
   QStringList formMessages;
@@ -618,10 +627,7 @@ class ChartTest : public QObject {
   // is over, every line again.
   void DrawsDecimatedWhileThePassRuns() {
     Harness h;
-    h.Menu().ShowChart();
-    ChartWindow* chart = h.Menu().Chart();
-    chart->resize(800, 600);
-    QCoreApplication::processEvents();
+    ChartWindow* chart = h.OpenChart();
     bool checked = false;
     h.form->onLine = [&](std::uint64_t lines) {
       if (lines != 20000) return;
@@ -721,10 +727,7 @@ class ChartTest : public QObject {
   void WheelZoomsAndDoubleClickResets() {
     Harness h;
     h.Run("10000");
-    h.Menu().ShowChart();
-    ChartWindow* chart = h.Menu().Chart();
-    chart->resize(800, 600);
-    QCoreApplication::processEvents();
+    ChartWindow* chart = h.OpenChart();
     QChartView* view = chart->CountView();
     auto* countX = static_cast<QValueAxis*>(view->chart()->axes(Qt::Horizontal)[0]);
     auto* diffX =
@@ -753,10 +756,7 @@ class ChartTest : public QObject {
   void RubberBandZooms() {
     Harness h;
     h.Run("10000");
-    h.Menu().ShowChart();
-    ChartWindow* chart = h.Menu().Chart();
-    chart->resize(800, 600);
-    QCoreApplication::processEvents();
+    ChartWindow* chart = h.OpenChart();
     QChartView* view = chart->CountView();
     auto* countX = static_cast<QValueAxis*>(view->chart()->axes(Qt::Horizontal)[0]);
     const QRectF plot = view->chart()->plotArea();
