@@ -8,9 +8,9 @@
 
 #include "bignum/DecToHex.h"
 #include "bignum/PowModHex.h"
-#include "primality/Decimal.h"
+#include "number/Decimal.h"
 #include "primality/IsPrimeProbable.h"
-#include "primality/Number.h"
+#include "number/Number.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "primality/Decimal.h"
-#include "primality/IsPrimeTrial.h"
-#include "primality/Number.h"
-#include "primality/NumberText.h"
-#include "primality/Quotient.h"
+#include "number/Decimal.h"
+#include "number/IsPrimeTrial.h"
+#include "number/Number.h"
+#include "number/NumberText.h"
+#include "number/Quotient.h"
 
 namespace {
 

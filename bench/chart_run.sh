@@ -10,7 +10,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$here/build}"
-probe="$build/window/velk_chart_probe"
+probe="$build/tools/velk_chart_probe"
 if [ ! -x "$probe" ]; then
   echo "chart_run.sh: $probe is missing (build the target velk_chart_probe)" >&2
   exit 1

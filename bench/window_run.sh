@@ -6,7 +6,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$here/build}"
-probe="$build/window/velk_window_probe"
+probe="$build/tools/velk_window_probe"
 if [ ! -x "$probe" ]; then
   echo "window_run.sh: $probe is missing (build the target velk_window_probe)" >&2
   exit 1

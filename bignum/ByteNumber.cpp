@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "primality/NumericError.h"
+#include "number/NumericError.h"
 
 namespace velk {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "primality/NumericError.h"
+#include "number/NumericError.h"
 
 namespace velk {
 

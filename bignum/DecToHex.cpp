@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "primality/NumberText.h"
-#include "primality/NumericError.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
 
 namespace velk {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "primality/Decimal.h"
-#include "primality/Number.h"
+#include "number/Decimal.h"
+#include "number/Number.h"
 
 namespace velk {
 

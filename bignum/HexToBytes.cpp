@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "bignum/DecToHex.h"
-#include "primality/NumericError.h"
+#include "number/NumericError.h"
 
 namespace velk {
 std::optional<ByteNumber> HexToBytes(std::string_view text) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bignum/BytePrimitives.h"
-#include "primality/Yield.h"
+#include "number/Yield.h"
 
 namespace velk {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "bignum/ModArith64.h"
-#include "primality/NumericError.h"
+#include "number/NumericError.h"
 
 namespace velk {
 

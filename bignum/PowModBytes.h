@@ -18,7 +18,7 @@
 
 #include "bignum/ByteNumber.h"
 #include "bignum/BytePrimitives.h"
-#include "primality/Yield.h"
+#include "number/Yield.h"
 
 namespace velk {
 

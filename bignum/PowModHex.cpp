@@ -10,7 +10,7 @@
 #include "bignum/HexToBytes.h"
 #include "bignum/ModArith64.h"
 #include "bignum/PowModBytes.h"
-#include "primality/NumericError.h"
+#include "number/NumericError.h"
 
 namespace velk {
 namespace {

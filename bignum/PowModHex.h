@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "bignum/BytePrimitives.h"
-#include "primality/Yield.h"
+#include "number/Yield.h"
 
 namespace velk {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "primality/Decimal.h"
-#include "primality/NumericError.h"
+#include "number/Decimal.h"
+#include "number/NumericError.h"
 
 namespace {
 

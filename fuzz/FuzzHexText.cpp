@@ -10,8 +10,8 @@
 #include "bignum/ByteNumber.h"
 #include "bignum/DecToHex.h"
 #include "bignum/HexToBytes.h"
-#include "primality/Decimal.h"
-#include "primality/Number.h"
+#include "number/Decimal.h"
+#include "number/Number.h"
 
 namespace {
 

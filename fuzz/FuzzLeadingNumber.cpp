@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "primality/NumberText.h"
-#include "primality/NumericError.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "primality/NumberText.h"
-#include "primality/NumericError.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"

@@ -10,9 +10,9 @@
 
 #include "bignum/DecToHex.h"
 #include "bignum/PowModHex.h"
-#include "primality/Decimal.h"
-#include "primality/NumericError.h"
-#include "primality/Quotient.h"
+#include "number/Decimal.h"
+#include "number/NumericError.h"
+#include "number/Quotient.h"
 
 namespace velk {
 namespace {

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "primality/Decimal.h"
-#include "primality/Number.h"
-#include "primality/Yield.h"
+#include "number/Decimal.h"
+#include "number/Number.h"
+#include "number/Yield.h"
 
 namespace velk {
 

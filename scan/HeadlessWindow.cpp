@@ -1,6 +1,6 @@
 #include "scan/HeadlessWindow.h"
 
-#include "primality/NumberText.h"
+#include "number/NumberText.h"
 
 namespace velk {
 

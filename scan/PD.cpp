@@ -12,10 +12,10 @@
 #include <string>
 
 #include "primality/IsPrimeProbable.h"
-#include "primality/NumberText.h"
-#include "primality/NumericError.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
 #include "primality/PrimeSieve.h"
-#include "primality/Quotient.h"
+#include "number/Quotient.h"
 #include "scan/FileExists.h"
 #include "scan/ListCut.h"
 #include "scan/StepNumber.h"

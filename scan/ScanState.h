@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "primality/Number.h"
+#include "number/Number.h"
 #include "scan/ResultsFile.h"
 
 namespace velk {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "primality/Yield.h"
+#include "number/Yield.h"
 
 namespace velk {
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "primality/IsPrimeProbable.h"
-#include "primality/IsPrimeTrial.h"
-#include "primality/NumberText.h"
-#include "primality/NumericError.h"
+#include "number/IsPrimeTrial.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
 #include "primality/PrimeSieve.h"
-#include "primality/Quotient.h"
+#include "number/Quotient.h"
 
 namespace velk {
 namespace {

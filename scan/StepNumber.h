@@ -2,8 +2,8 @@
 // of it that the fast path of PD shares.
 #pragma once
 
-#include "primality/Decimal.h"
-#include "primality/Number.h"
+#include "number/Decimal.h"
+#include "number/Number.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
 

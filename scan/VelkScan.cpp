@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "primality/NumberText.h"
-#include "primality/NumericError.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"

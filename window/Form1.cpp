@@ -18,11 +18,11 @@
 #include <optional>
 #include <utility>
 
-#include "primality/Number.h"
-#include "primality/NumberText.h"
-#include "primality/NumericError.h"
-#include "window/DesktopDialogs.h"
-#include "window/ListMenu.h"
+#include "number/Number.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
+#include "chart/DesktopDialogs.h"
+#include "chart/ListMenu.h"
 #include "window/ReportList.h"
 
 namespace velk {

@@ -15,7 +15,7 @@
 #include "scan/PD.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
-#include "window/ReportHistory.h"
+#include "chart/ReportHistory.h"
 
 class QCheckBox;
 class QFrame;

@@ -12,8 +12,8 @@
 #include "bignum/DecToHex.h"
 #include "bignum/HexToBytes.h"
 #include "bignum/tests/TestSupport.h"
-#include "primality/Decimal.h"
-#include "primality/Number.h"
+#include "number/Decimal.h"
+#include "number/Number.h"
 
 namespace velk {
 namespace {

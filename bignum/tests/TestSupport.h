@@ -12,9 +12,9 @@
 #include <string>
 
 #include "bignum/ByteNumber.h"
-#include "primality/NumericError.h"
-#include "primality/Yield.h"
-#include "primality/tests/YieldCounter.h"
+#include "number/NumericError.h"
+#include "number/Yield.h"
+#include "number/tests/YieldCounter.h"
 
 namespace velk::test {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "primality/Decimal.h"
+#include "number/Decimal.h"
 #include "primality/IsPrimeProbable.h"
-#include "primality/Number.h"
-#include "primality/NumericError.h"
-#include "primality/tests/YieldCounter.h"
+#include "number/Number.h"
+#include "number/NumericError.h"
+#include "number/tests/YieldCounter.h"
 
 namespace velk {
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "primality/IsPrimeTrial.h"
-#include "primality/Number.h"
+#include "number/IsPrimeTrial.h"
+#include "number/Number.h"
 #include "primality/PrimeSieve.h"
 
 namespace velk {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "primality/IsPrimeProbable.h"
-#include "primality/NumberText.h"
+#include "number/NumberText.h"
 #include "scan/tests/ScanTestSupport.h"
 
 namespace velk {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "primality/NumberText.h"
+#include "number/NumberText.h"
 #include "scan/StepNumber.h"
 #include "scan/tests/ScanTestSupport.h"
 

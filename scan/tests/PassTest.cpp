@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "primality/NumberText.h"
+#include "number/NumberText.h"
 #include "scan/FileExists.h"
 #include "scan/ListCut.h"
 #include "scan/tests/ScanTestSupport.h"

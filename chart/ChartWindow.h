@@ -1,0 +1,130 @@
+// ChartWindow: "VELK Chart", a top-level window that plots every report line
+// of the history while the run goes on: Prime Count and Log Count against
+// the Perfect Square, and the Difference on a second panel.
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "chart/ReportHistory.h"
+
+class QChart;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
+
+namespace velk {
+
+class ChartWindow : public QWidget {
+  Q_OBJECT
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The scan lets events through every 15 ms; the chart looks for new lines
+  // this often.
+  static constexpr int kRefreshMs = 300;
+  // While a pass runs, the chart's drawing may take about 1/kPassShare of
+  // the time: a redraw waits until this many times its cost has passed.
+  static constexpr int kPassShare = 25;
+  // Beyond this many lines a series draws only the first, last, lowest and
+  // highest point of each pixel column of the visible range. While a pass
+  // runs, already beyond four points per pixel column, so that a redraw
+  // costs the same however long the run.
+  static constexpr std::size_t kDecimateAbove = 100000;
+
+  // history must outlive the window. passRunning tells whether the scan is
+  // under way; without it a pass is always assumed. parent only ties the
+  // lifetimes: the chart is a window of its own.
+  explicit ChartWindow(const ReportHistory& history, QWidget* parent = nullptr,
+                       std::function<bool()> passRunning = {});
+
+  // Brings the series and axes up to date with the history now.
+  void Refresh();
+  // The timer's refresh: during a pass only when the redraw's cost allows
+  // it (see kPassShare).
+  void Tick();
+  static bool RefreshDue(bool passRunning, Clock::duration sinceLast, Clock::duration lastCost);
+
+  // Back to the whole run, following new lines again (a double click).
+  void ResetZoom();
+  // Whether the axes follow the run (no zoom in effect).
+  bool Following() const noexcept { return following_; }
+  bool Decimated() const noexcept { return decimated_; }
+
+  // The report line nearest to a Perfect Square: the hover tooltip's text.
+  QString LineNear(double perfectSquare) const;
+
+  QLineSeries* PrimeCountSeries() const noexcept { return primeCount_; }
+  QLineSeries* LogCountSeries() const noexcept { return logCount_; }
+  QLineSeries* DifferenceSeries() const noexcept { return difference_; }
+  QChartView* CountView() const noexcept { return countView_; }
+  QChartView* DifferenceView() const noexcept { return differenceView_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  struct Extent {
+    double xMin = 0, xMax = 0, countMin = 0, countMax = 0, diffMin = 0, diffMax = 0;
+  };
+
+  bool PassRunning() const { return passRunning_ ? passRunning_() : true; }
+  void ClearSeries();
+  void AppendNew();
+  void Redecimate();
+  void TrackExtent();
+  void ApplyRanges();
+  void UserZoomed(QValueAxis* changed);
+  void Hover(QChartView* view, const QPointF& point, bool state);
+  int PlotColumns() const;
+  // How many points the series hold for so many lines.
+  std::size_t DrawnPoints(std::size_t lines) const;
+
+  const ReportHistory& history_;
+  std::function<bool()> passRunning_;
+  QTimer timer_;
+
+  QChart* countChart_ = nullptr;
+  QChart* differenceChart_ = nullptr;
+  QChartView* countView_ = nullptr;
+  QChartView* differenceView_ = nullptr;
+  QLineSeries* primeCount_ = nullptr;
+  QLineSeries* logCount_ = nullptr;
+  QLineSeries* difference_ = nullptr;
+  QValueAxis* countX_ = nullptr;
+  QValueAxis* countY_ = nullptr;
+  QValueAxis* differenceX_ = nullptr;
+  QValueAxis* differenceY_ = nullptr;
+
+  // What the series show while they are not decimated.
+  QList<QPointF> primeCountPoints_;
+  QList<QPointF> logCountPoints_;
+  QList<QPointF> differencePoints_;
+
+  std::uint64_t generation_ = ~std::uint64_t{0};
+  std::size_t shown_ = 0;    // history lines in the series (not decimated)
+  std::size_t tracked_ = 0;  // history lines in extent_
+  Extent extent_;
+  bool following_ = true;
+  bool decimated_ = false;
+  bool decimationStale_ = false;
+  bool applyingRange_ = false;
+
+  // The last refresh and what it and the paints after it cost; the cost of
+  // a drawn point, learnt from redraws of at least kLearnFrom points (a first
+  // guess until then); when the timer first saw the current pass.
+  static constexpr std::size_t kLearnFrom = 500;
+  Clock::time_point lastRefresh_{};
+  Clock::duration lastCost_{};
+  std::chrono::duration<double, std::nano> costPerPoint_{6000.0};
+  Clock::time_point passSeen_{};
+};
+
+}  // namespace velk

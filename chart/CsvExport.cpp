@@ -1,0 +1,56 @@
+#include "chart/CsvExport.h"
+
+#include <QSaveFile>
+
+namespace velk {
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString Record(const QStringList& fields) {
+  QString record;
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    if (i > 0) record += QLatin1Char(',');
+    record += CsvField(fields[i]);
+  }
+  return record + kCrLf;
+}
+
+}  // namespace
+
+QStringList CsvHeader() {
+  return {QStringLiteral("Perfect Square"), QStringLiteral("Interval Count"),
+          QStringLiteral("Prime Count"),    QStringLiteral("Prime Ratio"),
+          QStringLiteral("Log Count"),      QStringLiteral("Log Ratio"),
+          QStringLiteral("Difference")};
+}
+
+QString CsvField(const QString& field) {
+  const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
+                     field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
+  if (!quote) return field;
+  QString quoted = field;
+  quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString CsvText(const QStringList& lines) {
+  QString text = Record(CsvHeader());
+  for (const QString& line : lines) text += Record(line.split(QStringLiteral(" , ")));
+  return text;
+}
+
+std::optional<QString> WriteCsv(const QString& path, const QStringList& lines) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  const QByteArray bytes = CsvText(lines).toUtf8();
+  if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return reason;
+  }
+  if (!file.commit()) return file.errorString();
+  return std::nullopt;
+}
+
+}  // namespace velk

@@ -1,0 +1,22 @@
+#include "chart/DesktopDialogs.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <stdexcept>
+
+namespace velk {
+
+void ShowMessageBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("VELK"), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void SetClipboardText(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) throw std::runtime_error("The clipboard can't be opened.");
+  clipboard->clear();
+  clipboard->setText(text);
+}
+
+}  // namespace velk

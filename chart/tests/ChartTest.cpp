@@ -1,0 +1,810 @@
+// GUI tests of List1's context menu and the chart, on the offscreen
+// platform: a real Form1 driven through its controls, the feature installed
+// on it by InstallListMenu and the history fed from AppendLine as the
+// window's hook does; the clipboard, messages and the file dialog go
+// through seams, so nothing modal ever waits.
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QValueAxis>
+#include <QtTest>
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chart/ChartWindow.h"
+#include "chart/CsvExport.h"
+#include "chart/Decimate.h"
+#include "window/Form1.h"
+#include "chart/ListMenu.h"
+#include "chart/ReportHistory.h"
+
+using velk::ChartWindow;
+using velk::Form1;
+using velk::ListMenu;
+using velk::ReportHistory;
+using velk::ReportPoint;
+
+namespace {
+
+using Columns = std::array<double, 7>;
+
+Columns ColumnsOf(const ReportPoint& p) {
+  return {p.PerfectSquare, p.IntervalCount, p.PrimeCount, p.PrimeRatio,
+          p.LogCount,      p.LogRatio,      p.Difference};
+}
+
+// The lines of a pass over 1 to 100.
+const QStringList kFirstTen = {
+    "1 , 1 , 0 , . , 0 , . , 0",           "4 , 3 , 2 , 66.67 , 1 , 33.33 , 1",
+    "9 , 5 , 2 , 40. , 1 , 20. , 1",       "16 , 7 , 2 , 28.57 , 1 , 14.29 , 1",
+    "25 , 9 , 3 , 33.33 , 1 , 11.11 , 2",  "36 , 11 , 2 , 18.18 , 2 , 18.18 , 0",
+    "49 , 13 , 4 , 30.77 , 2 , 15.38 , 2", "64 , 15 , 3 , 20. , 2 , 13.33 , 1",
+    "81 , 17 , 4 , 23.53 , 3 , 17.65 , 1", "100 , 19 , 3 , 15.79 , 3 , 15.79 , 0",
+};
+
+// Form1 with the history fed from AppendLine (the hook) and the menu
+// installed, in a fresh results folder, with recording seams.
+class ChartedForm : public Form1 {
+ public:
+  explicit ChartedForm(const QString& folder, Form1::Seams formSeams, ListMenu::Seams menuSeams)
+      : Form1(folder.toStdString(), std::move(formSeams)) {
+    menu = velk::InstallListMenu(*this, history, std::move(menuSeams));
+  }
+  void AppendLine(const std::string& line) override {
+    history.Append(line);
+    Form1::AppendLine(line);
+    if (onLine) onLine(history.Appended());
+  }
+
+  ReportHistory history;
+  ListMenu* menu = nullptr;
+  std::function<void(std::uint64_t)> onLine;
+};
+
+struct Harness {
+  Harness() {
+    Form1::Seams formSeams;
+    formSeams.message = [this](const QString& text) { formMessages << text; };
+    formSeams.clipboard = [this](const QString& text) { keyClipboard = text; };
+    formSeams.endProgram = [this] { ++endCalls; };
+    ListMenu::Seams menuSeams;
+    menuSeams.message = [this](const QString& text) { menuMessages << text; };
+    menuSeams.clipboard = [this](const QString& text) {
+      ++menuClipboardCalls;
+      if (clipboardFailure) throw std::runtime_error("The clipboard can't be opened.");
+      menuClipboard = text;
+    };
+    menuSeams.saveFileName = [this] {
+      ++dialogCalls;
+      return savePath;
+    };
+    menuSeams.passRunning = [this] { return form->State().PassRunning; };
+    form = std::make_unique<ChartedForm>(dir.path(), formSeams, menuSeams);
+    form->show();
+  }
+
+  template <class T>
+  T* Get(const char* name) const {
+    T* widget = form->findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) qFatal("no control %s", name);
+    return widget;
+  }
+  QListWidget* List1() const { return Get<QListWidget>("List1"); }
+  ListMenu& Menu() const { return *form->menu; }
+
+  // One pass from 1 to `to`; returns when the pass has finished.
+  void Run(const char* to) {
+    Get<QLineEdit>("txTo")->setText(QString::fromLatin1(to));
+    Get<QPushButton>("Command1")->click();
+    QCoreApplication::processEvents();
+  }
+
+  // Opens the chart at a size where its axes and plot areas are laid out.
+  ChartWindow* OpenChart() {
+    Menu().ShowChart();
+    ChartWindow* chart = Menu().Chart();
+    chart->resize(800, 600);
+    QCoreApplication::processEvents();
+    return chart;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<ChartedForm> form;
+  QStringList formMessages;
+  QStringList menuMessages;
+  QString keyClipboard;
+  QString menuClipboard;
+  int menuClipboardCalls = 0;
+  bool clipboardFailure = false;
+  QString savePath;
+  int dialogCalls = 0;
+  int endCalls = 0;
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+// The series' x values, to compare with the history.
+std::vector<double> Xs(const QLineSeries* series) {
+  std::vector<double> xs;
+  for (const QPointF& p : series->points()) xs.push_back(p.x());
+  return xs;
+}
+
+void ExpectSeriesFollowHistory(const ChartWindow& chart, const ReportHistory& history) {
+  const auto& points = history.Points();
+  QCOMPARE(chart.PrimeCountSeries()->count(), qsizetype(points.size()));
+  QCOMPARE(chart.LogCountSeries()->count(), qsizetype(points.size()));
+  QCOMPARE(chart.DifferenceSeries()->count(), qsizetype(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto at = static_cast<qsizetype>(i);
+    QCOMPARE(chart.PrimeCountSeries()->at(at),
+             QPointF(points[i].PerfectSquare, points[i].PrimeCount));
+    QCOMPARE(chart.LogCountSeries()->at(at), QPointF(points[i].PerfectSquare, points[i].LogCount));
+    QCOMPARE(chart.DifferenceSeries()->at(at),
+             QPointF(points[i].PerfectSquare, points[i].Difference));
+  }
+}
+
+std::string SyntheticLine(double square, double prime, double log) {
+  return QString("%1 , 100 , %2 , 1.5 , %3 , 1.2 , %4")
+      .arg(square, 0, 'f', 0)
+      .arg(prime, 0, 'f', 0)
+      .arg(log, 0, 'f', 0)
+      .arg(prime - log, 0, 'f', 0)
+      .toStdString();
+}
+
+}  // namespace
+
+class ChartTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // --- ReportHistory -------------------------------------------------------
+
+  void ParseLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QList<double>>("columns");
+    auto row = [](const char* name, const char* line, QList<double> columns) {
+      QTest::newRow(name) << QString::fromLatin1(line) << true << columns;
+    };
+    auto bad = [](const char* name, const char* line) {
+      QTest::newRow(name) << QString::fromLatin1(line) << false << QList<double>{};
+    };
+    row("first line, lone points", "1 , 1 , 0 , . , 0 , . , 0", {1, 1, 0, 0, 0, 0, 0});
+    row("two decimals", "4 , 3 , 2 , 66.67 , 1 , 33.33 , 1", {4, 3, 2, 66.67, 1, 33.33, 1});
+    row("trailing point", "9 , 5 , 2 , 40. , 1 , 20. , 1", {9, 5, 2, 40, 1, 20, 1});
+    row("leading point", "4 , 4 , 1 , .5 , 1 , 25. , 0", {4, 4, 1, 0.5, 1, 25, 0});
+    row("negative difference", "1024 , 63 , 8 , 12.7 , 11 , 17.46 , -3",
+        {1024, 63, 8, 12.7, 11, 17.46, -3});
+    row("exponents", "1E+16 , 2E+08 , 5430000 , 2.72 , 5420000 , 2.71 , 10000",
+        {1e16, 2e8, 5430000, 2.72, 5420000, 2.71, 10000});
+    row("signed exponent and decimal",
+        "1.0000000000000002E+16 , 200000001 , 5 , 2.5E-06 , 5 , 2.5E-06 , 0",
+        {1.0000000000000002e16, 200000001, 5, 2.5e-6, 5, 2.5e-6, 0});
+    row("wide decimal", "79228162514264337593543950335 , 1 , 0 , . , 0 , . , 0",
+        {7.9228162514264337593543950335e28, 1, 0, 0, 0, 0, 0});
+    bad("empty", "");
+    bad("text", "Perfect Square, Interval Count");
+    bad("six columns", "4 , 3 , 2 , 66.67 , 1 , 33.33");
+    bad("eight columns", "4 , 3 , 2 , 66.67 , 1 , 33.33 , 1 , 1");
+    bad("empty column", "4 , , 2 , 66.67 , 1 , 33.33 , 1");
+    bad("trailing text", "4 , 3x , 2 , 66.67 , 1 , 33.33 , 1");
+    bad("two points", "4 , 3 , 2 , .. , 1 , 33.33 , 1");
+    bad("infinite", "inf , 3 , 2 , 1 , 1 , 1 , 1");
+  }
+  void ParseLine() {
+    QFETCH(QString, line);
+    QFETCH(bool, valid);
+    QFETCH(QList<double>, columns);
+    const std::optional<ReportPoint> point = ReportHistory::ParseLine(line.toStdString());
+    QCOMPARE(point.has_value(), valid);
+    if (!valid) return;
+    const Columns got = ColumnsOf(*point);
+    for (int i = 0; i < 7; ++i) QCOMPARE(got[std::size_t(i)], columns[i]);
+
+    ReportHistory history;
+    QVERIFY(history.Append(line.toStdString()));
+    QCOMPARE(history.Size(), std::size_t{1});
+  }
+
+  void RejectedLinesAreCountedNotKept() {
+    ReportHistory history;
+    QVERIFY(history.Append("4 , 3 , 2 , 66.67 , 1 , 33.33 , 1"));
+    QVERIFY(!history.Append("garbage"));
+    QCOMPARE(history.Size(), std::size_t{1});
+    QCOMPARE(history.Appended(), std::uint64_t{1});
+    QCOMPARE(history.Rejected(), std::uint64_t{1});
+  }
+
+  // The tooltip rebuilds the line from its numbers: the same text again.
+  void LineTextRebuildsTheLine() {
+    for (const QString& line : kFirstTen) {
+      const auto point = ReportHistory::ParseLine(line.toStdString());
+      QVERIFY2(point, qPrintable(line));
+      QCOMPARE(QString::fromStdString(ReportHistory::LineText(*point)), line);
+    }
+  }
+
+  void ThinningBoundsTheMemory() {
+    constexpr std::size_t kCapacity = 8;
+    ReportHistory history(kCapacity);
+    const std::uint64_t before = history.Generation();
+    for (int i = 1; i <= 100; ++i) {
+      QVERIFY(history.Append(SyntheticLine(double(i) * i, i, i)));
+      QVERIFY(history.Size() < kCapacity);
+    }
+    QCOMPARE(history.Appended(), std::uint64_t{100});
+    QVERIFY(history.Stride() > 1);
+    QVERIFY(history.Generation() != before);
+    // Evenly spread: the kept lines are every Stride()-th line from the first.
+    for (std::size_t i = 0; i < history.Size(); ++i) {
+      const double line = double(i * history.Stride() + 1);
+      QCOMPARE(history.Points()[i].PerfectSquare, line * line);
+    }
+  }
+
+  void NearestLine() {
+    struct Case {
+      const char* name;
+      std::vector<double> squares;
+      double at;
+      std::size_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"exact", {1, 4, 9, 16}, 9, 2},
+        {"between, nearer the lower", {1, 4, 9, 16}, 12, 2},
+        {"between, nearer the upper", {1, 4, 9, 16}, 13, 3},
+        {"before the first", {1, 4, 9, 16}, -5, 0},
+        {"after the last", {1, 4, 9, 16}, 1e9, 3},
+        {"unsorted", {100, 4, 9, 50}, 45, 3},
+    };
+    for (const Case& c : cases) {
+      ReportHistory history;
+      for (double s : c.squares) history.Append(SyntheticLine(s, 1, 1));
+      const auto nearest = history.Nearest(c.at);
+      QVERIFY2(nearest, c.name);
+      QVERIFY2(*nearest == c.expected, c.name);
+    }
+    QVERIFY(!ReportHistory().Nearest(4));
+  }
+
+  // --- Decimation, against a plain per-column scan -----------------------
+
+  void DecimationKeepsEveryColumnsExtremes() {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+      std::mt19937 random(seed);
+      const int count = std::uniform_int_distribution<int>(0, 3000)(random);
+      const int columns = std::uniform_int_distribution<int>(1, 300)(random);
+      const bool sorted = seed % 3 != 0;
+      std::vector<ReportPoint> points(static_cast<std::size_t>(count));
+      std::uniform_real_distribution<double> xs(0, 1000);
+      std::uniform_int_distribution<int> ys(-50, 50);  // ties on purpose
+      for (ReportPoint& p : points) {
+        p.PerfectSquare = xs(random);
+        p.PrimeCount = ys(random);
+      }
+      if (sorted) {
+        std::sort(points.begin(), points.end(), [](const ReportPoint& a, const ReportPoint& b) {
+          return a.PerfectSquare < b.PerfectSquare;
+        });
+      }
+      const double xMin = xs(random) * 0.5;
+      const double xMax = xMin + xs(random) * 0.6;
+      const auto kept = velk::DecimateMinMax(points, &ReportPoint::PrimeCount, xMin, xMax, columns);
+      const QByteArray where = QByteArray("seed ") + QByteArray::number(seed);
+
+      QVERIFY2(std::is_sorted(kept.begin(), kept.end()), where);
+      QVERIFY2(std::adjacent_find(kept.begin(), kept.end()) == kept.end(), where);
+      QVERIFY2(kept.size() <= 4 * std::size_t(columns) + 2, where);
+
+      // Plain scan: per column the lowest and highest value, and the nearest
+      // point on either side of the range.
+      const double kInf = std::numeric_limits<double>::infinity();
+      std::vector<double> low(std::size_t(columns), kInf), high(std::size_t(columns), -kInf);
+      std::vector<double> keptLow(std::size_t(columns), kInf),
+          keptHigh(std::size_t(columns), -kInf);
+      constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+      std::vector<std::size_t> firstIn(std::size_t(columns), kNone),
+          lastIn(std::size_t(columns), kNone);
+      double left = -kInf, right = kInf;
+      auto columnOf = [&](double x) {
+        return std::min(std::size_t((x - xMin) / (xMax - xMin) * columns),
+                        std::size_t(columns) - 1);
+      };
+      for (const ReportPoint& p : points) {
+        if (p.PerfectSquare < xMin) {
+          left = std::max(left, p.PerfectSquare);
+        } else if (p.PerfectSquare > xMax) {
+          right = std::min(right, p.PerfectSquare);
+        } else {
+          const std::size_t c = columnOf(p.PerfectSquare);
+          const auto index = std::size_t(&p - points.data());
+          if (firstIn[c] == kNone) firstIn[c] = index;
+          lastIn[c] = index;
+          low[c] = std::min(low[c], p.PrimeCount);
+          high[c] = std::max(high[c], p.PrimeCount);
+        }
+      }
+      bool keptLeft = left == -kInf, keptRight = right == kInf;
+      for (std::size_t i : kept) {
+        const ReportPoint& p = points[i];
+        if (p.PerfectSquare < xMin) {
+          QVERIFY2(p.PerfectSquare == left, where);
+          keptLeft = true;
+        } else if (p.PerfectSquare > xMax) {
+          QVERIFY2(p.PerfectSquare == right, where);
+          keptRight = true;
+        } else {
+          const std::size_t c = columnOf(p.PerfectSquare);
+          keptLow[c] = std::min(keptLow[c], p.PrimeCount);
+          keptHigh[c] = std::max(keptHigh[c], p.PrimeCount);
+        }
+      }
+      QVERIFY2(keptLeft && keptRight, where);
+      for (std::size_t c = 0; c < std::size_t(columns); ++c) {
+        if (firstIn[c] == kNone) continue;
+        QVERIFY2(std::binary_search(kept.begin(), kept.end(), firstIn[c]), where);
+        QVERIFY2(std::binary_search(kept.begin(), kept.end(), lastIn[c]), where);
+      }
+      QVERIFY2(keptLow == low, where);
+      QVERIFY2(keptHigh == high, where);
+    }
+  }
+
+  // --- CSV ----------------------------------------------------------------
+
+  void CsvField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("number") << "66.67"
+                            << "66.67";
+    QTest::newRow("lone point") << "."
+                                << ".";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("comma") << "1,5"
+                           << "\"1,5\"";
+    QTest::newRow("quote") << "a\"b"
+                           << "\"a\"\"b\"";
+    QTest::newRow("line feed") << "a\nb"
+                               << "\"a\nb\"";
+    QTest::newRow("carriage return") << "a\rb"
+                                     << "\"a\rb\"";
+    QTest::newRow("blank kept") << " 4"
+                                << " 4";
+  }
+  void CsvField() {
+    QFETCH(QString, field);
+    QFETCH(QString, written);
+    QCOMPARE(velk::CsvField(field), written);
+  }
+
+  void CsvTextHasHeaderAndCrLfRows() {
+    QCOMPARE(velk::CsvText({"1 , 1 , 0 , . , 0 , . , 0", "9 , 5 , 2 , 40. , 1 , 20. , 1"}),
+             QString("Perfect Square,Interval Count,Prime Count,Prime Ratio,Log Count,Log "
+                     "Ratio,Difference\r\n1,1,0,.,0,.,0\r\n9,5,2,40.,1,20.,1\r\n"));
+    // The header is List1's tooltip, split at its commas.
+    QCOMPARE(velk::CsvHeader().join(", "),
+             QString("Perfect Square, Interval Count, Prime Count, Prime Ratio, Log Count, Log "
+                     "Ratio, Difference"));
+  }
+
+  // --- The menu on a real window -------------------------------------------
+
+  void MenuHasItsThreeEntries() {
+    Harness h;
+    QMenu* menu = h.Menu().Menu();
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << action->text();
+    QCOMPARE(texts, (QStringList{"Copy", "Show Chart", "Export CSV..."}));
+    QCOMPARE(h.List1()->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(h.List1()->findChild<QMenu*>("ListMenu"), menu);
+
+    // Installing again replaces the menu: one menu pops up, not two.
+    h.Menu().ShowChart();
+    ReportHistory other;
+    ListMenu* again = velk::InstallListMenu(*h.form, other);
+    QVERIFY(again != nullptr);
+    QCOMPARE(h.form->findChildren<ListMenu*>().size(), qsizetype(1));
+    QCOMPARE(h.List1()->findChildren<QMenu*>("ListMenu").size(), qsizetype(1));
+    QCOMPARE(h.form->findChildren<ChartWindow*>().size(), qsizetype(0));
+    QWidget* viewport = h.List1()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            viewport->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(viewport, &event);
+    QVERIFY(again->Menu()->isVisible());
+    again->Menu()->hide();
+    h.form->menu = again;
+  }
+
+  void ContextMenuOpensWithoutWaiting() {
+    struct Case {
+      const char* name;
+      QContextMenuEvent::Reason reason;
+    };
+    for (const Case& c : {Case{"right click", QContextMenuEvent::Mouse},
+                          Case{"menu key", QContextMenuEvent::Keyboard}}) {
+      Harness h;
+      QWidget* viewport = h.List1()->viewport();
+      QContextMenuEvent event(c.reason, QPoint(10, 10), viewport->mapToGlobal(QPoint(10, 10)));
+      QCoreApplication::sendEvent(viewport, &event);  // returns: the menu pops up
+      QVERIFY2(h.Menu().Menu()->isVisible(), c.name);
+      h.Menu().Menu()->hide();
+    }
+  }
+
+  void CopyEqualsTheCKey() {
+    struct Case {
+      const char* name;
+      const char* to;  // nothing: no run
+    };
+    for (const Case& c :
+         {Case{"empty list", nullptr}, Case{"1 to 100", "100"}, Case{"1 to 10000", "10000"}}) {
+      Harness h;
+      if (c.to != nullptr) h.Run(c.to);
+      QTest::keyClick(h.form.get(), Qt::Key_C);
+      h.Menu().CopyAction()->trigger();
+      QCOMPARE(h.menuClipboardCalls, 1);
+      QVERIFY2(h.menuClipboard == h.keyClipboard, c.name);
+      QCOMPARE(h.menuClipboard.count("\r\n"), qsizetype(h.List1()->count()));
+    }
+    Harness h;
+    h.Run("100");
+    h.Menu().Copy();
+    QCOMPARE(h.menuClipboard, kFirstTen.join("\r\n") + "\r\n");
+  }
+
+  void CopyFailureIsShown() {
+    Harness h;
+    h.clipboardFailure = true;
+    h.Menu().CopyAction()->trigger();
+    QCOMPARE(h.menuMessages, QStringList{"The clipboard can't be opened."});
+  }
+
+  void ExportWritesHeaderAndOneRowPerLine() {
+    Harness h;
+    h.Run("10000");
+    h.savePath = h.dir.filePath("out.csv");
+    h.Menu().ExportAction()->trigger();
+    QCOMPARE(h.dialogCalls, 1);
+    QVERIFY(h.menuMessages.isEmpty());
+    const QList<QByteArray> records = ReadAll(h.savePath).split('\n');
+    // 100 lines, the header, and the empty rest after the last CR LF.
+    QCOMPARE(records.size(), qsizetype(h.List1()->count() + 2));
+    QCOMPARE(records.first(), QByteArray("Perfect Square,Interval Count,Prime Count,Prime "
+                                         "Ratio,Log Count,Log Ratio,Difference\r"));
+    QCOMPARE(records[1], QByteArray("1,1,0,.,0,.,0\r"));
+    QCOMPARE(records[3], QByteArray("9,5,2,40.,1,20.,1\r"));
+    for (int i = 0; i < h.List1()->count(); ++i) {
+      QCOMPARE(QString::fromUtf8(records[i + 1]),
+               h.List1()->item(i)->text().replace(" , ", ",") + "\r");
+    }
+    QVERIFY(records.last().isEmpty());
+  }
+
+  void ExportCancelledWritesNothing() {
+    Harness h;
+    h.Run("100");
+    h.savePath.clear();
+    h.Menu().ExportCsv();
+    QCOMPARE(h.dialogCalls, 1);
+    QVERIFY(h.menuMessages.isEmpty());
+    QCOMPARE(QDir(h.dir.path()).entryList({"*.csv"}, QDir::Files).size(), qsizetype(0));
+  }
+
+  void ExportFailureNamesPathAndReason() {
+    Harness h;
+    h.Run("100");
+    h.savePath = h.dir.filePath("missing/folder/out.csv");
+    h.Menu().ExportCsv();
+    QCOMPARE(h.menuMessages.size(), qsizetype(1));
+    const QString message = h.menuMessages.first();
+    QVERIFY2(message.contains(QDir::toNativeSeparators(h.savePath)), qPrintable(message));
+    QVERIFY2(
+        message.contains("could not be written: ") && !message.endsWith("could not be written: "),
+        qPrintable(message));
+    QVERIFY(h.formMessages.isEmpty());
+  }
+
+  void ExportReplacesAnEarlierFile() {
+    Harness h;
+    h.savePath = h.dir.filePath("out.csv");
+    {
+      QFile old(h.savePath);
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("old text that is longer than an empty export would be\r\n");
+    }
+    h.Menu().ExportCsv();  // empty list: the header alone
+    QCOMPARE(ReadAll(h.savePath), velk::CsvText({}).toUtf8());
+  }
+
+  // --- The chart on a real window ----------------------------------------
+
+  void ChartWindowLooks() {
+    Harness h;
+    h.Menu().ShowChartAction()->trigger();
+    ChartWindow* chart = h.Menu().Chart();
+    QVERIFY(chart != nullptr);
+    QVERIFY(chart->isVisible());
+    QVERIFY(chart->isWindow());
+    QCOMPARE(chart->windowTitle(), QString("VELK Chart"));
+    QVERIFY(chart->minimumSize() != chart->maximumSize());  // resizable
+    QCOMPARE(chart->PrimeCountSeries()->name(), QString("Prime Count"));
+    QCOMPARE(chart->LogCountSeries()->name(), QString("Log Count"));
+    QCOMPARE(chart->DifferenceSeries()->name(), QString("Difference"));
+    for (QChartView* view : {chart->CountView(), chart->DifferenceView()}) {
+      QVERIFY(view->chart()->legend()->isVisible());
+      const auto x = view->chart()->axes(Qt::Horizontal);
+      QCOMPARE(x.size(), qsizetype(1));
+      QCOMPARE(x.first()->titleText(), QString("Perfect Square"));
+    }
+    QCOMPARE(chart->CountView()->chart()->axes(Qt::Vertical).first()->titleText(),
+             QString("Prime Count, Log Count"));
+    QCOMPARE(chart->DifferenceView()->chart()->axes(Qt::Vertical).first()->titleText(),
+             QString("Difference"));
+    // Showing it again raises the same window.
+    h.Menu().ShowChart();
+    QCOMPARE(h.Menu().Chart(), chart);
+  }
+
+  // Opened before, during or after the run: one point per report line.
+  void ChartHoldsEveryLineOfTheRun() {
+    enum class When { kBefore, kDuring, kAfter };
+    struct Case {
+      const char* name;
+      When when;
+    };
+    for (const Case& c : {Case{"before", When::kBefore}, Case{"during", When::kDuring},
+                          Case{"after", When::kAfter}}) {
+      Harness h;
+      if (c.when == When::kBefore) h.Menu().ShowChart();
+      if (c.when == When::kDuring) {
+        h.form->onLine = [&h](std::uint64_t lines) {
+          if (lines == 40) h.Menu().ShowChart();
+        };
+      }
+      h.Run("10000");
+      if (c.when == When::kAfter) h.Menu().ShowChart();
+      ChartWindow* chart = h.Menu().Chart();
+      QVERIFY2(chart != nullptr, c.name);
+      chart->Refresh();
+      QCOMPARE(h.form->history.Size(), std::size_t{100});
+      QCOMPARE(h.List1()->count(), 100);
+      ExpectSeriesFollowHistory(*chart, h.form->history);
+      QCOMPARE(Xs(chart->PrimeCountSeries()).back(), 10000.0);
+      QCOMPARE(chart->PrimeCountSeries()->at(1), QPointF(4, 2));
+      QCOMPARE(chart->LogCountSeries()->at(1), QPointF(4, 1));
+      QCOMPARE(chart->DifferenceSeries()->at(5), QPointF(36, 0));
+      QVERIFY(chart->Following());
+      auto* x = static_cast<QValueAxis*>(chart->CountView()->chart()->axes(Qt::Horizontal)[0]);
+      QCOMPARE(x->min(), 1.0);
+      QCOMPARE(x->max(), 10000.0);
+    }
+  }
+
+  // The scan removes the newest 1000 lines whenever List1 passes 32000: the
+  // chart still has all of them.
+  void ChartKeepsLinesTheListCutRemoved() {
+    Harness h;
+    h.Menu().ShowChart();
+    h.Run("1100000000");
+    ChartWindow* chart = h.Menu().Chart();
+    chart->Refresh();
+    // Squares up to 1100000000: 33166 lines. The list was cut at its 32001st
+    // line and again at its 33001st: 2000 of them are gone from it.
+    QCOMPARE(h.form->history.Size(), std::size_t{33166});
+    QCOMPARE(h.List1()->count(), 33166 - 2000);
+    ExpectSeriesFollowHistory(*chart, h.form->history);
+    QCOMPARE(chart->PrimeCountSeries()->points().back().x(), 33166.0 * 33166.0);
+  }
+
+  // While the pass runs, a redraw costs the same however many lines there
+  // are: the series hold the extremes of each pixel column; once the pass
+  // is over, every line again.
+  void DrawsDecimatedWhileThePassRuns() {
+    Harness h;
+    ChartWindow* chart = h.OpenChart();
+    bool checked = false;
+    h.form->onLine = [&](std::uint64_t lines) {
+      if (lines != 20000) return;
+      chart->Refresh();
+      checked = true;
+      QVERIFY(chart->Decimated());
+      const auto points = chart->PrimeCountSeries()->points();
+      QVERIFY(points.size() < 4000);
+      double highest = 0;
+      for (const ReportPoint& p : h.form->history.Points())
+        highest = std::max(highest, p.PrimeCount);
+      double shownHighest = 0;
+      for (const QPointF& p : points) shownHighest = std::max(shownHighest, p.y());
+      QCOMPARE(shownHighest, highest);
+      QCOMPARE(points.back().x(), h.form->history.Points().back().PerfectSquare);
+    };
+    h.Run("1100000000");
+    QVERIFY(checked);
+    chart->Refresh();
+    QVERIFY(!chart->Decimated());
+    ExpectSeriesFollowHistory(*chart, h.form->history);
+  }
+
+  void RefreshDueKeepsTheChartsShare() {
+    using std::chrono::milliseconds;
+    struct Case {
+      const char* name;
+      bool running;
+      milliseconds since;
+      milliseconds cost;
+      bool due;
+    };
+    const Case cases[] = {
+        {"idle, at once", false, milliseconds(0), milliseconds(500), true},
+        {"running, cheap redraw", true, milliseconds(300), milliseconds(5), true},
+        {"running, costly redraw waits", true, milliseconds(300), milliseconds(100), false},
+        {"running, costly redraw after its share", true, milliseconds(2500), milliseconds(100),
+         true},
+    };
+    for (const Case& c : cases) {
+      QVERIFY2(ChartWindow::RefreshDue(c.running, c.since, c.cost) == c.due, c.name);
+    }
+  }
+
+  void ClosingTheChartLeavesTheRunAlone() {
+    Harness h;
+    h.Menu().ShowChart();
+    h.form->onLine = [&h](std::uint64_t lines) {
+      if (lines == 50) h.Menu().Chart()->close();
+    };
+    h.Run("10000");
+    QVERIFY(!h.Menu().Chart()->isVisible());
+    QCOMPARE(h.List1()->count(), 100);
+    QCOMPARE(h.Get<QPushButton>("Command1")->text(), QString("Pause"));  // finished
+    QCOMPARE(h.endCalls, 0);
+    QVERIFY(h.formMessages.isEmpty());
+    // Opened again, it has caught up.
+    h.Menu().ShowChart();
+    ExpectSeriesFollowHistory(*h.Menu().Chart(), h.form->history);
+  }
+
+  // The chart is a window of its own, but closing the main window still
+  // ends the program, also during a pass.
+  void ClosingTheMainWindowEndsTheProgram() {
+    Harness h;
+    h.Menu().ShowChart();
+    h.form->onLine = [&h](std::uint64_t lines) {
+      if (lines == 30) h.form->close();
+    };
+    h.Run("10000");
+    QCOMPARE(h.endCalls, 1);
+    QVERIFY(h.List1()->count() < 100);  // the pass stopped after the close
+  }
+
+  void HoverShowsTheReportLine() {
+    Harness h;
+    h.Run("100");
+    h.Menu().ShowChart();
+    const ChartWindow& chart = *h.Menu().Chart();
+    struct Case {
+      double x;
+      const char* line;
+    };
+    for (const Case& c :
+         {Case{16, "16 , 7 , 2 , 28.57 , 1 , 14.29 , 1"},
+          Case{17.5, "16 , 7 , 2 , 28.57 , 1 , 14.29 , 1"}, Case{0, "1 , 1 , 0 , . , 0 , . , 0"},
+          Case{99, "100 , 19 , 3 , 15.79 , 3 , 15.79 , 0"}}) {
+      QCOMPARE(chart.LineNear(c.x), QString(c.line));
+    }
+    // The series report the hover; the tooltip shows the line.
+    emit chart.PrimeCountSeries()->hovered(QPointF(49.2, 4), true);
+    QCOMPARE(QToolTip::text(), QString("49 , 13 , 4 , 30.77 , 2 , 15.38 , 2"));
+    emit chart.DifferenceSeries()->hovered(QPointF(64, 1), true);
+    QCOMPARE(QToolTip::text(), QString("64 , 15 , 3 , 20. , 2 , 13.33 , 1"));
+  }
+
+  void WheelZoomsAndDoubleClickResets() {
+    Harness h;
+    h.Run("10000");
+    ChartWindow* chart = h.OpenChart();
+    QChartView* view = chart->CountView();
+    auto* countX = static_cast<QValueAxis*>(view->chart()->axes(Qt::Horizontal)[0]);
+    auto* diffX =
+        static_cast<QValueAxis*>(chart->DifferenceView()->chart()->axes(Qt::Horizontal)[0]);
+    const QPointF centre = view->rect().center();
+    QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->viewport(), &wheel);
+    QVERIFY(!chart->Following());
+    QVERIFY(countX->max() - countX->min() < 9999.0);
+    // Both panels show the same stretch.
+    QCOMPARE(diffX->min(), countX->min());
+    QCOMPARE(diffX->max(), countX->max());
+    // New lines no longer move a zoomed view.
+    const double zoomedMax = countX->max();
+    chart->Refresh();
+    QCOMPARE(countX->max(), zoomedMax);
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QVERIFY(chart->Following());
+    QCOMPARE(countX->min(), 1.0);
+    QCOMPARE(countX->max(), 10000.0);
+    QCOMPARE(diffX->max(), 10000.0);
+  }
+
+  void RubberBandZooms() {
+    Harness h;
+    h.Run("10000");
+    ChartWindow* chart = h.OpenChart();
+    QChartView* view = chart->CountView();
+    auto* countX = static_cast<QValueAxis*>(view->chart()->axes(Qt::Horizontal)[0]);
+    const QRectF plot = view->chart()->plotArea();
+    const QPoint from = plot.topLeft().toPoint() + QPoint(plot.width() / 4, 5);
+    const QPoint to = plot.topLeft().toPoint() + QPoint(plot.width() / 2, plot.height() - 5);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), view->viewport()->mapToGlobal(QPointF(to)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY(!chart->Following());
+    QVERIFY(countX->min() > 1000.0);
+    QVERIFY(countX->max() < 9000.0);
+  }
+
+  void ManyLinesAreDrawnDecimated() {
+    ReportHistory history;
+    constexpr int kLines = 150000;
+    for (int i = 1; i <= kLines; ++i) {
+      const double square = double(i) * i;
+      // A spike at one line: it must survive the decimation.
+      const double prime = i == 77777 ? 1e6 : i / 5.0;
+      history.Append(SyntheticLine(square, prime, i / 6));
+    }
+    ChartWindow chart(history);
+    chart.resize(800, 600);
+    chart.show();
+    QCoreApplication::processEvents();
+    chart.Refresh();
+    QVERIFY(chart.Decimated());
+    const auto points = chart.PrimeCountSeries()->points();
+    QVERIFY(points.size() < 5000);
+    const auto top =
+        std::max_element(points.begin(), points.end(),
+                         [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+    QCOMPARE(top->y(), 1e6);
+    QCOMPARE(top->x(), 77777.0 * 77777.0);
+    QCOMPARE(points.front().x(), 1.0);
+    QCOMPARE(points.back().x(), double(kLines) * kLines);
+    QCOMPARE(chart.LineNear(77777.0 * 77777.0).split(" , ").value(2), QString("1000000"));
+  }
+};
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ChartTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "ChartTest.moc"

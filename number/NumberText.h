@@ -1,0 +1,32 @@
+// The text forms of numbers, and the reader of numbers typed as text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "number/Number.h"
+
+namespace velk {
+
+// The number at the start of a text, as a double: blanks, tabs and line
+// feeds skipped anywhere, optional sign, digits with at most one period, an
+// optional exponent (E or D, either case); or "&h" and hexadecimal digits.
+// No number at the start gives 0. Beyond the double range throws kOverflow.
+double LeadingNumber(std::string_view text);
+
+// One leading blank when not negative; doubles with at most 15 significant
+// digits ("1E+15", ".5"); decimals positionally with all their digits.
+std::string SignedNumberText(Number value);
+// The same without the leading blank; a value below 1 keeps its "0"; empty
+// gives the empty text.
+std::string NumberText(Number value);
+// The pattern "##.##": 66.67, 12.5, "40.", ".5", "." for 0.
+std::string FormatTwoDecimals(Number value);
+// The same for a double the literal way: the C library writes the exact
+// binary value in full and the third decimal digit decides. The reference
+// the fast pattern is tested and benchmarked against.
+std::string FormatTwoDecimalsPlain(double value);
+// Removes blanks (U+0020 only) from both ends.
+std::string Trim(std::string_view text);
+
+}  // namespace velk

@@ -1,0 +1,141 @@
+// velk_chart_probe: drives a real Form1 with List1's menu and the chart, for
+// the benchmark and the screenshot. Not part of the product.
+//
+//   velk_chart_probe bench FOLDER [REPEATS [TO]]  a run (by default the
+//                                   default one) with and without the chart
+//   velk_chart_probe shot FOLDER PNG          the chart after the default run
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/ChartWindow.h"
+#include "window/Form1.h"
+#include "chart/ListMenu.h"
+#include "chart/ReportHistory.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Form1 with the history fed from AppendLine, as the window's hook does it.
+class ChartedForm : public velk::Form1 {
+ public:
+  explicit ChartedForm(const char* folder) : Form1(folder) {
+    velk::ListMenu::Seams seams;
+    seams.message = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+    seams.passRunning = [this] { return State().PassRunning; };
+    menu = velk::InstallListMenu(*this, history, seams);
+  }
+  void AppendLine(const std::string& line) override {
+    history.Append(line);
+    Form1::AppendLine(line);
+  }
+
+  velk::ReportHistory history;
+  velk::ListMenu* menu = nullptr;
+};
+
+enum class Mode { kPlain, kHistory, kChart };
+
+// One default run, from the click until the pass returns, in milliseconds.
+double TimedRun(const char* folder, const char* to, Mode mode, std::size_t* lines = nullptr) {
+  std::unique_ptr<velk::Form1> form;
+  ChartedForm* charted = nullptr;
+  if (mode == Mode::kPlain) {
+    form = std::make_unique<velk::Form1>(folder);
+  } else {
+    auto owned = std::make_unique<ChartedForm>(folder);
+    charted = owned.get();
+    form = std::move(owned);
+  }
+  form->show();
+  if (mode == Mode::kChart) charted->menu->ShowChart();
+  // Let both windows come up and paint before the clock starts; long
+  // enough that the chart is due for a redraw as soon as the run starts.
+  const auto settle = Clock::now() + std::chrono::milliseconds(1000);
+  while (Clock::now() < settle) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  form->findChild<QLineEdit*>(QStringLiteral("txTo"))->setText(QString::fromLatin1(to));
+  auto* button = form->findChild<QPushButton*>(QStringLiteral("Command1"));
+  const auto start = Clock::now();
+  button->click();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (lines != nullptr && charted != nullptr) *lines = charted->history.Size();
+  return ms;
+}
+
+void PrintAll(const char* name, const std::vector<double>& values) {
+  std::printf("  %-20s", name);
+  for (double v : values) std::printf(" %7.1f", v);
+  std::printf("\n");
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int Bench(const char* folder, int repeats, const char* to) {
+  std::vector<double> plain, history, chart;
+  TimedRun(folder, to, Mode::kPlain);  // warm the caches and the file system
+  std::size_t lines = 0;
+  for (int i = 0; i < repeats; ++i) {
+    plain.push_back(TimedRun(folder, to, Mode::kPlain));
+    history.push_back(TimedRun(folder, to, Mode::kHistory));
+    chart.push_back(TimedRun(folder, to, Mode::kChart, &lines));
+  }
+  std::printf("run 1..%s, every run (ms):\n", to);
+  PrintAll("Form1 alone", plain);
+  PrintAll("with the history", history);
+  PrintAll("with the chart open", chart);
+  // Best of the runs: on a shared machine the slow runs measure the other
+  // loads; the medians are shown as well.
+  const double base = *std::min_element(plain.begin(), plain.end());
+  const double open = *std::min_element(chart.begin(), chart.end());
+  std::printf("run 1..%s, best of %d (median) in ms:\n", to, repeats);
+  std::printf("  Form1 alone          %8.1f  (%.1f)\n", base, Median(plain));
+  std::printf("  with the history     %8.1f  (%.1f)\n",
+              *std::min_element(history.begin(), history.end()), Median(history));
+  std::printf("  with the chart open  %8.1f  (%.1f)  %zu points\n", open, Median(chart), lines);
+  std::printf("  chart open / alone   %8.3f  (%.3f)\n", open / base, Median(chart) / Median(plain));
+  const bool pass = open <= base * 1.10;
+  std::printf("%s\n", pass ? "PASS" : "FAIL: the chart costs more than 10 %");
+  return pass ? 0 : 1;
+}
+
+int Shot(const char* folder, const char* png) {
+  ChartedForm form(folder);
+  form.show();
+  form.menu->ShowChart();
+  form.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+  velk::ChartWindow* chart = form.menu->Chart();
+  chart->Refresh();
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  if (!chart->grab().save(QString::fromLocal8Bit(png))) {
+    std::fprintf(stderr, "can't save %s\n", png);
+    return 1;
+  }
+  std::printf("%zu lines charted, saved %s\n", form.history.Size(), png);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc >= 3 && std::strcmp(argv[1], "bench") == 0) {
+    return Bench(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5,
+                 argc >= 5 ? argv[4] : "100000000");
+  }
+  if (argc == 4 && std::strcmp(argv[1], "shot") == 0) return Shot(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: velk_chart_probe bench FOLDER [REPEATS [TO]] | shot FOLDER PNG\n");
+  return 2;
+}
