@@ -9,8 +9,8 @@
 #include "bignum/DecToHex.h"
 #include "bignum/PowModHex.h"
 #include "number/Decimal.h"
-#include "primality/IsPrimeProbable.h"
 #include "number/Number.h"
+#include "primality/IsPrimeProbable.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ constexpr std::uint64_t kPrime52 = 4503599627370449ull;  // 52 bits
 void BM_PowModHexPlain(benchmark::State& state, std::uint64_t n) {
   const PowerTexts t = TextsFor(n, n / 3);
   for (auto _ : state)
-    benchmark::DoNotOptimize(velk::plain::PowModHex(t.base, t.exponent, t.modulus));
+    benchmark::DoNotOptimize(velk::PowModHexPlain(t.base, t.exponent, t.modulus));
 }
 
 void BM_PowModHex(benchmark::State& state, std::uint64_t n) {
@@ -47,7 +47,7 @@ void BM_PowModHex(benchmark::State& state, std::uint64_t n) {
 
 void BM_DecToHexPlain(benchmark::State& state) {
   const Number v = Number::Dec(Decimal::FromParts(kPrime40, 0, false));
-  for (auto _ : state) benchmark::DoNotOptimize(velk::plain::DecToHex(v));
+  for (auto _ : state) benchmark::DoNotOptimize(velk::DecToHexPlain(v));
 }
 
 void BM_DecToHex(benchmark::State& state) {
@@ -57,7 +57,7 @@ void BM_DecToHex(benchmark::State& state) {
 
 void BM_HexToDecPlain(benchmark::State& state) {
   const std::string text = "E8D4A51027";
-  for (auto _ : state) benchmark::DoNotOptimize(velk::plain::HexToDec(text));
+  for (auto _ : state) benchmark::DoNotOptimize(velk::HexToDecPlain(text));
 }
 
 void BM_HexToDec(benchmark::State& state) {

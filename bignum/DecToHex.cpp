@@ -61,10 +61,10 @@ std::string DecToHex(Number value) {
   u128 whole = v.Magnitude();
   if (v.Scale() != 0) {
     const u128 unit = PowerOfTen(v.Scale());
-    if (whole % unit != 0) return plain::DecToHex(Number::Dec(v));
+    if (whole % unit != 0) return DecToHexPlain(Number::Dec(v));
     whole /= unit;
   }
-  if (v.IsNegative() || whole > kExactHalvingLimit) return plain::DecToHex(Number::Dec(v));
+  if (v.IsNegative() || whole > kExactHalvingLimit) return DecToHexPlain(Number::Dec(v));
   char digits[32] = {};
   std::size_t count = 0;
   for (u128 rest = whole; rest != 0; rest >>= 4) {
@@ -83,9 +83,7 @@ std::optional<Decimal> HexToDec(std::string_view text) {
   return Decimal::FromParts(value, 0, false);
 }
 
-namespace plain {
-
-std::string DecToHex(Number value) {
+std::string DecToHexPlain(Number value) {
   Decimal v = AsDecimal(value).Floor();
   // The halving of a negative value settles at -1 and never ends.
   if (v.IsNegative() && !v.IsZero()) ThrowInvalidArgument("DecToHex of a negative value");
@@ -122,7 +120,7 @@ std::string DecToHex(Number value) {
   return result;
 }
 
-std::optional<Decimal> HexToDec(std::string_view text) {
+std::optional<Decimal> HexToDecPlain(std::string_view text) {
   const std::string_view digits = StripPrefix(text);
   if (digits.size() > kMaxHexDigits) return std::nullopt;
   std::string bits;
@@ -148,5 +146,4 @@ std::optional<Decimal> HexToDec(std::string_view text) {
   return AsDecimal(sum);
 }
 
-}  // namespace plain
 }  // namespace velk

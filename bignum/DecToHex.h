@@ -5,8 +5,8 @@
 // digits after an optional "&h"/"&H" prefix; a character that is not a
 // hexadecimal digit counts as 0; a longer text gives no value.
 //
-// The velk:: versions work straight on the 96-bit magnitude; the velk::plain::
-// versions go through a text of bits and the constant tables and are kept as
+// DecToHex and HexToDec work straight on the 96-bit magnitude; DecToHexPlain
+// and HexToDecPlain go through a text of bits and the constant tables and are kept as
 // the reference the fast versions are tested against. Both give the same text
 // and the same value for every input.
 #pragma once
@@ -28,12 +28,8 @@ std::string DecToHex(Number value);
 // the prefix. Callers read no value as 0.
 std::optional<Decimal> HexToDec(std::string_view text);
 
-namespace plain {
-
-std::string DecToHex(Number value);
-std::optional<Decimal> HexToDec(std::string_view text);
-
-}  // namespace plain
+std::string DecToHexPlain(Number value);
+std::optional<Decimal> HexToDecPlain(std::string_view text);
 
 // The program's constant tables, used character for character.
 inline constexpr std::string_view kNibblePatternTable =

@@ -67,13 +67,11 @@ ByteNumber MulModBytes(const ByteNumber& x, const ByteNumber& y, const ByteNumbe
     if (counts != nullptr) counts->turns += std::max<std::int64_t>(1, BitLength(x, length));
     return U64ToBytes(MulMod64(static_cast<std::uint64_t>(xv % mv), yv, mv), length);
   }
-  return plain::MulModBytes(x, y, m, length, counts);
+  return MulModBytesPlain(x, y, m, length, counts);
 }
 
-namespace plain {
-
-ByteNumber MulModBytes(const ByteNumber& x, const ByteNumber& y, const ByteNumber& m,
-                       std::int32_t length, TurnCounts* counts) {
+ByteNumber MulModBytesPlain(const ByteNumber& x, const ByteNumber& y, const ByteNumber& m,
+                            std::int32_t length, TurnCounts* counts) {
   RequireTurnOperands(length, x, y, m);
   const auto last = static_cast<std::size_t>(length - 1);
   ByteNumber s(static_cast<std::size_t>(length));
@@ -90,5 +88,4 @@ ByteNumber MulModBytes(const ByteNumber& x, const ByteNumber& y, const ByteNumbe
   return s;
 }
 
-}  // namespace plain
 }  // namespace velk

@@ -8,7 +8,7 @@
 //
 // velk::MulModBytes takes a machine-word route when m fits 64 bits, byte 0
 // of m is 0 and y < m, where double-and-add is exact; otherwise, and always
-// in velk::plain::, it runs the byte loop. Both give the same bytes and the
+// in MulModBytesPlain, it runs the byte loop. Both give the same bytes and the
 // same turn count.
 #pragma once
 
@@ -22,10 +22,8 @@ namespace velk {
 ByteNumber MulModBytes(const ByteNumber& x, const ByteNumber& y, const ByteNumber& m,
                        std::int32_t length, TurnCounts* counts = nullptr);
 
-namespace plain {
-ByteNumber MulModBytes(const ByteNumber& x, const ByteNumber& y, const ByteNumber& m,
-                       std::int32_t length, TurnCounts* counts = nullptr);
-}  // namespace plain
+ByteNumber MulModBytesPlain(const ByteNumber& x, const ByteNumber& y, const ByteNumber& m,
+                            std::int32_t length, TurnCounts* counts = nullptr);
 
 // Shared by the products and the powers: L within 1..4095 (the turn limit
 // 8 * L is 16-bit), and all three operands at least L bytes long.

@@ -14,7 +14,7 @@ ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const
   std::uint64_t bv = 0;
   if (m[0] != 0 || !BytesToU64(m, length, &mv) || mv < 2 || !BytesToU64(base, length, &bv) ||
       bv >= mv) {
-    return plain::PowModBytes(base, exponent, m, length, yield, counts);
+    return PowModBytesPlain(base, exponent, m, length, yield, counts);
   }
   const auto last = static_cast<std::size_t>(length - 1);
   auto bitAt = [&exponent, last](std::int64_t t) {
@@ -25,10 +25,8 @@ ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const
   return U64ToBytes(r, length);
 }
 
-namespace plain {
-
-ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
-                       std::int32_t length, YieldHook yield, TurnCounts* counts) {
+ByteNumber PowModBytesPlain(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
+                            std::int32_t length, YieldHook yield, TurnCounts* counts) {
   RequireTurnOperands(length, base, exponent, m);
   const auto last = static_cast<std::size_t>(length - 1);
   ByteNumber r(static_cast<std::size_t>(length));
@@ -39,17 +37,16 @@ ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const
   for (std::int32_t turn = 1; turn <= turnLimit; ++turn) {
     if (counts != nullptr) ++counts->turns;
     if ((e[last] & 1u) != 0) {
-      r = plain::MulModBytes(r, p, m, length);
+      r = MulModBytesPlain(r, p, m, length);
       if (counts != nullptr) ++counts->products;
     }
     HalveBytes(e);
     if (IsZeroBytes(e, length)) break;
-    p = plain::MulModBytes(p, p, m, length);
+    p = MulModBytesPlain(p, p, m, length);
     if (counts != nullptr) ++counts->products;
     yield();
   }
   return r;
 }
 
-}  // namespace plain
 }  // namespace velk

@@ -10,7 +10,7 @@
 //
 // velk::PowModBytes takes a machine-word route when m fits 64 bits, byte 0
 // of m is 0, m >= 2 and base < m, where the byte loop is exact; otherwise,
-// and always in velk::plain::, it runs the byte loop. Both give the same
+// and always in PowModBytesPlain, it runs the byte loop. Both give the same
 // bytes, turns, products and yields.
 #pragma once
 
@@ -25,9 +25,8 @@ namespace velk {
 ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
                        std::int32_t length, YieldHook yield = {}, TurnCounts* counts = nullptr);
 
-namespace plain {
-ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
-                       std::int32_t length, YieldHook yield = {}, TurnCounts* counts = nullptr);
-}  // namespace plain
+ByteNumber PowModBytesPlain(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
+                            std::int32_t length, YieldHook yield = {},
+                            TurnCounts* counts = nullptr);
 
 }  // namespace velk

@@ -111,17 +111,14 @@ std::string PowModHex(std::string_view base, std::string_view exponent, std::str
   return text;
 }
 
-namespace plain {
-
-std::string PowModHex(std::string_view base, std::string_view exponent, std::string_view modulus,
-                      YieldHook yield, TurnCounts* counts) {
+std::string PowModHexPlain(std::string_view base, std::string_view exponent,
+                           std::string_view modulus, YieldHook yield, TurnCounts* counts) {
   const Operands ops = Prepare(base, exponent, modulus);
-  const ByteNumber r = plain::PowModBytes(ops.a, ops.b, ops.c, ops.length, yield, counts);
+  const ByteNumber r = PowModBytesPlain(ops.a, ops.b, ops.c, ops.length, yield, counts);
   const std::string t = BytesToHex(r);
   std::size_t position = 0;
   while (position < t.size() && t[position] == '0') ++position;
   return t.substr(position);
 }
 
-}  // namespace plain
 }  // namespace velk

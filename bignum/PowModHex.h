@@ -6,7 +6,7 @@
 // byte count above 32767 throws kOverflow. `yield` is passed to PowModBytes.
 //
 // velk::PowModHex uses the fast PowModBytes and writes the digits of the
-// result directly; velk::plain::PowModHex follows the byte route literally.
+// result directly; PowModHexPlain follows the byte route literally.
 #pragma once
 
 #include <string>
@@ -20,9 +20,8 @@ namespace velk {
 std::string PowModHex(std::string_view base, std::string_view exponent, std::string_view modulus,
                       YieldHook yield = {}, TurnCounts* counts = nullptr);
 
-namespace plain {
-std::string PowModHex(std::string_view base, std::string_view exponent, std::string_view modulus,
-                      YieldHook yield = {}, TurnCounts* counts = nullptr);
-}  // namespace plain
+std::string PowModHexPlain(std::string_view base, std::string_view exponent,
+                           std::string_view modulus, YieldHook yield = {},
+                           TurnCounts* counts = nullptr);
 
 }  // namespace velk

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
   std::optional<velk::Decimal> fast = velk::HexToDec(text);
-  std::optional<velk::Decimal> plain = velk::plain::HexToDec(text);
+  std::optional<velk::Decimal> plain = velk::HexToDecPlain(text);
   Check(fast.has_value() == plain.has_value());
   if (fast) Check(*fast == *plain && fast->Scale() == 0 && !fast->IsNegative());
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(fits && value == fast->Magnitude());
     // And back: the plain text of the value, through both writers.
     velk::Number n = velk::Number::Dec(*fast);
-    Check(velk::DecToHex(n) == velk::plain::DecToHex(n));
+    Check(velk::DecToHex(n) == velk::DecToHexPlain(n));
   }
   return 0;
 }

@@ -91,10 +91,10 @@ RoundedDigits RoundToDigits(double value, int count) noexcept {
       return RoundedDigits{q, exponent};
     }
   }
-  return RoundToDigitsSlow(value, count);
+  return RoundToDigitsPlain(value, count);
 }
 
-RoundedDigits RoundToDigitsSlow(double value, int count) noexcept {
+RoundedDigits RoundToDigitsPlain(double value, int count) noexcept {
   // "%.Ne" of glibc is correctly rounded (ties to even). The decimal point
   // may follow the locale, so only digits and the exponent are read.
   char buf[64];

@@ -19,6 +19,6 @@ RoundedDigits RoundToDigits(double value, int count) noexcept;
 
 // The same through std::to_chars; the fast path falls back to it and tests
 // compare against it.
-RoundedDigits RoundToDigitsSlow(double value, int count) noexcept;
+RoundedDigits RoundToDigitsPlain(double value, int count) noexcept;
 
 }  // namespace velk

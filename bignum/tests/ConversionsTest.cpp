@@ -57,7 +57,7 @@ TEST(DecToHex, DocumentedValuesFastAndPlain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.ToString());
     EXPECT_EQ(DecToHex(c.value), c.hex);
-    EXPECT_EQ(plain::DecToHex(c.value), c.hex);
+    EXPECT_EQ(DecToHexPlain(c.value), c.hex);
   }
 }
 
@@ -66,7 +66,7 @@ TEST(DecToHex, NegativeValuesFailInsteadOfLoopingForever) {
     SCOPED_TRACE(text);
     const Number v = Number::Dec(Dec(text));
     EXPECT_EQ(KindOf([&] { DecToHex(v); }), NumericErrorKind::kInvalidArgument);
-    EXPECT_EQ(KindOf([&] { plain::DecToHex(v); }), NumericErrorKind::kInvalidArgument);
+    EXPECT_EQ(KindOf([&] { DecToHexPlain(v); }), NumericErrorKind::kInvalidArgument);
   }
 }
 
@@ -86,7 +86,7 @@ TEST(DecToHex, ValuesBeyondExactHalvingGoTheSameWayOnBothRoutes) {
       fastThrew = true;
     }
     try {
-      slow = plain::DecToHex(v);
+      slow = DecToHexPlain(v);
     } catch (const NumericError&) {
       slowThrew = true;
     }
@@ -124,7 +124,7 @@ TEST(HexToDec, DocumentedTextsFastAndPlain) {
     SCOPED_TRACE("\"" + c.text + "\"");
     EXPECT_EQ(DecimalText(HexToDec(c.text)), DecimalText(c.value));
     EXPECT_EQ(HexToDec(c.text), c.value);
-    EXPECT_EQ(plain::HexToDec(c.text), c.value);
+    EXPECT_EQ(HexToDecPlain(c.text), c.value);
   }
 }
 
@@ -136,7 +136,7 @@ TEST(HexToDec, FastMatchesPlainOnRandomTextsWithStrayCharacters) {
     const auto length = static_cast<std::size_t>(rng() % 26);
     for (std::size_t k = 0; k < length; ++k) text += alphabet[rng() % alphabet.size()];
     SCOPED_TRACE("\"" + text + "\"");
-    ASSERT_EQ(HexToDec(text), plain::HexToDec(text));
+    ASSERT_EQ(HexToDec(text), HexToDecPlain(text));
   }
 }
 
@@ -237,8 +237,8 @@ TEST(Conversions, RoundTripBelowTwoToThe92) {
         (BigInt(static_cast<std::uint64_t>(v >> 64)) << 64) | BigInt(static_cast<std::uint64_t>(v));
     ASSERT_EQ(t, HexOf(big));
     if (i % 3 == 0) {
-      ASSERT_EQ(plain::DecToHex(Number::Dec(d)), t);
-      ASSERT_EQ(plain::HexToDec(t), d);
+      ASSERT_EQ(DecToHexPlain(Number::Dec(d)), t);
+      ASSERT_EQ(HexToDecPlain(t), d);
     }
     ASSERT_EQ(HexToDec(t), d);
     const std::optional<ByteNumber> bytes = HexToBytes(t);

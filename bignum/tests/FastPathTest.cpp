@@ -50,7 +50,7 @@ TEST(FastPath, MulModBytesMatchesTheByteLoop) {
     TurnCounts fastTurns;
     TurnCounts plainTurns;
     const ByteNumber fast = MulModBytes(xb, yb, mb, length, &fastTurns);
-    const ByteNumber slow = plain::MulModBytes(xb, yb, mb, length, &plainTurns);
+    const ByteNumber slow = MulModBytesPlain(xb, yb, mb, length, &plainTurns);
     ASSERT_EQ(fast, slow);
     ASSERT_EQ(fastTurns.turns, plainTurns.turns);
     if (y < m) {
@@ -77,8 +77,7 @@ TEST(FastPath, PowModBytesMatchesTheByteLoop) {
     TurnCounts fastCounts;
     TurnCounts plainCounts;
     const ByteNumber fast = PowModBytes(bb, eb, mb, length, fastYields.Hook(), &fastCounts);
-    const ByteNumber slow =
-        plain::PowModBytes(bb, eb, mb, length, plainYields.Hook(), &plainCounts);
+    const ByteNumber slow = PowModBytesPlain(bb, eb, mb, length, plainYields.Hook(), &plainCounts);
     ASSERT_EQ(fast, slow);
     ASSERT_EQ(fastCounts.turns, plainCounts.turns);
     ASSERT_EQ(fastCounts.products, plainCounts.products);
@@ -139,7 +138,7 @@ TEST(FastPath, PlainPowModHexMatchesFastOneWithYields) {
     SCOPED_TRACE(b + " ^ " + e + " mod " + m);
     YieldCounter fastYields;
     YieldCounter plainYields;
-    ASSERT_EQ(PowModHex(b, e, m, fastYields.Hook()), plain::PowModHex(b, e, m, plainYields.Hook()));
+    ASSERT_EQ(PowModHex(b, e, m, fastYields.Hook()), PowModHexPlain(b, e, m, plainYields.Hook()));
     ASSERT_EQ(fastYields.count(), plainYields.count());
   }
 }
@@ -169,12 +168,12 @@ TEST(FastPath, LongerOperandsActAsTheirFirstLBytes) {
     TurnCounts fastTurns;
     TurnCounts plainTurns;
     ASSERT_EQ(MulModBytes(xb, yb, mb, length, &fastTurns),
-              plain::MulModBytes(xb, yb, mb, length, &plainTurns));
+              MulModBytesPlain(xb, yb, mb, length, &plainTurns));
     ASSERT_EQ(fastTurns.turns, plainTurns.turns);
     YieldCounter fastYields;
     YieldCounter plainYields;
     ASSERT_EQ(PowModBytes(xb, eb, mb, length, fastYields.Hook()),
-              plain::PowModBytes(xb, eb, mb, length, plainYields.Hook()));
+              PowModBytesPlain(xb, eb, mb, length, plainYields.Hook()));
     ASSERT_EQ(fastYields.count(), plainYields.count());
   }
 }

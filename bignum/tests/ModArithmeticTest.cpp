@@ -42,7 +42,7 @@ TEST_P(PowModHexExamples, FastAndPlainGiveTheTextTurnsAndYields) {
     TurnCounts counts;
     const std::string result =
         fast ? PowModHex(c.base, c.exponent, c.modulus, yields.Hook(), &counts)
-             : plain::PowModHex(c.base, c.exponent, c.modulus, yields.Hook(), &counts);
+             : PowModHexPlain(c.base, c.exponent, c.modulus, yields.Hook(), &counts);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(counts.turns, c.turns);
     EXPECT_EQ(yields.count(), c.yields);
@@ -68,7 +68,7 @@ TEST(PowModHex, NonHexTextAndOverlongTextFail) {
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast" : "plain");
     auto run = [fast](std::string_view b, std::string_view e, std::string_view m) {
-      return fast ? PowModHex(b, e, m) : plain::PowModHex(b, e, m);
+      return fast ? PowModHex(b, e, m) : PowModHexPlain(b, e, m);
     };
     EXPECT_EQ(KindOf([&] { run("12G4", "3", "7"); }), NumericErrorKind::kInvalidArgument);
     EXPECT_EQ(KindOf([&] { run("2", "&h3", "7"); }), NumericErrorKind::kInvalidArgument);
@@ -84,7 +84,7 @@ TEST(PowModBytes, DocumentedExamples) {
     SCOPED_TRACE(fast ? "fast" : "plain");
     auto run = [fast](const ByteNumber& b, const ByteNumber& e, const ByteNumber& mod, YieldHook y,
                       TurnCounts* c) {
-      return fast ? PowModBytes(b, e, mod, 3, y, c) : plain::PowModBytes(b, e, mod, 3, y, c);
+      return fast ? PowModBytes(b, e, mod, 3, y, c) : PowModBytesPlain(b, e, mod, 3, y, c);
     };
     const ByteNumber base{0x00, 0x00, 0x05};
     {
@@ -113,7 +113,7 @@ TEST(PowModBytes, LimitsFail) {
     SCOPED_TRACE(fast ? "fast" : "plain");
     auto run = [fast](const ByteNumber& b, const ByteNumber& e, const ByteNumber& m,
                       std::int32_t length, YieldHook y) {
-      return fast ? PowModBytes(b, e, m, length, y) : plain::PowModBytes(b, e, m, length, y);
+      return fast ? PowModBytes(b, e, m, length, y) : PowModBytesPlain(b, e, m, length, y);
     };
     // 8 * 4096 no longer fits 16 bits: fails before the first turn.
     const ByteNumber wide(4096);
@@ -138,7 +138,7 @@ TEST(MulModBytes, DocumentedExamplesFastAndPlain) {
     SCOPED_TRACE(fast ? "fast" : "plain");
     auto run = [fast](const ByteNumber& x, const ByteNumber& y, const ByteNumber& mod,
                       TurnCounts* c) {
-      return fast ? MulModBytes(x, y, mod, 3, c) : plain::MulModBytes(x, y, mod, 3, c);
+      return fast ? MulModBytes(x, y, mod, 3, c) : MulModBytesPlain(x, y, mod, 3, c);
     };
     TurnCounts zeroTurns;
     EXPECT_EQ(run(zero, five, m, &zeroTurns), zero);
@@ -155,7 +155,7 @@ TEST(MulModBytes, DocumentedExamplesFastAndPlain) {
     const ByteNumber wide(4096);
     EXPECT_EQ(KindOf([&] {
                 fast ? MulModBytes(wide, wide, wide, 4096)
-                     : plain::MulModBytes(wide, wide, wide, 4096);
+                     : MulModBytesPlain(wide, wide, wide, 4096);
               }),
               NumericErrorKind::kOverflow);
   }

@@ -175,7 +175,7 @@ TEST(RoundToDigits, SlowPathMatchesFastPath) {
   for (int i = 0; i < 20000; ++i) {
     const double v = std::pow(10.0, logScale(rng));
     const RoundedDigits a = RoundToDigits(v, 15);
-    const RoundedDigits b = RoundToDigitsSlow(v, 15);
+    const RoundedDigits b = RoundToDigitsPlain(v, 15);
     ASSERT_EQ(a.digits, b.digits) << v;
     ASSERT_EQ(a.exponent, b.exponent) << v;
   }
