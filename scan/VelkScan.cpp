@@ -1,6 +1,6 @@
 // velk-scan: one fresh pass of the scan without a window.
 //
-//   velk-scan [--from TEXT] [--to TEXT] [--dir DIR] [--no-save] [--plain]
+//   velk-scan [OPTION]...   (velk-scan --help lists them; ScanOptions.cpp holds them)
 //
 // The same PD and StepNumber as the window, the same results file in DIR;
 // every report line also goes to stdout, and a progress bar to stderr when
@@ -18,68 +18,10 @@
 #include "number/NumericError.h"
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
+#include "scan/ScanOptions.h"
 #include "scan/ScanState.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: velk-scan [--from TEXT] [--to TEXT] [--dir DIR] [--no-save] [--plain]\n"
-    "  --from TEXT  first number of the range, as typed (default 1)\n"
-    "  --to TEXT    last number of the range (default 100000000)\n"
-    "  --dir DIR    folder for the results file PSQP-<from>.txt (default: the current folder)\n"
-    "  --no-save    write no results file\n"
-    "  --plain      step every number through the literal step (slow; for comparisons)\n";
-
-struct Options {
-  std::string from = "1";
-  std::string to = "100000000";
-  std::string dir = ".";
-  bool save = true;
-  bool plain = false;
-};
-
-// False on a bad argument.
-bool ParseArguments(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--no-save") {
-      options->save = false;
-      continue;
-    }
-    if (arg == "--plain") {
-      options->plain = true;
-      continue;
-    }
-    std::string* target = nullptr;
-    std::string_view name = arg;
-    std::string_view inlineValue;
-    bool hasInline = false;
-    if (auto eq = arg.find('='); eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      inlineValue = arg.substr(eq + 1);
-      hasInline = true;
-    }
-    if (name == "--from") {
-      target = &options->from;
-    } else if (name == "--to") {
-      target = &options->to;
-    } else if (name == "--dir") {
-      target = &options->dir;
-    } else {
-      std::fprintf(stderr, "velk-scan: unknown argument '%s'\n", argv[i]);
-      return false;
-    }
-    if (hasInline) {
-      *target = std::string(inlineValue);
-    } else if (i + 1 < argc) {
-      *target = argv[++i];
-    } else {
-      std::fprintf(stderr, "velk-scan: %s needs a value\n", argv[i]);
-      return false;
-    }
-  }
-  return true;
-}
 
 // A progress line on a terminal: position, rate, time left.
 class Progress {
@@ -121,11 +63,21 @@ class Progress {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!ParseArguments(argc, argv, &options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  const velk::ParsedCommandLine parsed = velk::ParseScanOptions(argc, argv);
+  switch (parsed.action) {
+    case velk::ParsedCommandLine::Action::kHelp:
+      std::fputs(velk::HelpText().c_str(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case velk::ParsedCommandLine::Action::kVersion:
+      std::fputs(velk::VersionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case velk::ParsedCommandLine::Action::kUsageError:
+      std::fprintf(stderr, "velk-scan: %s\n%s\n", parsed.error.c_str(), velk::kTryHelp);
+      return 2;
+    case velk::ParsedCommandLine::Action::kRun:
+      break;
   }
+  const velk::ScanOptions& options = parsed.options;
 
   static char outBuffer[1 << 16];
   std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
@@ -135,16 +87,20 @@ int main(int argc, char** argv) {
   window.SetToText(options.to);
   window.SetResultsFolder(options.dir);
   window.SetPrintTicked(options.save);
-  window.SetLineCallback([](const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-  });
+  if (!options.quiet) {
+    window.SetLineCallback([](const std::string& line) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+    });
+  }
   window.SetYieldEvery(1 << 16);
 
   velk::ScanState state;
   state.SaveToFile = options.save;
 
-  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  const bool terminal = options.progress == velk::ProgressMode::kAuto
+                            ? ::isatty(STDERR_FILENO) == 1
+                            : options.progress == velk::ProgressMode::kOn;
   double first = 1;
   double last = 0;
   try {

@@ -72,17 +72,56 @@ std::string WithCrLf(std::string text) {
   return out;
 }
 
-TEST(ScanCommand, BadArgumentsGiveUsageAndStatus2) {
+TEST(ScanCommand, BadArgumentsGiveOneLineTheHintAndStatus2) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"}, {"--from"}, {"--to"}, {"--dir"}, {"100"}, {"--from", "1", "--nosave"}};
+      {"--bogus"},  {"--from"}, {"--to"}, {"--dir"}, {"100"}, {"--from", "1", "--nosave"},
+      {"--dir", ""}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
     TempFolder work;
     const CommandResult r = RunCommand(args, work);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("usage: velk-scan"), std::string::npos) << r.err;
+    const std::size_t firstEnd = r.err.find('\n');
+    ASSERT_NE(firstEnd, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("velk-scan: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(firstEnd + 1), "Try 'velk-scan --help'.\n");
     EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(work.Entries().empty()) << "no results file for a bad command line";
   }
+}
+
+TEST(ScanCommand, HelpAndVersionGoToStdoutWithStatus0) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* starts;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Usage: velk-scan"},
+      {{"-h"}, "Usage: velk-scan"},
+      {{"--version"}, "velk-scan " VELK_PROJECT_VERSION "\n"},
+      {{"-V"}, "velk-scan " VELK_PROJECT_VERSION "\n"},
+      // Help wins over the range: nothing is scanned.
+      {{"--to", "100", "--help"}, "Usage: velk-scan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    TempFolder work;
+    const CommandResult r = RunCommand(c.args, work);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(work.Entries().empty());
+  }
+}
+
+TEST(ScanCommand, QuietPrintsNothingButWritesTheFile) {
+  TempFolder work;
+  const CommandResult r =
+      RunCommand({"-q", "--from", "1", "--to", "100", "--dir", work.Path()}, work);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(work.File("PSQP-1.txt")), WithCrLf(kLines1To100));
 }
 
 TEST(ScanCommand, PrintsTheLinesAndWritesTheSameFile) {

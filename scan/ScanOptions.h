@@ -1,0 +1,48 @@
+// ScanOptions: velk-scan's command line, parsed with getopt_long into a
+// plain struct so that it can be tested without starting a process. Every
+// option is one row of the table in ScanOptions.cpp: its names, its help
+// text and what it sets here.
+#pragma once
+
+#include <string>
+
+namespace velk {
+
+// Where the progress bar goes: kAuto shows it only when stderr is a terminal.
+enum class ProgressMode { kAuto, kOn, kOff };
+
+struct ScanOptions {
+  std::string from = "1";
+  std::string to = "100000000";
+  std::string dir = ".";
+  bool save = true;
+  bool plain = false;
+  bool quiet = false;  // no report lines on stdout
+  ProgressMode progress = ProgressMode::kAuto;
+};
+
+struct ParsedCommandLine {
+  enum class Action {
+    kRun,         // options hold what to scan
+    kHelp,        // print HelpText() on stdout, exit 0
+    kVersion,     // print VersionText() on stdout, exit 0
+    kUsageError,  // print error and the hint on stderr, exit 2
+  };
+  Action action = Action::kRun;
+  ScanOptions options;
+  std::string error;  // one line, without the program name, for kUsageError
+};
+
+// Parses argv[1..argc-1]. Both "--opt=value" and "--opt value", unique
+// abbreviations of long options, and "--" to end the options. Uses (and
+// resets) getopt's global state, so it is not thread-safe.
+ParsedCommandLine ParseScanOptions(int argc, char** argv);
+
+// The full --help text, built from the option table.
+std::string HelpText();
+// "velk-scan <project version>" and the licence line.
+std::string VersionText();
+// The line after a usage error.
+inline constexpr const char* kTryHelp = "Try 'velk-scan --help'.";
+
+}  // namespace velk
