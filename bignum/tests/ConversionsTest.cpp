@@ -18,10 +18,10 @@
 namespace velk {
 namespace {
 
-using test::BigInt;
-using test::HexOf;
-using test::KindOf;
-using test::ValueOf;
+using testing::BigInt;
+using testing::ExpectNumericError;
+using testing::HexOf;
+using testing::ValueOf;
 using u128 = unsigned __int128;
 
 Decimal Dec(std::string_view digits) {
@@ -65,8 +65,8 @@ TEST(DecToHex, NegativeValuesFailInsteadOfLoopingForever) {
   for (const char* text : {"-1", "-0.5", "-1000000000000"}) {
     SCOPED_TRACE(text);
     const Number v = Number::Dec(Dec(text));
-    EXPECT_EQ(KindOf([&] { DecToHex(v); }), NumericErrorKind::kInvalidArgument);
-    EXPECT_EQ(KindOf([&] { DecToHexPlain(v); }), NumericErrorKind::kInvalidArgument);
+    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { DecToHex(v); });
+    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { DecToHexPlain(v); });
   }
 }
 
@@ -178,7 +178,7 @@ TEST(BytesToHex, DocumentedNumbers) {
   EXPECT_EQ(BytesToHex(ByteNumber{0x00}), "00");
   EXPECT_EQ(BytesToHex(ByteNumber{0x00, 0x0F, 0xA0}), "000FA0");
   EXPECT_EQ(BytesToHex(ByteNumber(32767)).size(), 65534u);
-  EXPECT_EQ(KindOf([] { BytesToHex(ByteNumber(32768)); }), NumericErrorKind::kOverflow);
+  ExpectNumericError(NumericErrorKind::kOverflow, [] { BytesToHex(ByteNumber(32768)); });
 }
 
 TEST(FitBytes, RightAlignsAndNeverShrinks) {
@@ -216,8 +216,8 @@ TEST(ByteNumber, KeepsBytesAcrossInlineAndHeapStorage) {
   EXPECT_EQ(number, (ByteNumber{0x01, 0x02, 0x00, 0x00}));
   EXPECT_EQ(copy[39], 0x7F);
   EXPECT_EQ(number.At(3), 0x00);
-  EXPECT_EQ(KindOf([&] { number.At(4); }), NumericErrorKind::kInvalidArgument);
-  EXPECT_EQ(KindOf([&] { number.At(-1); }), NumericErrorKind::kInvalidArgument);
+  ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { number.At(4); });
+  ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { number.At(-1); });
 }
 
 Decimal DecimalOf(u128 v) {

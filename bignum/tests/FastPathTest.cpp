@@ -15,13 +15,13 @@
 namespace velk {
 namespace {
 
-using test::BigInt;
-using test::BytesOf;
-using test::HexOf;
-using test::RandomBelowOrEqual;
-using test::RandomBits;
-using test::ValueOf;
-using test::YieldCounter;
+using testing::BigInt;
+using testing::BytesOf;
+using testing::HexOf;
+using testing::RandomBelowOrEqual;
+using testing::RandomBits;
+using testing::ValueOf;
+using testing::YieldCounter;
 
 // A modulus for an L-byte operation: byte 0 zero, mostly within 64 bits
 // (odd and even, below and above 2^63), sometimes wider.

@@ -15,8 +15,8 @@
 namespace velk {
 namespace {
 
-using test::KindOf;
-using test::YieldCounter;
+using testing::ExpectNumericError;
+using testing::YieldCounter;
 
 struct PowModHexCase {
   const char* name;
@@ -70,11 +70,11 @@ TEST(PowModHex, NonHexTextAndOverlongTextFail) {
     auto run = [fast](std::string_view b, std::string_view e, std::string_view m) {
       return fast ? PowModHex(b, e, m) : PowModHexPlain(b, e, m);
     };
-    EXPECT_EQ(KindOf([&] { run("12G4", "3", "7"); }), NumericErrorKind::kInvalidArgument);
-    EXPECT_EQ(KindOf([&] { run("2", "&h3", "7"); }), NumericErrorKind::kInvalidArgument);
+    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { run("12G4", "3", "7"); });
+    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { run("2", "&h3", "7"); });
     // 65534 digits make 32768 bytes: beyond the 16-bit byte count.
     const std::string wide(65534, '1');
-    EXPECT_EQ(KindOf([&] { run("2", "3", wide); }), NumericErrorKind::kOverflow);
+    ExpectNumericError(NumericErrorKind::kOverflow, [&] { run("2", "3", wide); });
   }
 }
 
@@ -118,14 +118,15 @@ TEST(PowModBytes, LimitsFail) {
     // 8 * 4096 no longer fits 16 bits: fails before the first turn.
     const ByteNumber wide(4096);
     YieldCounter yields;
-    EXPECT_EQ(KindOf([&] { run(wide, wide, wide, 4096, yields.Hook()); }),
-              NumericErrorKind::kOverflow);
+    ExpectNumericError(NumericErrorKind::kOverflow,
+                       [&] { run(wide, wide, wide, 4096, yields.Hook()); });
     EXPECT_EQ(yields.count(), 0);
     const ByteNumber three{0x00, 0x00, 0x05};
     const ByteNumber two{0x00, 0x07};
-    EXPECT_EQ(KindOf([&] { run(three, three, two, 3, {}); }), NumericErrorKind::kInvalidArgument);
-    EXPECT_EQ(KindOf([&] { run(two, three, three, 3, {}); }), NumericErrorKind::kInvalidArgument);
-    EXPECT_EQ(KindOf([&] { run(three, three, three, 0, {}); }), NumericErrorKind::kInvalidArgument);
+    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { run(three, three, two, 3, {}); });
+    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { run(two, three, three, 3, {}); });
+    ExpectNumericError(NumericErrorKind::kInvalidArgument,
+                       [&] { run(three, three, three, 0, {}); });
   }
 }
 
@@ -148,16 +149,13 @@ TEST(MulModBytes, DocumentedExamplesFastAndPlain) {
     EXPECT_EQ(turns.turns, 2);
     EXPECT_EQ(three, (ByteNumber{0x00, 0x00, 0x03}));
     EXPECT_EQ(five, (ByteNumber{0x00, 0x00, 0x05}));
-    EXPECT_EQ(KindOf([&] {
-                run(three, five, ByteNumber{0x00, 0x07}, nullptr);
-              }),
-              NumericErrorKind::kInvalidArgument);
+    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] {
+      run(three, five, ByteNumber{0x00, 0x07}, nullptr);
+    });
     const ByteNumber wide(4096);
-    EXPECT_EQ(KindOf([&] {
-                fast ? MulModBytes(wide, wide, wide, 4096)
-                     : MulModBytesPlain(wide, wide, wide, 4096);
-              }),
-              NumericErrorKind::kOverflow);
+    ExpectNumericError(NumericErrorKind::kOverflow, [&] {
+      fast ? MulModBytes(wide, wide, wide, 4096) : MulModBytesPlain(wide, wide, wide, 4096);
+    });
   }
 }
 
@@ -227,10 +225,9 @@ TEST(SubBytes, Table) {
     EXPECT_EQ(p, c.expected) << p.ToString();
   }
   ByteNumber shortOne{0x01};
-  EXPECT_EQ(KindOf([&] {
-              SubBytes(shortOne, ByteNumber{0x00, 0x01}, 2);
-            }),
-            NumericErrorKind::kInvalidArgument);
+  ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] {
+    SubBytes(shortOne, ByteNumber{0x00, 0x01}, 2);
+  });
   EXPECT_EQ(shortOne, (ByteNumber{0x01}));
 }
 
@@ -268,7 +265,7 @@ TEST(IsZeroBytes, LooksOnlyAtTheCommonLength) {
     SCOPED_TRACE(c.p.ToString() + " L=" + std::to_string(c.length));
     EXPECT_EQ(IsZeroBytes(c.p, c.length), c.zero);
   }
-  EXPECT_EQ(KindOf([] { IsZeroBytes(ByteNumber{0x00}, 2); }), NumericErrorKind::kInvalidArgument);
+  ExpectNumericError(NumericErrorKind::kInvalidArgument, [] { IsZeroBytes(ByteNumber{0x00}, 2); });
 }
 
 }  // namespace

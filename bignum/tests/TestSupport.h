@@ -7,16 +7,16 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <string>
 
 #include "bignum/ByteNumber.h"
 #include "number/NumericError.h"
 #include "number/Yield.h"
-#include "number/tests/YieldCounter.h"
+#include "testing/ExpectNumericError.h"
+#include "testing/YieldCounter.h"
 
-namespace velk::test {
+namespace velk::testing {
 
 using BigInt = boost::multiprecision::cpp_int;
 
@@ -64,14 +64,4 @@ inline BigInt RandomBelowOrEqual(std::mt19937_64& rng, const BigInt& lo, const B
   return lo + v % span;
 }
 
-inline NumericErrorKind KindOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const NumericError& e) {
-    return e.Kind();
-  }
-  ADD_FAILURE() << "no NumericError thrown";
-  return NumericErrorKind::kInvalidArgument;
-}
-
-}  // namespace velk::test
+}  // namespace velk::testing

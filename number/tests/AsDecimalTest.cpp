@@ -13,9 +13,12 @@
 #include "number/Number.h"
 #include "number/NumericError.h"
 #include "number/Quotient.h"
+#include "testing/ExpectNumericError.h"
 
 namespace velk {
 namespace {
+
+using testing::ExpectNumericError;
 
 struct AsDecimalCase {
   const char* name;
@@ -87,12 +90,7 @@ TEST(AsDecimal, FailuresByKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      AsDecimal(c.input);
-      ADD_FAILURE() << "no failure";
-    } catch (const NumericError& e) {
-      EXPECT_EQ(e.Kind(), c.kind);
-    }
+    ExpectNumericError(c.kind, [&] { AsDecimal(c.input); });
   }
 }
 

@@ -11,9 +11,12 @@
 
 #include "number/Decimal.h"
 #include "number/NumericError.h"
+#include "testing/ExpectNumericError.h"
 
 namespace velk {
 namespace {
+
+using testing::ExpectNumericError;
 
 using boost::multiprecision::cpp_int;
 using boost::multiprecision::cpp_rational;
@@ -284,12 +287,7 @@ TEST(Decimal, OverflowAtTheRangeLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      c.op();
-      ADD_FAILURE() << "no failure";
-    } catch (const NumericError& e) {
-      EXPECT_EQ(e.Kind(), NumericErrorKind::kOverflow);
-    }
+    ExpectNumericError(NumericErrorKind::kOverflow, [&] { c.op(); });
   }
   // Rounding keeps a value just inside the range in range.
   EXPECT_EQ((Decimal::Parse("79228162514264337593543950334.5")).ToString(),
@@ -297,20 +295,10 @@ TEST(Decimal, OverflowAtTheRangeLimit) {
 }
 
 TEST(Decimal, DivisionByZeroAndBadInput) {
-  try {
-    Decimal::FromInt(5) / Decimal();
-    ADD_FAILURE() << "no failure";
-  } catch (const NumericError& e) {
-    EXPECT_EQ(e.Kind(), NumericErrorKind::kDivisionByZero);
-  }
+  ExpectNumericError(NumericErrorKind::kDivisionByZero, [&] { Decimal::FromInt(5) / Decimal(); });
   for (const char* text : {"", "-", ".", "1.2.3", "1e5", " 1", "1,0", "+-1", "abc"}) {
     SCOPED_TRACE(text);
-    try {
-      Decimal::Parse(text);
-      ADD_FAILURE() << "no failure";
-    } catch (const NumericError& e) {
-      EXPECT_EQ(e.Kind(), NumericErrorKind::kInvalidArgument);
-    }
+    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { Decimal::Parse(text); });
   }
   EXPECT_THROW(Decimal::FromParts(1, 29, false), NumericError);
   EXPECT_THROW(Decimal::FromParts(1, -1, false), NumericError);

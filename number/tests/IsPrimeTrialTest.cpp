@@ -9,9 +9,13 @@
 
 #include "number/IsPrimeTrial.h"
 #include "number/NumericError.h"
+#include "testing/ExpectNumericError.h"
+#include "testing/PrimeOracles.h"
 
 namespace velk {
 namespace {
+
+using testing::ExpectNumericError;
 
 Number D(const char* text) {
   return Number::Dec(Decimal::Parse(text));
@@ -52,12 +56,7 @@ TEST(IsPrimeTrial, NegativeOddFailsFromTheRoot) {
        {Number::Double(-3), Number::Int16(-3), D("-7"), Number::Double(-2.5), Number::Bool(true)}) {
     SCOPED_TRACE(n.ToString());
     for (bool (*fn)(Number) : {IsPrimeTrial, IsPrimeTrialPlain}) {
-      try {
-        fn(n);
-        ADD_FAILURE() << "no failure";
-      } catch (const NumericError& e) {
-        EXPECT_EQ(e.Kind(), NumericErrorKind::kInvalidArgument);
-      }
+      ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { fn(n); });
     }
   }
 }
@@ -130,18 +129,12 @@ TEST(IsPrimeTrial, FastPathAgreesOnRandomOddNumbers) {
 }
 
 TEST(IsPrimeTrial, MachineIntegersMatchSimpleDivision) {
-  // Independent oracle: naive trial division over all i in [2, sqrt(n)].
+  // Independent oracle: trial division on machine integers.
   std::mt19937_64 rng(2);
   for (int i = 0; i < 12000; ++i) {
     const std::uint64_t v = 3 + 2 * (rng() % (i < 10000 ? 50000000ULL : 500000000000ULL));
-    bool prime = true;
-    for (std::uint64_t d = 2; d * d <= v; ++d) {
-      if (v % d == 0) {
-        prime = false;
-        break;
-      }
-    }
-    ASSERT_EQ(IsPrimeTrial(Number::Double(static_cast<double>(v))), prime) << v;
+    ASSERT_EQ(IsPrimeTrial(Number::Double(static_cast<double>(v))), testing::IsPrimeByDivision(v))
+        << v;
   }
 }
 

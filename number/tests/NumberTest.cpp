@@ -8,9 +8,12 @@
 
 #include "number/Number.h"
 #include "number/NumericError.h"
+#include "testing/ExpectNumericError.h"
 
 namespace velk {
 namespace {
+
+using testing::ExpectNumericError;
 
 using Kind = Number::Kind;
 
@@ -143,22 +146,13 @@ TEST(Number, DivisionByZeroOfEveryKind) {
                           D("0.00")};
   for (const Number& z : zeros) {
     SCOPED_TRACE(z.ToString());
-    try {
-      Number::Int16(5) / z;
-      ADD_FAILURE() << "no failure";
-    } catch (const NumericError& e) {
-      EXPECT_EQ(e.Kind(), NumericErrorKind::kDivisionByZero);
-    }
+    ExpectNumericError(NumericErrorKind::kDivisionByZero, [&] { Number::Int16(5) / z; });
   }
 }
 
 TEST(Number, DecimalOverflowPassesUp) {
-  try {
-    D("79228162514264337593543950335") + Number::Int16(1);
-    ADD_FAILURE() << "no failure";
-  } catch (const NumericError& e) {
-    EXPECT_EQ(e.Kind(), NumericErrorKind::kOverflow);
-  }
+  ExpectNumericError(NumericErrorKind::kOverflow,
+                     [&] { D("79228162514264337593543950335") + Number::Int16(1); });
 }
 
 TEST(Number, PowerIsDouble) {
@@ -186,12 +180,7 @@ TEST(Number, RootAndLogarithmFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      c.fn(c.arg);
-      ADD_FAILURE() << "no failure";
-    } catch (const NumericError& e) {
-      EXPECT_EQ(e.Kind(), NumericErrorKind::kInvalidArgument);
-    }
+    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { c.fn(c.arg); });
   }
 }
 

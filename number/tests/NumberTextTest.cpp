@@ -12,9 +12,12 @@
 
 #include "number/NumberText.h"
 #include "number/NumericError.h"
+#include "testing/ExpectNumericError.h"
 
 namespace velk {
 namespace {
+
+using testing::ExpectNumericError;
 
 Number D(const char* text) {
   return Number::Dec(Decimal::Parse(text));
@@ -248,12 +251,7 @@ TEST(LeadingNumber, BeyondTheDoubleRangeOverflows) {
                                "&h" + std::string(300, 'F')};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    try {
-      LeadingNumber(text);
-      ADD_FAILURE() << "no failure";
-    } catch (const NumericError& e) {
-      EXPECT_EQ(e.Kind(), NumericErrorKind::kOverflow);
-    }
+    ExpectNumericError(NumericErrorKind::kOverflow, [&] { LeadingNumber(text); });
   }
   // Far below the range it is 0, not a failure.
   EXPECT_EQ(LeadingNumber("1e-99999999999999999999"), 0.0);

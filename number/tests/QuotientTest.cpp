@@ -7,9 +7,12 @@
 
 #include "number/NumericError.h"
 #include "number/Quotient.h"
+#include "testing/ExpectNumericError.h"
 
 namespace velk {
 namespace {
+
+using testing::ExpectNumericError;
 
 Number D(const char* text) {
   return Number::Dec(Decimal::Parse(text));
@@ -48,12 +51,8 @@ TEST(FracPart, Table) {
 TEST(FracPart, ZeroDivisorFails) {
   for (const Number& zero : {Number::Int16(0), Number(), Number::Double(0.0), D("0.000")}) {
     SCOPED_TRACE(zero.ToString());
-    try {
-      FracPart(Number::Int16(5), zero);
-      ADD_FAILURE() << "no failure";
-    } catch (const NumericError& e) {
-      EXPECT_EQ(e.Kind(), NumericErrorKind::kDivisionByZero);
-    }
+    ExpectNumericError(NumericErrorKind::kDivisionByZero,
+                       [&] { FracPart(Number::Int16(5), zero); });
     EXPECT_THROW(FracPartDbl(Number::Int16(5), zero), NumericError);
   }
 }

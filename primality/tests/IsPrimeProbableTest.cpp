@@ -10,65 +10,29 @@
 #include <vector>
 
 #include "number/Decimal.h"
-#include "primality/IsPrimeProbable.h"
 #include "number/Number.h"
 #include "number/NumericError.h"
-#include "number/tests/YieldCounter.h"
+#include "primality/IsPrimeProbable.h"
+#include "testing/ExpectNumericError.h"
+#include "testing/PrimeOracles.h"
+#include "testing/YieldCounter.h"
 
 namespace velk {
 namespace {
 
+using testing::ExpectNumericError;
+
 using u128 = unsigned __int128;
 
-using test::YieldCounter;
+using testing::IsPrimeByDivision;
+using testing::IsPrimeByFixedBases;
+using testing::YieldCounter;
 
 Number Dec(std::string_view digits) {
   return Number::Dec(Decimal::Parse(digits));
 }
 Number Dec(std::uint64_t v) {
   return Number::Dec(Decimal::FromParts(v, 0, false));
-}
-
-// Exact, by trial division with every odd divisor up to the root.
-bool IsPrimeByDivision(std::uint64_t n) {
-  if (n < 2) return false;
-  if (n % 2 == 0) return n == 2;
-  for (std::uint64_t d = 3; d * d <= n; d += 2) {
-    if (n % d == 0) return false;
-  }
-  return true;
-}
-
-// Exact below 3.3 * 10^24: the strong test with the first twelve primes as
-// bases, in 128-bit arithmetic.
-bool IsPrimeByFixedBases(std::uint64_t n) {
-  if (n < 2) return false;
-  for (std::uint64_t p : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}) {
-    if (n % p == 0) return n == p;
-  }
-  std::uint64_t d = n - 1;
-  int s = 0;
-  while (d % 2 == 0) {
-    d /= 2;
-    ++s;
-  }
-  auto mulMod = [n](std::uint64_t a, std::uint64_t b) {
-    return static_cast<std::uint64_t>(static_cast<u128>(a) * b % n);
-  };
-  for (std::uint64_t a : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}) {
-    std::uint64_t x = 1;
-    for (std::uint64_t base = a, e = d; e != 0; e >>= 1, base = mulMod(base, base)) {
-      if ((e & 1) != 0) x = mulMod(x, base);
-    }
-    if (x == 1 || x == n - 1) continue;
-    bool witness = true;
-    for (int r = 1; r < s && witness; ++r) {
-      x = mulMod(x, x);
-      witness = x != n - 1;
-    }
-    if (witness) return false;
-  }
-  return true;
 }
 
 class IsPrimeProbableTest : public ::testing::Test {
@@ -159,12 +123,7 @@ TEST_F(IsPrimeProbableTest, CompositesFailInEveryCall) {
 }
 
 TEST_F(IsPrimeProbableTest, OneFailsWithOverflow) {
-  try {
-    IsPrimeProbable(Dec(1));
-    FAIL() << "no failure";
-  } catch (const NumericError& e) {
-    EXPECT_EQ(e.Kind(), NumericErrorKind::kOverflow);
-  }
+  ExpectNumericError(NumericErrorKind::kOverflow, [] { IsPrimeProbable(Dec(1)); });
 }
 
 TEST_F(IsPrimeProbableTest, YieldCounts) {
@@ -236,12 +195,7 @@ TEST(SplitOddPart, MachineWordMatchesDecimalHalvings) {
   EXPECT_EQ(fraction.s, 0);
   EXPECT_EQ(fraction.d, Decimal::Parse("2.5"));
   for (const Decimal zero : {Decimal(), Decimal::Parse("0.0")}) {
-    try {
-      detail::SplitOddPart(zero);
-      ADD_FAILURE() << "no failure";
-    } catch (const NumericError& e) {
-      EXPECT_EQ(e.Kind(), NumericErrorKind::kOverflow);
-    }
+    ExpectNumericError(NumericErrorKind::kOverflow, [&] { detail::SplitOddPart(zero); });
   }
 }
 

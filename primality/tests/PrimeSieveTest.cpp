@@ -10,21 +10,16 @@
 #include "number/IsPrimeTrial.h"
 #include "number/Number.h"
 #include "primality/PrimeSieve.h"
+#include "testing/PrimeOracles.h"
 
 namespace velk {
 namespace {
 
+using testing::HasFactorUpTo;
+
 // The trial division's verdict, through the number model.
 bool TrialVerdict(std::uint64_t n) {
   return IsPrimeTrial(Number::Double(static_cast<double>(n)));
-}
-
-bool HasFactorUpTo(std::uint64_t n, std::uint64_t limit) {
-  if (n % 2 == 0) return true;
-  for (std::uint64_t d = 3; d <= limit && d * d <= n; d += 2) {
-    if (n % d == 0) return true;
-  }
-  return false;
 }
 
 TEST(PrimeSieve, SmallNumbersFollowTheTrialDivision) {

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "primality/IsPrimeProbable.h"
 #include "number/NumberText.h"
+#include "primality/IsPrimeProbable.h"
 #include "scan/tests/ScanTestSupport.h"
+#include "testing/PrimeOracles.h"
 
 namespace velk {
 namespace {
@@ -66,10 +67,7 @@ Outcome RunWith(const RunSetup& s, ScanPath path) {
   o.statusTail = run.state.StatusTail;
   o.current = run.window.CurrentText();
   o.selected = run.window.SelectedPositions();
-  o.state = run.state.LastSquare.ToString() + " " + run.state.PrimeCount.ToString() + " " +
-            run.state.ResumeAt.ToString() + " " + run.state.StartValue.ToString() + " " +
-            (run.state.StopRequested ? "stop" : "go") + " " +
-            std::to_string(run.state.StatusVersion);
+  o.state = testing::DescribeState(run.state);
   for (const auto& r : run.results) o.ends.push_back(static_cast<int>(r.end));
   o.processEvents = run.window.ProcessEventsCount();
   o.repaints = run.window.RepaintCount();
@@ -239,43 +237,6 @@ TEST(FastPath, ResumedRunsAcross1e12) {
   }
 }
 
-// Miller-Rabin with the bases 2, 13, 23 and 1662803, deterministic below
-// 1122004669633: an oracle independent of the sieve and of the randomised
-// test, for the numbers around 10^12 only.
-std::uint64_t MulMod(std::uint64_t a, std::uint64_t b, std::uint64_t n) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * b % n);
-}
-std::uint64_t PowMod(std::uint64_t b, std::uint64_t e, std::uint64_t n) {
-  std::uint64_t r = 1;
-  for (b %= n; e > 0; e >>= 1, b = MulMod(b, b, n)) {
-    if (e & 1) r = MulMod(r, b, n);
-  }
-  return r;
-}
-bool IsPrimeOracle(std::uint64_t n) {
-  if (n < 2) return false;
-  for (std::uint64_t p : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}) {
-    if (n % p == 0) return n == p;
-  }
-  std::uint64_t d = n - 1;
-  int r = 0;
-  while (d % 2 == 0) {
-    d /= 2;
-    ++r;
-  }
-  for (std::uint64_t a : {2, 13, 23, 1662803}) {
-    std::uint64_t x = PowMod(a, d, n);
-    if (x == 1 || x == n - 1) continue;
-    bool composite = true;
-    for (int i = 1; i < r && composite; ++i) {
-      x = MulMod(x, x, n);
-      if (x == n - 1) composite = false;
-    }
-    if (composite) return false;
-  }
-  return true;
-}
-
 TEST(FastPath, IntervalsClosedBy1e12AndTheNextSquareMatchAnIndependentCount) {
   SeedProbableGenerator(7);
   TempFolder folder;
@@ -283,8 +244,10 @@ TEST(FastPath, IntervalsClosedBy1e12AndTheNextSquareMatchAnIndependentCount) {
   ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
   std::uint64_t below = 0;
   std::uint64_t above = 0;
-  for (std::uint64_t n = 999998000002; n < 1000000000000; ++n) below += IsPrimeOracle(n) ? 1 : 0;
-  for (std::uint64_t n = 1000000000001; n < 1000002000001; ++n) above += IsPrimeOracle(n) ? 1 : 0;
+  for (std::uint64_t n = 999998000002; n < 1000000000000; ++n)
+    below += testing::IsPrimeByFixedBases(n) ? 1 : 0;
+  for (std::uint64_t n = 1000000000001; n < 1000002000001; ++n)
+    above += testing::IsPrimeByFixedBases(n) ? 1 : 0;
   // The pass starts on the square 999999^2, whose line needs the square
   // before it; so the lines are those closed by 10^12 and by (10^6+1)^2.
   ASSERT_EQ(run.window.Lines().size(), 2u);

@@ -17,12 +17,15 @@
 #include "number/NumberText.h"
 #include "scan/StepNumber.h"
 #include "scan/tests/ScanTestSupport.h"
+#include "testing/PrimeOracles.h"
 
 namespace velk {
 namespace {
 
+using testing::DescribeState;
 using testing::FileText;
 using testing::InChild;
+using testing::IsPrimeByDivision;
 using testing::PathExists;
 using testing::ReadFile;
 using testing::ScanRun;
@@ -43,14 +46,6 @@ std::string Head(const std::string& line, int columns) {
     from = at + 3;
   }
   return line.substr(0, at);
-}
-
-bool IsPrimeByDivision(std::uint64_t n) {
-  if (n < 2 || n % 2 == 0) return n == 2;
-  for (std::uint64_t d = 3; d * d <= n; d += 2) {
-    if (n % d == 0) return false;
-  }
-  return true;
 }
 
 class FaultTest : public ::testing::TestWithParam<ScanPath> {
@@ -251,12 +246,9 @@ std::string WriteFailureScenario(ScanPath path, const std::string& dir, rlim_t l
   paused.stopsAt = {AsDouble(run.state.ResumeAt)};
   if (AsDouble(run.state.ResumeAt) != 0) {
     paused.Pass(path);
-    auto describe = [](const ScanState& s) {
-      return s.LastSquare.ToString() + s.PrimeCount.ToString() + s.ResumeAt.ToString() +
-             s.StatusTail + std::to_string(s.StatusVersion);
-    };
-    expect(describe(run.state) == describe(paused.state),
-           "state " + describe(run.state) + " differs from a pause's " + describe(paused.state));
+    expect(DescribeState(run.state) == DescribeState(paused.state),
+           "state " + DescribeState(run.state) + " differs from a pause's " +
+               DescribeState(paused.state));
     expect(run.window.SelectedPositions() == paused.window.SelectedPositions(),
            "selection differs from a pause's");
   }
@@ -322,13 +314,10 @@ TEST_P(FaultTest, NestedPassIsRefusedAndChangesNothing) {
   bool sameState = false;
   run.extraEvents = [&] {
     if (run.window.CurrentCounter() != 20 || !nested.empty()) return;
-    const std::string before = run.state.LastSquare.ToString() + run.state.PrimeCount.ToString() +
-                               run.state.ResumeAt.ToString() + run.state.StartValue.ToString();
     run.state.StopRequested = true;
+    const std::string before = DescribeState(run.state);
     nested.push_back(PD(run.state, run.window, GetParam()));
-    const std::string after = run.state.LastSquare.ToString() + run.state.PrimeCount.ToString() +
-                              run.state.ResumeAt.ToString() + run.state.StartValue.ToString();
-    sameState = before == after && run.state.StopRequested;
+    sameState = before == DescribeState(run.state);
     run.state.StopRequested = false;
   };
   ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);

@@ -56,12 +56,8 @@ CommandResult RunCommand(const std::vector<std::string>& args, const TempFolder&
   return r;
 }
 
-const char* const kLines1To100 =
-    "1 , 1 , 0 , . , 0 , . , 0\n4 , 3 , 2 , 66.67 , 1 , 33.33 , 1\n"
-    "9 , 5 , 2 , 40. , 1 , 20. , 1\n16 , 7 , 2 , 28.57 , 1 , 14.29 , 1\n"
-    "25 , 9 , 3 , 33.33 , 1 , 11.11 , 2\n36 , 11 , 2 , 18.18 , 2 , 18.18 , 0\n"
-    "49 , 13 , 4 , 30.77 , 2 , 15.38 , 2\n64 , 15 , 3 , 20. , 2 , 13.33 , 1\n"
-    "81 , 17 , 4 , 23.53 , 3 , 17.65 , 1\n100 , 19 , 3 , 15.79 , 3 , 15.79 , 0\n";
+// What the command writes to stdout for 1..100.
+const std::string kOutput1To100 = testing::JoinLines(testing::kLines1To100, "\n");
 
 std::string WithCrLf(std::string text) {
   std::string out;
@@ -140,8 +136,8 @@ TEST(ScanCommand, PrintsTheLinesAndWritesTheSameFile) {
     SCOPED_TRACE(c.file);
     const CommandResult r = RunCommand(c.args, work);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kLines1To100);
-    EXPECT_EQ(ReadFile(work.File(c.file)), WithCrLf(kLines1To100));
+    EXPECT_EQ(r.out, kOutput1To100);
+    EXPECT_EQ(ReadFile(work.File(c.file)), WithCrLf(kOutput1To100));
   }
 }
 
@@ -150,7 +146,7 @@ TEST(ScanCommand, NoSaveWritesNoFile) {
   const CommandResult r =
       RunCommand({"--from", "1", "--to", "100", "--dir", work.Path(), "--no-save"}, work);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, kLines1To100);
+  EXPECT_EQ(r.out, kOutput1To100);
   EXPECT_TRUE(work.Entries().empty());
 }
 

@@ -1,8 +1,8 @@
-// Helpers for the scan tests: a temporary results folder and one pass (with
-// resumes) through a HeadlessWindow.
+// Helpers for the scan tests: one pass (with resumes) through a
+// HeadlessWindow, and the shared support of testing/ (the temporary folder,
+// the lines of 1..100, the state text).
 #pragma once
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +18,9 @@
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"
+#include "testing/GoldenLines.h"
+#include "testing/ScanStateText.h"
+#include "testing/TempFolder.h"
 
 namespace velk {
 
@@ -29,57 +32,6 @@ inline void PrintTo(ScanPath path, std::ostream* os) {
 }  // namespace velk
 
 namespace velk::testing {
-
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/velk-scan-XXXXXX";
-    const char* made = ::mkdtemp(name);
-    path_ = made != nullptr ? made : "";
-  }
-  ~TempFolder() { RemoveTree(path_); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(path_.c_str())) {
-      while (dirent* e = ::readdir(dir)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-      }
-      ::closedir(dir);
-    }
-    return names;
-  }
-
- private:
-  static void RemoveTree(const std::string& path) {
-    if (path.empty()) return;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-      ::chmod(path.c_str(), 0700);
-      if (DIR* dir = ::opendir(path.c_str())) {
-        std::vector<std::string> names;
-        while (dirent* e = ::readdir(dir)) {
-          std::string n = e->d_name;
-          if (n != "." && n != "..") names.push_back(n);
-        }
-        ::closedir(dir);
-        for (const auto& n : names) RemoveTree(path + "/" + n);
-      }
-      ::rmdir(path.c_str());
-    } else {
-      ::unlink(path.c_str());
-    }
-  }
-
-  std::string path_;
-};
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -124,9 +76,7 @@ inline std::string InChild(const std::function<std::string()>& fn) {
 
 // The lines as the results file holds them.
 inline std::string FileText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) text += l + "\r\n";
-  return text;
+  return JoinLines(lines, "\r\n");
 }
 
 // A window and its state for one run, with stops requested at chosen
@@ -173,15 +123,6 @@ struct ScanRun {
     }
     return r;
   }
-};
-
-// The ten report lines of a pass over 1..100 in a fresh state.
-inline const std::vector<std::string> kLines1To100 = {
-    "1 , 1 , 0 , . , 0 , . , 0",           "4 , 3 , 2 , 66.67 , 1 , 33.33 , 1",
-    "9 , 5 , 2 , 40. , 1 , 20. , 1",       "16 , 7 , 2 , 28.57 , 1 , 14.29 , 1",
-    "25 , 9 , 3 , 33.33 , 1 , 11.11 , 2",  "36 , 11 , 2 , 18.18 , 2 , 18.18 , 0",
-    "49 , 13 , 4 , 30.77 , 2 , 15.38 , 2", "64 , 15 , 3 , 20. , 2 , 13.33 , 1",
-    "81 , 17 , 4 , 23.53 , 3 , 17.65 , 1", "100 , 19 , 3 , 15.79 , 3 , 15.79 , 0",
 };
 
 }  // namespace velk::testing

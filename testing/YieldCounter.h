@@ -3,7 +3,7 @@
 
 #include "number/Yield.h"
 
-namespace velk::test {
+namespace velk::testing {
 
 class YieldCounter {
  public:
@@ -15,4 +15,4 @@ class YieldCounter {
   int count_ = 0;
 };
 
-}  // namespace velk::test
+}  // namespace velk::testing
