@@ -117,7 +117,7 @@ TEST(ScanCommand, QuietPrintsNothingButWritesTheFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadFile(work.File("PSQP-1.txt")), WithCrLf(kLines1To100));
+  EXPECT_EQ(ReadFile(work.File("PSQP-1.txt")), WithCrLf(kOutput1To100));
 }
 
 TEST(ScanCommand, PrintsTheLinesAndWritesTheSameFile) {
