@@ -3,23 +3,11 @@
 // at the end of the range or when a stop was requested.
 #pragma once
 
-#include <string>
-
+#include "scan/PassResult.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
 
 namespace velk {
-
-struct PassResult {
-  enum class End {
-    kFinished,     // the counter passed the end of the range; the file is closed
-    kStopped,      // StopRequested was seen; ResumeAt holds the last number stepped
-    kRefused,      // the pass did not start; nothing changed
-    kWriteFailed,  // a report line could not be written; stopped as if paused
-  };
-  End end = End::kFinished;
-  std::string message;  // clear, user-facing text; empty for kFinished and kStopped
-};
 
 // How the numbers are stepped. Both give the same lines, texts and files;
 // kPlain steps every number through the literal StepNumber and is the

@@ -32,9 +32,6 @@ struct ScanState {
   // Whether report lines also go to the results file.
   bool SaveToFile = false;
 
-  // The errno of the last write to the results file that failed.
-  int LastWriteError = 0;
-
   // True while PD is running (also while it is suspended inside a yield), so
   // that a second pass is never started nested inside the first.
   bool PassRunning = false;

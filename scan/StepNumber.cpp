@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "primality/IsPrimeProbable.h"
 #include "number/IsPrimeTrial.h"
 #include "number/NumberText.h"
 #include "number/NumericError.h"
-#include "primality/PrimeSieve.h"
 #include "number/Quotient.h"
+#include "primality/IsPrimeProbable.h"
+#include "primality/PrimeSieve.h"
+#include "scan/ReportLine.h"
 
 namespace velk {
 namespace {
@@ -41,7 +42,7 @@ Decimal CounterDecimal(double value) {
   return AsDecimal(Number::Double(value));
 }
 
-StepOutcome CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd) {
+StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd) {
   const Number n = Number::Dec(nd);
   // In the first interval LastSquare is the decimal 0; the counter then
   // enters as its exact decimal.
@@ -63,21 +64,8 @@ StepOutcome CloseInterval(ScanState& state, ScanWindow& window, double value, De
     const Number logRatio = hundred * (logCount / length);
     const Number difference = state.PrimeCount - logCount;
 
-    std::string line;
-    line.reserve(96);
-    line += Trim(NumberText(n));
-    line += " , ";
-    line += Trim(NumberText(length));
-    line += " , ";
-    line += Trim(NumberText(state.PrimeCount));
-    line += " , ";
-    line += FormatTwoDecimals(primeRatio);
-    line += " , ";
-    line += Trim(NumberText(logCount));
-    line += " , ";
-    line += FormatTwoDecimals(logRatio);
-    line += " , ";
-    line += Trim(NumberText(difference));
+    const std::string line = FormatReportLine(
+        ReportValues{n, length, state.PrimeCount, primeRatio, logCount, logRatio, difference});
 
     std::string status = Trim(SignedNumberText(state.LastSquare));
     status += " - ";
@@ -89,10 +77,7 @@ StepOutcome CloseInterval(ScanState& state, ScanWindow& window, double value, De
       // A write that fails leaves everything as it was, so the line is
       // written when the number is stepped again.
       const int err = state.FileNo.IsOpen() ? state.FileNo.WriteLine(line) : EBADF;
-      if (err != 0) {
-        state.LastWriteError = err;
-        return StepOutcome::kWriteFailed;
-      }
+      if (err != 0) return StepResult{StepOutcome::kWriteFailed, err};
     }
     window.AppendLine(line);
     state.StatusTail = std::move(status);
@@ -100,16 +85,15 @@ StepOutcome CloseInterval(ScanState& state, ScanWindow& window, double value, De
   }
   state.LastSquare = Number::Double(value);
   state.PrimeCount = Number::Int16(0);
-  return StepOutcome::kDone;
+  return StepResult{};
 }
 
-StepOutcome StepNumber(ScanState& state, ScanWindow& window, double value) {
+StepResult StepNumber(ScanState& state, ScanWindow& window, double value) {
   try {
     const Decimal nd = CounterDecimal(value);
     if (IsPerfectSquare(nd)) {
-      if (CloseInterval(state, window, value, nd) == StepOutcome::kWriteFailed) {
-        return StepOutcome::kWriteFailed;
-      }
+      const StepResult closed = CloseInterval(state, window, value, nd);
+      if (closed.outcome == StepOutcome::kWriteFailed) return closed;
     } else if (IsPerfectSquare(nd - Decimal::FromInt(1))) {
       state.LastSquare = Number::Double(value) - Number::Int16(1);
       state.PrimeCount = Number::Int16(0);
@@ -128,9 +112,9 @@ StepOutcome StepNumber(ScanState& state, ScanWindow& window, double value) {
       window.SetLineSelected(count - 1, true);
     }
     window.Repaint();
-    return StepOutcome::kDone;
+    return StepResult{};
   } catch (const NumericError&) {
-    return StepOutcome::kAbandoned;
+    return StepResult{StepOutcome::kAbandoned, 0};
   }
 }
 

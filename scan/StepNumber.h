@@ -15,12 +15,21 @@ enum class StepOutcome {
   kWriteFailed,  // the report line could not be written; nothing changed
 };
 
+struct StepResult {
+  StepOutcome outcome = StepOutcome::kDone;
+  int writeError = 0;  // with kWriteFailed: the errno of the failed write
+
+  friend bool operator==(StepResult result, StepOutcome outcome) {
+    return result.outcome == outcome;
+  }
+};
+
 // From here up the randomised test decides primality.
 inline constexpr double kProbableFrom = 1e12;
 
 // The literal step for the counter's value. Catches NumericError (and only
 // here): the number is abandoned.
-StepOutcome StepNumber(ScanState& state, ScanWindow& window, double value);
+StepResult StepNumber(ScanState& state, ScanWindow& window, double value);
 
 // The decimal of the counter: exact for an integral value, else AsDecimal.
 Decimal CounterDecimal(double value);
@@ -29,6 +38,6 @@ Decimal CounterDecimal(double value);
 // when it is longer than 0 (line, file, list, StatusTail), then opens the
 // next one. Throws NumericError like the literal step; returns kWriteFailed
 // with nothing changed when the line could not be written.
-StepOutcome CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal n);
+StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal n);
 
 }  // namespace velk

@@ -1,0 +1,181 @@
+#include "scan/FastLoop.h"
+
+#include <algorithm>
+
+#include "number/Decimal.h"
+#include "number/NumericError.h"
+#include "primality/PrimeSieve.h"
+#include "scan/ListCut.h"
+
+namespace velk {
+namespace {
+
+// PrimeCount as the Number that the literal step's +1 would have built.
+Number CountNumber(std::uint64_t count) {
+  if (count <= 32767) return Number::Int16(static_cast<std::int16_t>(count));
+  if (count <= 2147483647) return Number::Int32(static_cast<std::int32_t>(count));
+  return Number::Double(static_cast<double>(count));
+}
+
+}  // namespace
+
+std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last) {
+  count_ = static_cast<std::uint64_t>(AsDouble(state_.PrimeCount));
+  root_ = IntegerSqrt(first);
+  if (root_ * root_ < first) ++root_;  // square_ = smallest square >= first
+  square_ = root_ * root_;
+  const std::uint64_t below = IntegerSqrt(first - 1);
+  intervalStart_ = below * below + 1;  // first may be the number after a square
+  selectPending_ = true;
+
+  const auto kExactEnd = static_cast<std::uint64_t>(kProbableFrom) - 1;
+  std::uint64_t c = first;
+  if (c <= kExactEnd) {
+    const std::uint64_t top = std::min(last, kExactEnd);
+    if (auto r = RunExact(c, top)) return r;
+    c = top + 1;
+  }
+  if (c <= last) {
+    if (auto r = RunProbable(c, last)) return r;
+  }
+  StoreCount();
+  return std::nullopt;
+}
+
+void FastLoop::StoreCount() {
+  state_.PrimeCount = CountNumber(count_);
+}
+
+void FastLoop::Select() {
+  const int count = window_.ListCount();
+  if (count > 1) {
+    window_.SetLineSelected(count - 2, false);
+    window_.SetLineSelected(count - 1, true);
+  }
+  selectPending_ = false;
+}
+
+// A completed step: select the newest line (only when the list changed:
+// selecting again is idempotent) and mark the window for painting.
+void FastLoop::Complete() {
+  if (selectPending_) Select();
+  window_.Repaint();
+}
+
+// After the step of `c` (the last one of a run): yield, stop, list cut.
+std::optional<PassResult> FastLoop::AfterStep(std::uint64_t c) {
+  window_.Yield();
+  if (state_.StopRequested) {
+    StoreCount();
+    return StoppedAt(state_, static_cast<double>(c));
+  }
+  if (window_.ListCount() > kListLimit) {
+    ApplyListCut(window_);
+    selectPending_ = true;
+  }
+  return std::nullopt;
+}
+
+// The square c closes its interval; kWriteFailed leaves the state untouched.
+StepResult FastLoop::AtSquare(std::uint64_t c, AfterSquare after) {
+  StoreCount();
+  StepResult result;
+  try {
+    result = CloseInterval(state_, window_, static_cast<double>(c),
+                           Decimal::FromInt(static_cast<std::int64_t>(c)));
+  } catch (const NumericError&) {
+    result.outcome = StepOutcome::kAbandoned;
+  }
+  if (result.outcome == StepOutcome::kDone) {
+    count_ = 0;
+    selectPending_ = true;
+    if (after == AfterSquare::kComplete) Complete();
+  }
+  intervalStart_ = c + 1;
+  ++root_;
+  square_ = root_ * root_;
+  return result;
+}
+
+// The number after a square opens the interval at that square.
+void FastLoop::AtIntervalStart(std::uint64_t c) {
+  state_.LastSquare = Number::Double(static_cast<double>(c - 1));
+  count_ = 0;
+}
+
+// Counts c when prime. False when the randomised test gave up: the literal
+// step ends there, before its selection and repaint.
+bool FastLoop::CountVerdict(std::uint64_t c) {
+  switch (verdicts_.IsPrime(c)) {
+    case PrimeVerdicts::Verdict::kPrime:
+      ++count_;
+      return true;
+    case PrimeVerdicts::Verdict::kComposite:
+      return true;
+    case PrimeVerdicts::Verdict::kGaveUp:
+      break;
+  }
+  return false;
+}
+
+// Below 10^12: every verdict is exact and the step never yields inside, so
+// the numbers between two events are a run counted in one go.
+std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top) {
+  while (c <= top) {
+    const std::uint64_t event = intervalStart_ >= c ? std::min(square_, intervalStart_) : square_;
+    if (c == event) {
+      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+      if (c == square_) {
+        const StepResult result = AtSquare(c, AfterSquare::kComplete);
+        if (result.outcome == StepOutcome::kWriteFailed) {
+          StoreCount();
+          return WriteFailedAt(state_, static_cast<double>(c), result.writeError);
+        }
+      } else {
+        AtIntervalStart(c);
+        CountVerdict(c);
+        Complete();
+      }
+      if (auto r = AfterStep(c)) return r;
+      ++c;
+      continue;
+    }
+    // A run of plain numbers up to the next event, the range's end or the
+    // next real yield, whichever comes first.
+    std::uint64_t runEnd = std::min(event - 1, top);
+    const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
+    runEnd = std::min(runEnd, c + left - 1);
+    count_ += verdicts_.CountPrimes(c, runEnd);
+    window_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
+    Complete();
+    window_.SkipYields(static_cast<int>(runEnd - c));
+    if (auto r = AfterStep(runEnd)) return r;
+    c = runEnd + 1;
+  }
+  return std::nullopt;
+}
+
+// From 10^12 the randomised test yields inside the step, so every number
+// is a step of its own.
+std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t last) {
+  for (; c <= last; ++c) {
+    window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+    if (c == square_) {
+      const StepResult result = AtSquare(c, AfterSquare::kAskVerdict);
+      if (result.outcome == StepOutcome::kWriteFailed) {
+        StoreCount();
+        return WriteFailedAt(state_, static_cast<double>(c), result.writeError);
+      }
+      // The literal step asks about the square too; the answer is no, but
+      // the randomised test may also give up, and then the step ends there.
+      if (result.outcome == StepOutcome::kDone && CountVerdict(c)) Complete();
+    } else {
+      if (c == intervalStart_) AtIntervalStart(c);
+      if (CountVerdict(c)) Complete();
+    }
+    if (auto r = AfterStep(c)) return r;
+  }
+  return std::nullopt;
+}
+
+}  // namespace velk
