@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
@@ -32,9 +31,11 @@
 #include "chart/ChartWindow.h"
 #include "chart/CsvExport.h"
 #include "chart/Decimate.h"
-#include "window/Form1.h"
 #include "chart/ListMenu.h"
 #include "chart/ReportHistory.h"
+#include "testing/GoldenLines.h"
+#include "testing/TempFolder.h"
+#include "window/Form1.h"
 
 using velk::ChartWindow;
 using velk::Form1;
@@ -52,13 +53,11 @@ Columns ColumnsOf(const ReportPoint& p) {
 }
 
 // The lines of a pass over 1 to 100.
-const QStringList kFirstTen = {
-    "1 , 1 , 0 , . , 0 , . , 0",           "4 , 3 , 2 , 66.67 , 1 , 33.33 , 1",
-    "9 , 5 , 2 , 40. , 1 , 20. , 1",       "16 , 7 , 2 , 28.57 , 1 , 14.29 , 1",
-    "25 , 9 , 3 , 33.33 , 1 , 11.11 , 2",  "36 , 11 , 2 , 18.18 , 2 , 18.18 , 0",
-    "49 , 13 , 4 , 30.77 , 2 , 15.38 , 2", "64 , 15 , 3 , 20. , 2 , 13.33 , 1",
-    "81 , 17 , 4 , 23.53 , 3 , 17.65 , 1", "100 , 19 , 3 , 15.79 , 3 , 15.79 , 0",
-};
+const QStringList kFirstTen = [] {
+  QStringList lines;
+  for (const std::string& line : velk::testing::kLines1To100) lines << QString::fromStdString(line);
+  return lines;
+}();
 
 // Form1 with the history fed from AppendLine (the hook) and the menu
 // installed, in a fresh results folder, with recording seams.
@@ -97,7 +96,7 @@ struct Harness {
       return savePath;
     };
     menuSeams.passRunning = [this] { return form->State().PassRunning; };
-    form = std::make_unique<ChartedForm>(dir.path(), formSeams, menuSeams);
+    form = std::make_unique<ChartedForm>(QString::fromStdString(dir.Path()), formSeams, menuSeams);
     form->show();
   }
 
@@ -126,7 +125,7 @@ struct Harness {
     return chart;
   }
 
-  QTemporaryDir dir;
+  velk::testing::TempFolder dir;
   std::unique_ptr<ChartedForm> form;
   QStringList formMessages;
   QStringList menuMessages;
@@ -488,7 +487,7 @@ class ChartTest : public QObject {
   void ExportWritesHeaderAndOneRowPerLine() {
     Harness h;
     h.Run("10000");
-    h.savePath = h.dir.filePath("out.csv");
+    h.savePath = QString::fromStdString(h.dir.File("out.csv"));
     h.Menu().ExportAction()->trigger();
     QCOMPARE(h.dialogCalls, 1);
     QVERIFY(h.menuMessages.isEmpty());
@@ -513,13 +512,14 @@ class ChartTest : public QObject {
     h.Menu().ExportCsv();
     QCOMPARE(h.dialogCalls, 1);
     QVERIFY(h.menuMessages.isEmpty());
-    QCOMPARE(QDir(h.dir.path()).entryList({"*.csv"}, QDir::Files).size(), qsizetype(0));
+    QCOMPARE(QDir(QString::fromStdString(h.dir.Path())).entryList({"*.csv"}, QDir::Files).size(),
+             qsizetype(0));
   }
 
   void ExportFailureNamesPathAndReason() {
     Harness h;
     h.Run("100");
-    h.savePath = h.dir.filePath("missing/folder/out.csv");
+    h.savePath = QString::fromStdString(h.dir.File("missing/folder/out.csv"));
     h.Menu().ExportCsv();
     QCOMPARE(h.menuMessages.size(), qsizetype(1));
     const QString message = h.menuMessages.first();
@@ -532,7 +532,7 @@ class ChartTest : public QObject {
 
   void ExportReplacesAnEarlierFile() {
     Harness h;
-    h.savePath = h.dir.filePath("out.csv");
+    h.savePath = QString::fromStdString(h.dir.File("out.csv"));
     {
       QFile old(h.savePath);
       QVERIFY(old.open(QIODevice::WriteOnly));

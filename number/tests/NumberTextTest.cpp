@@ -13,6 +13,7 @@
 #include "number/NumberText.h"
 #include "number/NumericError.h"
 #include "testing/ExpectNumericError.h"
+#include "testing/TempFolder.h"
 
 namespace velk {
 namespace {
@@ -98,12 +99,11 @@ TEST(NumberText, NoDependenceOnTheLocale) {
   // A window toolkit may switch the C locale to the user's; the forms must not follow it.
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous != nullptr ? previous : "C";
-  std::string folder = (std::filesystem::temp_directory_path() / "velk-locale-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  const bool switched = UseCommaLocale(folder);
+  const testing::TempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const bool switched = UseCommaLocale(folder.Path());
   if (!switched) {
     std::setlocale(LC_NUMERIC, saved.c_str());
-    std::filesystem::remove_all(folder);
     GTEST_SKIP() << "no locale with a decimal comma, and none could be compiled";
   }
   EXPECT_EQ(NumberText(Number::Double(0.5)), "0.5");
@@ -113,7 +113,6 @@ TEST(NumberText, NoDependenceOnTheLocale) {
   EXPECT_EQ(FormatTwoDecimals(Number::Double(2.0 / 3.0 * 100)), "66.67");
   std::setlocale(LC_NUMERIC, saved.c_str());
   ::unsetenv("LOCPATH");
-  std::filesystem::remove_all(folder);
 }
 
 TEST(NumberText, DoubleDigitsMatchPrintfOnRandomValues) {

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
@@ -31,6 +30,8 @@
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"
+#include "testing/GoldenLines.h"
+#include "testing/TempFolder.h"
 #include "window/Form1.h"
 #include "window/ReportList.h"
 
@@ -51,7 +52,7 @@ struct Harness {
       };
     }
     seams.endProgram = [this] { ++endCalls; };
-    const QString where = folder.isEmpty() ? dir.path() : folder;
+    const QString where = folder.isEmpty() ? QString::fromStdString(dir.Path()) : folder;
     form = std::make_unique<Form1>(where.toStdString(), seams);
     form->show();
   }
@@ -80,7 +81,8 @@ struct Harness {
     return lines;
   }
   QString FilePath(const QString& from = QStringLiteral("1")) const {
-    return dir.path() + QStringLiteral("/PSQP-") + from + QStringLiteral(".txt");
+    return QString::fromStdString(dir.Path()) + QStringLiteral("/PSQP-") + from +
+           QStringLiteral(".txt");
   }
   // From the next event processing inside a pass on, calls fn each time
   // until it returns true.
@@ -93,7 +95,7 @@ struct Harness {
     timer->start();
   }
 
-  QTemporaryDir dir;
+  velk::testing::TempFolder dir;
   QStringList messages;
   int clipboardCalls = 0;
   QString clipboardText;
@@ -128,18 +130,11 @@ QStringList OracleLines(const std::string& from, const std::string& to) {
   return lines;
 }
 
-const QStringList kHundred = {
-    QStringLiteral("1 , 1 , 0 , . , 0 , . , 0"),
-    QStringLiteral("4 , 3 , 2 , 66.67 , 1 , 33.33 , 1"),
-    QStringLiteral("9 , 5 , 2 , 40. , 1 , 20. , 1"),
-    QStringLiteral("16 , 7 , 2 , 28.57 , 1 , 14.29 , 1"),
-    QStringLiteral("25 , 9 , 3 , 33.33 , 1 , 11.11 , 2"),
-    QStringLiteral("36 , 11 , 2 , 18.18 , 2 , 18.18 , 0"),
-    QStringLiteral("49 , 13 , 4 , 30.77 , 2 , 15.38 , 2"),
-    QStringLiteral("64 , 15 , 3 , 20. , 2 , 13.33 , 1"),
-    QStringLiteral("81 , 17 , 4 , 23.53 , 3 , 17.65 , 1"),
-    QStringLiteral("100 , 19 , 3 , 15.79 , 3 , 15.79 , 0"),
-};
+const QStringList kHundred = [] {
+  QStringList lines;
+  for (const std::string& line : velk::testing::kLines1To100) lines << QString::fromStdString(line);
+  return lines;
+}();
 
 int Px(int twips) {
   const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
@@ -255,7 +250,7 @@ void Form1Test::hasTheDesignerValues() {
   QCOMPARE(current->palette().color(QPalette::Base), current->palette().color(QPalette::Button));
   QCOMPARE(current->palette().color(QPalette::Text),
            current->palette().color(QPalette::ButtonText));
-  QCOMPARE(form.ResultsFolder(), h.dir.path().toStdString());
+  QCOMPARE(form.ResultsFolder(), h.dir.Path());
 }
 
 void Form1Test::runOverOneToHundredGivesTheTenLines() {
@@ -568,8 +563,10 @@ void Form1Test::refusedStartIsReportedAndUndone() {
   QFETCH(QString, from);
   QFETCH(QString, to);
   QFETCH(bool, missingFolder);
-  QTemporaryDir parent;
-  Harness h(false, missingFolder ? parent.path() + QStringLiteral("/missing") : QString());
+  velk::testing::TempFolder parent;
+  Harness h(false, missingFolder
+                       ? QString::fromStdString(parent.Path()) + QStringLiteral("/missing")
+                       : QString());
   h.txTo()->setText(to);
   h.txFrom()->setText(from);
   h.txTo()->setText(to);
@@ -628,19 +625,20 @@ void Form1Test::closeDuringAPassKeepsEveryLine() {
 }
 
 void Form1Test::closeDuringAPassInARealProcess() {
-  QTemporaryDir dir;
-  const QString dump = dir.path() + QStringLiteral("/list.txt");
+  velk::testing::TempFolder dir;
+  const QString dump = QString::fromStdString(dir.Path()) + QStringLiteral("/list.txt");
   QProcess probe;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   probe.setProcessEnvironment(env);
-  probe.start(QStringLiteral(VELK_WINDOW_PROBE), {QStringLiteral("close"), dir.path(), dump});
+  probe.start(QStringLiteral(VELK_WINDOW_PROBE),
+              {QStringLiteral("close"), QString::fromStdString(dir.Path()), dump});
   QVERIFY(probe.waitForFinished(60000));
   QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
   QCOMPARE(probe.exitCode(), 0);
   const QString listed = ReadAll(dump);
   QVERIFY(listed.count(QStringLiteral("\r\n")) > 10);
-  QCOMPARE(ReadAll(dir.path() + QStringLiteral("/PSQP-1.txt")), listed);
+  QCOMPARE(ReadAll(QString::fromStdString(dir.Path()) + QStringLiteral("/PSQP-1.txt")), listed);
 }
 
 void Form1Test::dragCarriesTheSelectedLines() {
