@@ -50,6 +50,14 @@ struct Range {
   double end = 0;
 };
 
+// Whether a fresh start is even. An integral start is decided exactly:
+// FracPart's quotient goes through the 15-digit rounding, which above 10^15
+// takes every odd start for even and so loses the interval it opens.
+bool StartIsEven(double start) {
+  if (std::floor(start) == start) return std::fmod(start, 2.0) == 0;
+  return FracPart(Number::Double(start), Number::Int16(2)).IsZero();
+}
+
 // Reads the range boxes: the start of a fresh start (raised by one when
 // even) or the number after ResumeAt, and the end. A refusal when a box
 // holds a number the counter cannot step.
@@ -59,7 +67,7 @@ std::variant<Range, PassResult> ReadRange(const ScanState& state, const std::str
   if (fresh) {
     try {
       range.start = LeadingNumber(fromText);
-      if (FracPart(Number::Double(range.start), Number::Int16(2)).IsZero()) {
+      if (StartIsEven(range.start)) {
         range.start = AsDouble(Number::Double(range.start) + Number::Int16(1));
       }
     } catch (const NumericError&) {
