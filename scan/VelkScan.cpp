@@ -7,120 +7,95 @@
 // that is a terminal.
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
-#include <string_view>
 
 #include "number/NumberText.h"
 #include "number/NumericError.h"
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
+#include "scan/ProcessSetup.h"
+#include "scan/ProgressBar.h"
+#include "scan/RangeWarnings.h"
+#include "scan/ReportPrinter.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanState.h"
 
 namespace {
 
-// A progress line on a terminal: position, rate, time left.
-class Progress {
- public:
-  Progress(double first, double last)
-      : first_(first), last_(last), begin_(std::chrono::steady_clock::now()), last_shown_(begin_) {}
+// Help and version: on stdout, status 1 if that could not be written.
+int PrintAndExit(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "velk-scan: write error: %s\n", std::strerror(errno));
+  return 1;
+}
 
-  void Update(double position) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_shown_ < std::chrono::milliseconds(250)) return;
-    last_shown_ = now;
-    const double seconds = std::chrono::duration<double>(now - begin_).count();
-    const double done = position - first_ + 1;
-    const double total = last_ - first_ + 1;
-    const double rate = seconds > 0 ? done / seconds : 0;
-    const double left = rate > 0 ? (last_ - position) / rate : 0;
-    const double share = total > 0 ? std::fmin(1.0, std::fmax(0.0, done / total)) : 1.0;
-    constexpr int kWidth = 30;
-    const int filled = static_cast<int>(share * kWidth);
-    std::string bar(static_cast<std::size_t>(filled), '#');
-    bar.append(static_cast<std::size_t>(kWidth - filled), '-');
-    std::fprintf(stderr, "\r[%s] %5.1f%%  at %.0f  %.0f numbers/s  %.0f s left  ", bar.c_str(),
-                 share * 100, position, rate, left);
-    shown_ = true;
-  }
-
-  void Finish() {
-    if (shown_) std::fputs("\n", stderr);
-  }
-
- private:
-  double first_;
-  double last_;
-  std::chrono::steady_clock::time_point begin_;
-  std::chrono::steady_clock::time_point last_shown_;
-  bool shown_ = false;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const velk::ParsedCommandLine parsed = velk::ParseScanOptions(argc, argv);
-  switch (parsed.action) {
-    case velk::ParsedCommandLine::Action::kHelp:
-      std::fputs(velk::HelpText().c_str(), stdout);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    case velk::ParsedCommandLine::Action::kVersion:
-      std::fputs(velk::VersionText().c_str(), stdout);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    case velk::ParsedCommandLine::Action::kUsageError:
-      std::fprintf(stderr, "velk-scan: %s\n%s\n", parsed.error.c_str(), velk::kTryHelp);
-      return 2;
-    case velk::ParsedCommandLine::Action::kRun:
+bool ShowProgress(velk::ProgressMode mode) {
+  switch (mode) {
+    case velk::ProgressMode::kOn:
+      return true;
+    case velk::ProgressMode::kOff:
+      return false;
+    case velk::ProgressMode::kAuto:
       break;
   }
-  const velk::ScanOptions& options = parsed.options;
+  return ::isatty(STDERR_FILENO) == 1;
+}
 
+int Scan(const velk::ScanOptions& options) {
+  for (const std::string& warning : velk::RangeWarnings(options.from, options.to)) {
+    std::fprintf(stderr, "velk-scan: warning: %s\n", warning.c_str());
+  }
+
+  // On a terminal each line goes out whole, so the bar can be erased
+  // between two lines; elsewhere in big blocks.
+  const bool stdoutTerminal = ::isatty(STDOUT_FILENO) == 1;
   static char outBuffer[1 << 16];
-  std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+  std::setvbuf(stdout, outBuffer, stdoutTerminal ? _IOLBF : _IOFBF, sizeof outBuffer);
 
+  velk::ScanState state;
+  state.SaveToFile = options.save;
   velk::HeadlessWindow window;
   window.SetFromText(options.from);
   window.SetToText(options.to);
   window.SetResultsFolder(options.dir);
   window.SetPrintTicked(options.save);
-  if (!options.quiet) {
-    window.SetLineCallback([](const std::string& line) {
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fputc('\n', stdout);
-    });
-  }
   window.SetYieldEvery(1 << 16);
 
-  velk::ScanState state;
-  state.SaveToFile = options.save;
-
-  const bool terminal = options.progress == velk::ProgressMode::kAuto
-                            ? ::isatty(STDERR_FILENO) == 1
-                            : options.progress == velk::ProgressMode::kOn;
-  double first = 1;
-  double last = 0;
-  try {
-    first = velk::LeadingNumber(options.from);
-    last = velk::LeadingNumber(options.to);
-  } catch (const velk::NumericError&) {
-    // PD refuses such a range with its own message.
+  std::unique_ptr<velk::ProgressBar> bar;
+  if (ShowProgress(options.progress)) {
+    double first = 1;
+    double last = 0;
+    try {
+      first = velk::LeadingNumber(options.from);
+      last = velk::LeadingNumber(options.to);
+    } catch (const velk::NumericError&) {
+      // PD refuses such a range with its own message.
+    }
+    if (std::fmod(first, 2.0) == 0) first += 1;  // as the pass raises an even start
+    bar = std::make_unique<velk::ProgressBar>(stderr, first, last);
+    window.SetEventsCallback([&] { bar->Update(window.CurrentCounter()); });
   }
-  Progress progress(first, last);
-  if (terminal) {
-    window.SetEventsCallback([&] { progress.Update(window.CurrentCounter()); });
+
+  velk::ReportPrinter printer(stdout, stdoutTerminal ? bar.get() : nullptr);
+  if (!options.quiet) {
+    window.SetLineCallback([&](const std::string& line) {
+      // A failed write stops the pass at the next yield, as a pause would.
+      if (!printer.Print(line)) state.StopRequested = true;
+    });
   }
 
   const velk::PassResult result =
       velk::PD(state, window, options.plain ? velk::ScanPath::kPlain : velk::ScanPath::kFast);
-  if (terminal) progress.Finish();
-  std::fflush(stdout);
-  if (std::ferror(stdout)) {
-    std::fprintf(stderr, "velk-scan: could not write to standard output: %s\n",
-                 std::strerror(errno));
+  if (bar) bar->Erase();
+  if (!printer.Finish()) {
+    std::fprintf(stderr, "velk-scan: write error: %s\n", std::strerror(printer.Error()));
     return 1;
   }
   switch (result.end) {
@@ -130,9 +105,46 @@ int main(int argc, char** argv) {
       std::fputs("velk-scan: the pass stopped before the end of the range\n", stderr);
       return 1;
     case velk::PassResult::End::kRefused:
-    case velk::PassResult::End::kWriteFailed:
       std::fprintf(stderr, "velk-scan: %s\n", result.message.c_str());
+      return 1;
+    case velk::PassResult::End::kWriteFailed:
+      // The results file was cut back to its last whole line. velk-scan
+      // cannot resume that pass, so the way on is a new one.
+      std::fprintf(stderr,
+                   "velk-scan: could not write to the results file %s: %s\n"
+                   "velk-scan: the file holds only whole lines, up to the last one written; "
+                   "make room (or raise the file size limit) and run the same command again, "
+                   "which writes the file anew from the start\n",
+                   state.FileNo.Path().c_str(), std::strerror(state.LastWriteError));
       return 1;
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  velk::PrepareProcess();
+  try {
+    const velk::ParsedCommandLine parsed = velk::ParseScanOptions(argc, argv);
+    switch (parsed.action) {
+      case velk::ParsedCommandLine::Action::kHelp:
+        return PrintAndExit(velk::HelpText());
+      case velk::ParsedCommandLine::Action::kVersion:
+        return PrintAndExit(velk::VersionText());
+      case velk::ParsedCommandLine::Action::kUsageError:
+        std::fprintf(stderr, "velk-scan: %s\n%s\n", parsed.error.c_str(), velk::kTryHelp);
+        return 2;
+      case velk::ParsedCommandLine::Action::kRun:
+        break;
+    }
+    return Scan(parsed.options);
+  } catch (const std::bad_alloc&) {
+    // Unwinding has closed the results file; every write was a whole line.
+    std::fputs(
+        "velk-scan: out of memory; the results file holds only whole lines. "
+        "Run again with more memory (see 'ulimit -v') or a smaller range.\n",
+        stderr);
+    return 1;
+  }
 }

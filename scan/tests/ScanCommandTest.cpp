@@ -5,6 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +28,10 @@ struct CommandResult {
   std::string err;
 };
 
-CommandResult RunCommand(const std::vector<std::string>& args, const TempFolder& work) {
+// childSetup runs in the child after the redirections, just before exec
+// (to point stdout elsewhere, or to change a signal's disposition).
+CommandResult RunCommand(const std::vector<std::string>& args, const TempFolder& work,
+                         const std::function<void()>& childSetup = {}) {
   const std::string outPath = work.File("stdout");
   const std::string errPath = work.File("stderr");
   const pid_t child = ::fork();
@@ -35,6 +43,7 @@ CommandResult RunCommand(const std::vector<std::string>& args, const TempFolder&
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (childSetup) childSetup();
     std::vector<char*> argv;
     std::string program = VELK_SCAN_COMMAND;
     argv.push_back(program.data());
@@ -170,6 +179,136 @@ TEST(ScanCommand, RefusedRunsSayWhyAndFail) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(work.Entries().empty());
+}
+
+std::size_t CountLines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A full disk or a reader that has gone: the pass stops at the first failed
+// write instead of scanning on into the void. The results file shows how
+// far it went: a pass that kept going would fill it with 316227 lines.
+TEST(ScanCommand, StdoutWriteErrorStopsThePass) {
+  struct Case {
+    const char* name;
+    std::function<void()> pointStdout;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"DevFull",
+       [] {
+         const int full = ::open("/dev/full", O_WRONLY);
+         if (full < 0) ::_exit(126);
+         ::dup2(full, 1);
+       },
+       "velk-scan: write error: No space left on device\n"},
+      {"ClosedPipe",
+       [] {
+         int ends[2];
+         if (::pipe(ends) != 0) ::_exit(126);
+         ::close(ends[0]);
+         ::dup2(ends[1], 1);
+         // The writer then sees EPIPE rather than dying of SIGPIPE.
+         std::signal(SIGPIPE, SIG_IGN);
+       },
+       "velk-scan: write error: Broken pipe\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder work;
+    const CommandResult r = RunCommand(
+        {"--from", "1", "--to", "100000000000", "--dir", work.Path()}, work, c.pointStdout);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.says);
+    const std::string file = ReadFile(work.File("PSQP-1.txt"));
+    EXPECT_LT(CountLines(file), 20000u) << "the pass went on after the write error";
+    EXPECT_GT(CountLines(file), 0u);
+    EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+  }
+}
+
+TEST(ScanCommand, WarnsAboutRangesThatHoldNoNumberOrNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* warns;
+    int lines;
+  };
+  const Case cases[] = {
+      {{"--from", "abc", "--to", "100"}, "velk-scan: warning: --from 'abc' holds no number", 10},
+      {{"--from", "4", "--to", "4"}, "velk-scan: warning: the range is empty", 0},
+      {{"--to", "ten"}, "velk-scan: warning: --to 'ten' holds no number", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warns);
+    TempFolder work;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--dir", work.Path()});
+    const CommandResult r = RunCommand(args, work);
+    // A warning, not an error: the range is read as the window reads it.
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind(c.warns, 0), 0u) << r.err;
+    EXPECT_EQ(CountLines(r.out), static_cast<std::size_t>(c.lines));
+    EXPECT_EQ(work.Entries().size(), 1u) << "the results file is still made";
+  }
+  TempFolder work;
+  EXPECT_EQ(RunCommand({"--to", "100", "--dir", work.Path()}, work).err, "");
+}
+
+// Under `script` both stdout and stderr are one terminal. Every stretch of
+// output between two line ends must be bars (each drawn from the start of
+// the line) followed by one whole report line, never a line cut by a bar.
+TEST(ScanCommand, ProgressBarNeverSplitsALineOnATerminal) {
+  if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1)";
+  TempFolder work;
+  const std::string range = "--from 1 --to 3000000000 --no-save";
+  const CommandResult plain = RunCommand({"--from", "1", "--to", "3000000000", "--no-save"}, work);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+
+  const std::string typescript = work.File("typescript");
+  const std::string command = "COLUMNS=70 script -qfec '" + std::string(VELK_SCAN_COMMAND) + " " +
+                              range + "' /dev/null > " + typescript + " 2>&1 < /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string out = ReadFile(typescript);
+
+  const std::string kClear = "\r\x1b[K";
+  std::istringstream expected(plain.out);
+  std::string want;
+  std::size_t bars = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string piece = out.substr(start, end - start);  // the terminal ends lines with CR LF
+    ASSERT_FALSE(piece.empty());
+    ASSERT_EQ(piece.back(), '\r');
+    piece.pop_back();
+    // Leading bars: each one begins with the clear sequence.
+    std::size_t at = 0;
+    while (piece.compare(at, kClear.size(), kClear) == 0) {
+      const std::size_t next = piece.find(kClear, at + kClear.size());
+      const std::size_t textEnd = next == std::string::npos ? piece.size() : next;
+      const std::string text = piece.substr(at + kClear.size(), textEnd - at - kClear.size());
+      if (next == std::string::npos) {
+        at = at + kClear.size();  // the last clear: the line follows
+        break;
+      }
+      if (!text.empty()) {
+        ++bars;
+        EXPECT_LE(text.size(), 69u) << text;
+        EXPECT_EQ(text.find(" , "), std::string::npos) << "a report line inside a bar: " << text;
+      }
+      at = next;
+    }
+    const std::string line = piece.substr(at);
+    ASSERT_TRUE(std::getline(expected, want)) << "more lines than expected: " << line;
+    ASSERT_EQ(line, want) << "a line cut by the bar";
+  }
+  EXPECT_FALSE(std::getline(expected, want)) << "lines missing, first: " << want;
+  // What follows the last line end is the bar, erased at the end of the pass.
+  const std::string rest = out.substr(start);
+  EXPECT_EQ(rest.find(" , "), std::string::npos) << rest;
+  if (rest.size() >= kClear.size()) {
+    EXPECT_EQ(rest.substr(rest.size() - kClear.size()), kClear) << "the bar is left behind";
+  }
+  EXPECT_GT(bars, 0u) << "no bar was drawn: the pass was too short to check anything";
 }
 
 }  // namespace

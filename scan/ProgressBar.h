@@ -1,0 +1,44 @@
+// ProgressBar: velk-scan's one-line progress display on a terminal (stderr).
+// Redrawn at most four times a second, always from the start of the line and
+// cut to the terminal's width; Erase() clears it before a report line goes
+// to the same terminal, so a bar never ends up inside a line.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace velk {
+
+// "12.3 M/s", "950 /s": numbers per second in k, M, G with one decimal.
+std::string FormatRate(double perSecond);
+// "1:18:05", "4:07", "0:09"; "--:--" when not known (not finite or negative).
+std::string FormatDuration(double seconds);
+// The bar's text for a terminal `columns` wide: never longer than
+// columns - 1, so that the terminal does not wrap it. `position` is the
+// number being stepped in [first, last], `seconds` the time since the start.
+std::string FormatProgress(double first, double last, double position, double seconds, int columns);
+
+// The terminal's width: TIOCGWINSZ on `fd`, else $COLUMNS, else 80.
+int TerminalColumns(int fd);
+
+class ProgressBar {
+ public:
+  ProgressBar(std::FILE* out, double first, double last);
+
+  // Draws the bar for `position` unless it was drawn less than 250 ms ago.
+  void Update(double position);
+  // Removes the bar from the screen (if shown); the next Update draws it again.
+  void Erase();
+  bool Shown() const { return shown_; }
+
+ private:
+  std::FILE* out_;
+  double first_;
+  double last_;
+  std::chrono::steady_clock::time_point begin_;
+  std::chrono::steady_clock::time_point lastDrawn_;
+  bool shown_ = false;
+};
+
+}  // namespace velk
