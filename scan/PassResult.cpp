@@ -15,7 +15,7 @@ PassResult WriteFailedAt(ScanState& state, double value, int error) {
   std::string message = "Could not write to the results file " + state.FileNo.Path() + ": " +
                         std::strerror(error) +
                         ". The run is paused; the unwritten line is written first on resume.";
-  return PassResult{PassResult::End::kWriteFailed, std::move(message)};
+  return PassResult{PassResult::End::kWriteFailed, std::move(message), error};
 }
 
 }  // namespace velk

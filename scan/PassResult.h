@@ -17,6 +17,7 @@ struct PassResult {
   };
   End end = End::kFinished;
   std::string message;  // clear, user-facing text; empty for kFinished and kStopped
+  int error = 0;        // kWriteFailed: the errno of the failed write
 };
 
 // A stop seen after the step of `value`: ResumeAt = value.

@@ -115,7 +115,7 @@ int Scan(const velk::ScanOptions& options) {
                    "velk-scan: the file holds only whole lines, up to the last one written; "
                    "make room (or raise the file size limit) and run the same command again, "
                    "which writes the file anew from the start\n",
-                   state.FileNo.Path().c_str(), std::strerror(state.LastWriteError));
+                   state.FileNo.Path().c_str(), std::strerror(result.error));
       return 1;
   }
   return 1;
