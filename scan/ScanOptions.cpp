@@ -72,6 +72,22 @@ const OptionRow kRows[] = {
        p.options.progress = ProgressMode::kOff;
        return std::string();
      }},
+    {"format", 0, "FORMAT",
+     "report lines on standard output as text (the default, as in the results file), csv "
+     "(a header row, then one row per line) or jsonl (one JSON object per line)",
+     [](ParsedCommandLine& p, const char* v) {
+       const std::string_view value = v;
+       if (value == "text") {
+         p.options.format = OutputFormat::kText;
+       } else if (value == "csv") {
+         p.options.format = OutputFormat::kCsv;
+       } else if (value == "jsonl") {
+         p.options.format = OutputFormat::kJsonLines;
+       } else {
+         return "unknown format '" + std::string(value) + "' (text, csv or jsonl)";
+       }
+       return std::string();
+     }},
     {"help", 'h', nullptr, "show this help and exit",
      [](ParsedCommandLine& p, const char*) {
        p.action = Action::kHelp;

@@ -11,6 +11,10 @@ namespace velk {
 // Where the progress bar goes: kAuto shows it only when stderr is a terminal.
 enum class ProgressMode { kAuto, kOn, kOff };
 
+// What stdout shows: the report lines as they stand, CSV with a header
+// row, or one JSON object per line. The results file always holds the text.
+enum class OutputFormat { kText, kCsv, kJsonLines };
+
 struct ScanOptions {
   std::string from = "1";
   std::string to = "100000000";
@@ -19,6 +23,7 @@ struct ScanOptions {
   bool plain = false;
   bool quiet = false;  // no report lines on stdout
   ProgressMode progress = ProgressMode::kAuto;
+  OutputFormat format = OutputFormat::kText;
 };
 
 struct ParsedCommandLine {

@@ -83,7 +83,7 @@ int Scan(const velk::ScanOptions& options) {
     window.SetEventsCallback([&] { bar->Update(window.CurrentCounter()); });
   }
 
-  velk::ReportPrinter printer(stdout, stdoutTerminal ? bar.get() : nullptr);
+  velk::ReportPrinter printer(stdout, options.format, stdoutTerminal ? bar.get() : nullptr);
   if (!options.quiet) {
     window.SetLineCallback([&](const std::string& line) {
       // A failed write stops the pass at the next yield, as a pause would.

@@ -77,6 +77,10 @@ TEST(ScanOptions, FlagsSetTheirFields) {
   EXPECT_EQ(p.options.progress, ProgressMode::kOn);
   EXPECT_TRUE(Parse({"--quiet"}).options.quiet);
   EXPECT_EQ(Parse({"--progress", "--no-progress"}).options.progress, ProgressMode::kOff);
+  EXPECT_EQ(Parse({}).options.format, OutputFormat::kText);
+  EXPECT_EQ(Parse({"--format", "csv"}).options.format, OutputFormat::kCsv);
+  EXPECT_EQ(Parse({"--format=jsonl"}).options.format, OutputFormat::kJsonLines);
+  EXPECT_EQ(Parse({"--format=jsonl", "--format", "text"}).options.format, OutputFormat::kText);
 }
 
 struct ActionCase {
@@ -119,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"Positional", {"100"}, Action::kUsageError, "'100'"},
         ActionCase{"PositionalAfterDoubleDash", {"--", "--to"}, Action::kUsageError, "'--to'"},
         ActionCase{"EmptyDir", {"--dir", ""}, Action::kUsageError, "--dir"},
+        ActionCase{"UnknownFormat", {"--format", "xml"}, Action::kUsageError, "'xml'"},
+        ActionCase{"FormatIsCaseSensitive", {"--format=CSV"}, Action::kUsageError, "'CSV'"},
         ActionCase{"EmptyDirEquals", {"--dir="}, Action::kUsageError, "--dir"}),
     [](const testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
 
