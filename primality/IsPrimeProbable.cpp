@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -13,6 +14,8 @@
 #include "number/Decimal.h"
 #include "number/NumericError.h"
 #include "number/Quotient.h"
+#include "primality/ProbableBase.h"
+#include "primality/StrongTrial64.h"
 
 namespace velk {
 namespace {
@@ -24,9 +27,6 @@ constexpr std::array<std::int64_t, 14> kSmallPrimes = {3,  5,  7,  11, 13, 17, 1
 
 constexpr int kTrials = 5;
 
-// The largest double whose 15-digit decimal surely fits the 96-bit magnitude.
-constexpr double kLargestComparableSquare = 7.9228162514264e28;
-
 std::uint64_t ClockAndDeviceSeed() {
   std::random_device device;
   const auto ticks = static_cast<std::uint64_t>(
@@ -35,18 +35,28 @@ std::uint64_t ClockAndDeviceSeed() {
   return entropy ^ (ticks * 0x9E3779B97F4A7C15ull);
 }
 
-// Seeded once per thread and then drawn on, so that two calls within one
-// clock tick still get fresh bases.
-std::mt19937_64& Generator() {
-  thread_local std::mt19937_64 generator(ClockAndDeviceSeed());
-  return generator;
+// The generator, seeded once per thread and then drawn on, so that two calls
+// within one clock tick still get fresh bases. The machine-word route draws
+// the bases of trials 2 to 5 at once; those a failing trial leaves unused go
+// back to `unread` and are the next ones drawn, so both routes see one
+// stream of bases.
+struct Draws {
+  std::mt19937_64 generator{ClockAndDeviceSeed()};
+  std::array<std::uint32_t, 4> unread{};
+  std::size_t unreadCount = 0;
+};
+
+Draws& ThreadDraws() {
+  thread_local Draws draws;
+  return draws;
 }
 
-// A single-precision value in [0, 1): 24 random bits, exact as a float and
-// never 1.
-float NextSingle() {
-  const auto bits = static_cast<std::uint32_t>(Generator()() >> 40);
-  return static_cast<float>(bits) * 0x1p-24f;
+// 24 random bits: a single-precision value in [0, 1), exact as a float and
+// never 1 (SingleFromBits).
+std::uint32_t NextBits() {
+  Draws& draws = ThreadDraws();
+  if (draws.unreadCount != 0) return draws.unread[--draws.unreadCount];
+  return static_cast<std::uint32_t>(draws.generator() >> 40);
 }
 
 // Exact answers for integral n that fit 64 bits; no value when the trials
@@ -64,7 +74,9 @@ std::optional<bool> QuickAnswer(Decimal n) {
 }  // namespace
 
 void SeedProbableGenerator(std::uint64_t seed) {
-  Generator().seed(seed);
+  Draws& draws = ThreadDraws();
+  draws.generator.seed(seed);
+  draws.unreadCount = 0;
 }
 
 namespace detail {
@@ -90,9 +102,13 @@ OddPart SplitOddPart(Decimal nMinusOne) {
   return {Decimal::FromParts(bits >> s, 0, false), s};
 }
 
+std::uint32_t DrawProbableBits() {
+  return NextBits();
+}
+
 }  // namespace detail
 
-bool IsPrimeProbable(Number value, YieldHook yield) {
+bool IsPrimeProbablePlain(Number value, YieldHook yield) {
   const Decimal n = AsDecimal(value);
   if (const std::optional<bool> quick = QuickAnswer(n)) return *quick;
 
@@ -107,22 +123,11 @@ bool IsPrimeProbable(Number value, YieldHook yield) {
 
   // The modulus text depends on n alone, so it is formed once per call.
   const std::string modulusText = DecToHex(Number::Dec(n));
-  const bool large = Number::Dec(n) > Number::Double(2147483648.0);
   // With s = 0 (n = 2) the single exponent d is tried, as the k = 1 case.
   const int exponents = s > 0 ? s : 1;
 
   for (int j = 1;; ++j) {
-    const float r = NextSingle();
-    Number a = Abs(Floor(Number::Dec(nMinusOne) * Number::Single(r))) + Number::Int16(1);
-    if (large) {
-      const double square = Power(a, Number::Int16(2));
-      // A square beyond the decimal range is plainly not below d; comparing
-      // it would fail to convert and lose the number (for n above ~2.8 * 10^14
-      // most bases square beyond it).
-      if (square <= kLargestComparableSquare && Number::Double(square) < Number::Dec(d)) {
-        a = Number::Double(square);
-      }
-    }
+    const Number a = ProbableBasePlain(n, d, NextBits());
     const std::string baseText = DecToHex(a);
 
     // Strong trial: a^d = 1, or a^(d * 2^k) = n - 1 for some k in 0..s-1.
@@ -143,6 +148,54 @@ bool IsPrimeProbable(Number value, YieldHook yield) {
     if (j >= kTrials) return true;
     yield();
   }
+}
+
+bool IsPrimeProbable(std::uint64_t n, YieldHook yield) {
+  if (n < 3 || n >= kProbableBaseLimit) {
+    return IsPrimeProbablePlain(Number::Dec(Decimal::FromParts(n, 0, false)), yield);
+  }
+  if (n % 2 == 0) return false;
+  for (const std::int64_t p : kSmallPrimes) {
+    const auto prime = static_cast<std::uint64_t>(p);
+    if (n != prime && n % prime == 0) return false;
+  }
+
+  const StrongTrial64 trial(n);
+  if (!trial.Passes(ProbableBase(n, trial.D(), NextBits()))) {
+    yield();
+    return false;
+  }
+  yield();
+
+  // Trials 2 to 5 side by side. A failing one ends the call where the
+  // literal route ends it: the later bases were never drawn there, so they
+  // go back to the generator.
+  std::array<std::uint32_t, StrongTrial64::kLanes> bits{};
+  std::array<std::uint64_t, StrongTrial64::kLanes> bases{};
+  for (std::size_t l = 0; l < bits.size(); ++l) {
+    bits[l] = NextBits();
+    bases[l] = ProbableBase(n, trial.D(), bits[l]);
+  }
+  const std::size_t failed = trial.FirstFailure(bases);
+  if (failed < bits.size()) {
+    Draws& draws = ThreadDraws();
+    for (std::size_t l = bits.size() - 1; l > failed; --l)
+      draws.unread[draws.unreadCount++] = bits[l];
+  }
+  // One yield per trial taken after the first, but not after a fifth that passes.
+  const std::size_t yields = failed < bits.size() ? failed + 1 : bits.size() - 1;
+  for (std::size_t i = 0; i < yields; ++i) yield();
+  return failed == bits.size();
+}
+
+bool IsPrimeProbable(Number value, YieldHook yield) {
+  const Decimal n = AsDecimal(value);
+  std::int64_t whole = 0;
+  if (n.TryToInt64(&whole) && whole >= 3 &&
+      static_cast<std::uint64_t>(whole) < kProbableBaseLimit) {
+    return IsPrimeProbable(static_cast<std::uint64_t>(whole), yield);
+  }
+  return IsPrimeProbablePlain(Number::Dec(n), yield);
 }
 
 }  // namespace velk

@@ -1,10 +1,15 @@
 // IsPrimeProbable: the randomised primality test the scan uses from 10^12 up.
 //
-// A strong probable-prime test of five trials, each with a fresh random base,
-// whose modular powers go through hexadecimal text (bignum/). Every prime
-// passes every trial; a composite passes a trial only for a small share of
-// bases. Even numbers above 2 and multiples of a few small primes are
-// answered at once and exactly.
+// A strong probable-prime test of five trials, each with a fresh random base.
+// Every prime passes every trial; a composite passes a trial only for a small
+// share of bases. Even numbers above 2 and multiples of a few small primes
+// are answered at once and exactly.
+//
+// IsPrimeProbablePlain is the literal route: every modular power through
+// hexadecimal text (bignum/), the base by the number model. IsPrimeProbable
+// gives the same answer from the same generator draws: for whole n from 3 to
+// 2^53 - 1 in machine words (StrongTrial64, ProbableBase), otherwise by the
+// literal route.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +21,20 @@
 namespace velk {
 
 // n is taken by AsDecimal. Needs n >= 2: n = 1 throws NumericError kOverflow
-// (the 16-bit halving count passes 32767). Calls `yield` after every failing
-// exponent, between trials and inside the modular powers. Other NumericErrors
-// of the number model pass through.
+// (the 16-bit halving count passes 32767). Other NumericErrors of the number
+// model pass through (a value beyond the decimal range: kOverflow at entry).
+//
+// Yields: the literal route after every failing exponent, between trials and
+// inside the modular powers; the machine-word route once after every trial
+// but a fifth that passes (so four times for a prime, j times for a
+// composite that fails trial j), as its trials take microseconds. Answers
+// found by division take no trial and do not yield.
 bool IsPrimeProbable(Number n, YieldHook yield = {});
+bool IsPrimeProbablePlain(Number n, YieldHook yield = {});
+
+// The scan's entry: the same answer as IsPrimeProbable of the decimal n.
+// Allocates nothing for n below 2^53; thread-safe (one generator per thread).
+bool IsPrimeProbable(std::uint64_t n, YieldHook yield = {});
 
 // The bases come from one generator per thread, seeded once from
 // std::random_device and the clock and then drawn on; tests call this to make
@@ -36,6 +51,10 @@ struct OddPart {
 };
 OddPart SplitOddPart(Decimal nMinusOne);       // a machine word for whole values
 OddPart SplitOddPartPlain(Decimal nMinusOne);  // the decimal halvings
+
+// The next 24 bits a trial would draw (tests compare how far the two routes
+// have drawn).
+std::uint32_t DrawProbableBits();
 
 }  // namespace detail
 
