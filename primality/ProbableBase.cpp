@@ -47,10 +47,11 @@ Number ProbableBasePlain(Decimal n, Decimal d, std::uint32_t bits) {
 //    + 1 is exact. As r <= 1 - 2^-24 rounds to at most 0.9999999, a lies in
 //    1 .. n - 1.
 // 3. n > 2^31 compares n with an exact double. a < 2^53 is an exact double
-//    and pow is within an ulp of a^2: for a <= kLargestExactRoot it is a^2
-//    itself, otherwise at least 2^53, whose 15-digit decimal is at least
-//    9007199254740990, above every d (odd, at most 2^53 - 3). So only
-//    a^2 < 2^53 can be taken. Its 15-digit decimal R is a^2 below 10^15,
+//    and pow (glibc's) is within an ulp of a^2: for a <= kLargestExactRoot
+//    it is a^2 itself, otherwise at least 2^53, whose 15-digit decimal is
+//    at least 9007199254740990, above every d up to 2^53 - 3 (the odd part
+//    of n - 1 is at most that). So only a^2 < 2^53 can be taken, and a^2 is
+//    then exact in 64 bits. Its 15-digit decimal R is a^2 below 10^15,
 //    else a^2 rounded at the tens with ties to even. The comparison is
 //    R < d, and when it holds the base's text is formed from AsDecimal of
 //    the double a^2, which is R again.

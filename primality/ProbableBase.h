@@ -32,8 +32,8 @@ constexpr float SingleFromBits(std::uint32_t bits) {
 // throws.
 Number ProbableBasePlain(Decimal n, Decimal d, std::uint32_t bits);
 
-// For 2 <= n < 2^53, 1 <= d < n and bits < 2^24: the whole value of
-// AsDecimal(ProbableBasePlain(n, d, bits)), from 1 to n - 1.
+// For 2 <= n < 2^53, 1 <= d <= 2^53 - 3 and bits < 2^24: the whole value
+// of AsDecimal(ProbableBasePlain(n, d, bits)); from 1 to n - 1 when d < n.
 std::uint64_t ProbableBase(std::uint64_t n, std::uint64_t d, std::uint32_t bits);
 
 }  // namespace velk

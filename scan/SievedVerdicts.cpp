@@ -28,9 +28,7 @@ PrimeVerdicts::Verdict SievedVerdicts::IsPrime(std::uint64_t n) {
   if (n < kProbableStart) return exact_->IsPrime(n) ? Verdict::kPrime : Verdict::kComposite;
   if (!survivors_->IsPrime(n)) return Verdict::kComposite;
   try {
-    return IsPrimeProbable(Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(n))), yield_)
-               ? Verdict::kPrime
-               : Verdict::kComposite;
+    return IsPrimeProbable(n, yield_) ? Verdict::kPrime : Verdict::kComposite;
   } catch (const NumericError&) {
     return Verdict::kGaveUp;
   }

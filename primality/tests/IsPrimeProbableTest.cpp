@@ -1,10 +1,13 @@
 // The randomised primality test, with its generator seeded so that every
 // run draws the same bases. Primes must pass in every call; composites,
-// Carmichael numbers and strong pseudoprimes to small bases must fail.
+// Carmichael numbers and strong pseudoprimes to small bases must fail. Both
+// routes (machine words and the literal hexadecimal text) are held to that,
+// and the machine words to the literal route's answers and draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,7 +43,30 @@ class IsPrimeProbableTest : public ::testing::Test {
   void SetUp() override { SeedProbableGenerator(0x5EED'0001); }
 };
 
-TEST_F(IsPrimeProbableTest, PrimesPassInEveryCall) {
+using ProbableFn = bool (*)(Number, YieldHook);
+
+struct Route {
+  const char* name;
+  ProbableFn test;
+};
+
+const Route kRoutes[] = {
+    {"MachineWords", static_cast<ProbableFn>(&IsPrimeProbable)},
+    {"Literal", &IsPrimeProbablePlain},
+};
+
+void PrintTo(const Route& r, std::ostream* os) {
+  *os << r.name;
+}
+
+// The behaviours both routes must have.
+class ProbableRoute : public ::testing::TestWithParam<Route> {
+ protected:
+  void SetUp() override { SeedProbableGenerator(0x5EED'0001); }
+  bool Test(Number n, YieldHook yield = {}) const { return GetParam().test(n, yield); }
+};
+
+TEST_P(ProbableRoute, PrimesPassInEveryCall) {
   struct Case {
     const char* name;
     Number n;
@@ -62,7 +88,7 @@ TEST_F(IsPrimeProbableTest, PrimesPassInEveryCall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < c.calls; ++i) ASSERT_TRUE(IsPrimeProbable(c.n)) << "call " << i;
+    for (int i = 0; i < c.calls; ++i) ASSERT_TRUE(Test(c.n)) << "call " << i;
   }
 }
 
@@ -73,25 +99,25 @@ TEST_F(IsPrimeProbableTest, OracleNumbersArePrime) {
   EXPECT_TRUE(IsPrimeByFixedBases(9007199254740881ull));
 }
 
-TEST_F(IsPrimeProbableTest, MatchesTrialDivisionOnAWindowAboveTenToTwelve) {
+TEST_P(ProbableRoute, MatchesTrialDivisionOnAWindowAboveTenToTwelve) {
   const std::uint64_t from = 1000000000000ull;
   int primes = 0;
   for (std::uint64_t v = from; v <= from + 6000; ++v) {
     const bool prime = IsPrimeByDivision(v);
     primes += prime ? 1 : 0;
-    ASSERT_EQ(IsPrimeProbable(Dec(v)), prime) << v;
+    ASSERT_EQ(Test(Dec(v)), prime) << v;
   }
   EXPECT_GT(primes, 150);  // about 6000 / ln(10^12)
 }
 
-TEST_F(IsPrimeProbableTest, MatchesFixedBaseTestOnAWindowNearTwoToThe52) {
+TEST_P(ProbableRoute, MatchesFixedBaseTestOnAWindowNearTwoToThe52) {
   const std::uint64_t from = (std::uint64_t{1} << 52) - 3000;
   for (std::uint64_t v = from; v <= from + 6000; ++v) {
-    ASSERT_EQ(IsPrimeProbable(Dec(v)), IsPrimeByFixedBases(v)) << v;
+    ASSERT_EQ(Test(Dec(v)), IsPrimeByFixedBases(v)) << v;
   }
 }
 
-TEST_F(IsPrimeProbableTest, CompositesFailInEveryCall) {
+TEST_P(ProbableRoute, CompositesFailInEveryCall) {
   struct Case {
     const char* name;
     Number n;
@@ -118,48 +144,57 @@ TEST_F(IsPrimeProbableTest, CompositesFailInEveryCall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < 60; ++i) ASSERT_FALSE(IsPrimeProbable(c.n)) << "call " << i;
+    for (int i = 0; i < 60; ++i) ASSERT_FALSE(Test(c.n)) << "call " << i;
   }
 }
 
-TEST_F(IsPrimeProbableTest, OneFailsWithOverflow) {
-  ExpectNumericError(NumericErrorKind::kOverflow, [] { IsPrimeProbable(Dec(1)); });
+TEST_P(ProbableRoute, OneFailsWithOverflow) {
+  ExpectNumericError(NumericErrorKind::kOverflow, [this] { Test(Dec(1)); });
 }
 
 TEST_F(IsPrimeProbableTest, YieldCounts) {
   struct Case {
     const char* name;
     Number n;
-    int yields;
+    int literal;  // IsPrimeProbablePlain
+    int words;    // IsPrimeProbable
   };
-  // 2 and 3 pass every trial with the exponent 1 (no yield inside the
-  // power) and yield four times between trials. 10^12 + 39 has n - 1 = 2d
-  // with d of 39 bits: one power of 38 yields per trial, plus four.
-  // Answers found by division take no power and do not yield.
+  // Literal: 2 and 3 pass every trial with the exponent 1 (no yield inside
+  // the power) and yield four times between trials. 10^12 + 39 has
+  // n - 1 = 2d with d of 39 bits: one power of 38 yields per trial, plus
+  // four. 10^12 + 1 (73 * 137 * 99990001) has n - 1 = 2^12 * d with d of 28
+  // bits: its first trial fails all twelve exponents of 28 to 39 bits,
+  // (27 + ... + 38) + 12 yields. Machine words: one yield per trial but a
+  // fifth that passes. Answers found by division take no power and do not
+  // yield on either route.
   const std::vector<Case> cases = {
-      {"Two", Dec(2), 4},
-      {"Three", Dec(3), 4},
-      {"TenToTwelvePlus39", Dec(1000000000039), 5 * 38 + 4},
-      {"EvenAnsweredAtOnce", Dec(1000000000000), 0},
-      {"MultipleOfThreeAnsweredAtOnce", Dec(1000000000011), 0},
+      {"Two", Dec(2), 4, 4},
+      {"Three", Dec(3), 4, 4},
+      {"TenToTwelvePlus39", Dec(1000000000039), 5 * 38 + 4, 4},
+      {"TenToTwelvePlusOne", Dec(1000000000001), 390 + 12, 1},
+      {"EvenAnsweredAtOnce", Dec(1000000000000), 0, 0},
+      {"MultipleOfThreeAnsweredAtOnce", Dec(1000000000011), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i = 0; i < 20; ++i) {
-      YieldCounter yields;
-      IsPrimeProbable(c.n, yields.Hook());
-      ASSERT_EQ(yields.count(), c.yields);
+      YieldCounter literal;
+      IsPrimeProbablePlain(c.n, literal.Hook());
+      ASSERT_EQ(literal.count(), c.literal);
+      YieldCounter words;
+      IsPrimeProbable(c.n, words.Hook());
+      ASSERT_EQ(words.count(), c.words);
     }
   }
 }
 
-// How many yields a call of 1000000000193 makes depends on how far each
-// base's chain of squarings runs: a fingerprint of the bases drawn.
+// How many yields a literal call of 1000000000193 makes depends on how far
+// each base's chain of squarings runs: a fingerprint of the bases drawn.
 std::vector<int> BaseFingerprint(int calls) {
   std::vector<int> counts;
   for (int i = 0; i < calls; ++i) {
     YieldCounter yields;
-    EXPECT_TRUE(IsPrimeProbable(Dec(1000000000193), yields.Hook()));
+    EXPECT_TRUE(IsPrimeProbablePlain(Dec(1000000000193), yields.Hook()));
     counts.push_back(yields.count());
   }
   return counts;
@@ -174,6 +209,191 @@ TEST_F(IsPrimeProbableTest, ReseedingRepeatsTheBasesAndCallsDrawFreshOnes) {
   bool varied = false;
   for (int v : first) varied = varied || v != first.front();
   EXPECT_TRUE(varied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ProbableRoute, ::testing::ValuesIn(kRoutes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The 24 bits that the next trial would draw, after each of `calls` calls:
+// where the stream stands.
+std::vector<std::uint32_t> DrawTrace(ProbableFn test, Number n, int calls) {
+  std::vector<std::uint32_t> trace;
+  for (int i = 0; i < calls; ++i) {
+    test(n, {});
+    trace.push_back(detail::DrawProbableBits());
+  }
+  return trace;
+}
+
+TEST_F(IsPrimeProbableTest, MachineWordsReseedingRepeatsTheDrawsAndCallsDrawOn) {
+  const ProbableFn words = kRoutes[0].test;
+  SeedProbableGenerator(99);
+  const std::vector<std::uint32_t> first = DrawTrace(words, Dec(1000000000193), 30);
+  SeedProbableGenerator(99);
+  EXPECT_EQ(DrawTrace(words, Dec(1000000000193), 30), first);
+  // Five draws per call of a prime: the literal route stands at the same place.
+  SeedProbableGenerator(99);
+  EXPECT_EQ(DrawTrace(&IsPrimeProbablePlain, Dec(1000000000193), 30), first);
+  bool varied = false;
+  for (const std::uint32_t v : first) varied = varied || v != first.front();
+  EXPECT_TRUE(varied);
+}
+
+// n = p * (2p - 1) with p = 3 mod 4 and both prime: about a quarter of all
+// bases pass a trial, so calls end in every trial, often after trial 1.
+std::vector<std::uint64_t> LiarRich(std::uint64_t fromP, int count) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t p = fromP | 3; static_cast<int>(out.size()) < count; p += 4) {
+    if (IsPrimeByDivision(p) && IsPrimeByDivision(2 * p - 1)) out.push_back(p * (2 * p - 1));
+  }
+  return out;
+}
+
+// Carmichael numbers (6k+1)(12k+1)(18k+1) with all three factors prime.
+std::vector<std::uint64_t> Carmichael(std::uint64_t fromK, int count) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t k = fromK; static_cast<int>(out.size()) < count; ++k) {
+    if (IsPrimeByDivision(6 * k + 1) && IsPrimeByDivision(12 * k + 1) &&
+        IsPrimeByDivision(18 * k + 1)) {
+      out.push_back((6 * k + 1) * (12 * k + 1) * (18 * k + 1));
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint64_t> Primes(std::uint64_t from, int count) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t n = from | 1; static_cast<int>(out.size()) < count; n += 2) {
+    if (IsPrimeByFixedBases(n)) out.push_back(n);
+  }
+  return out;
+}
+
+// What the scan hands the test: numbers with no factor below 2^16.
+std::vector<std::uint64_t> SieveSurvivors(std::uint64_t from, int count) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t n = from | 1; static_cast<int>(out.size()) < count; n += 2) {
+    if (!testing::HasFactorUpTo(n, 65536)) out.push_back(n);
+  }
+  return out;
+}
+
+std::vector<std::uint64_t> Consecutive(std::uint64_t from, std::uint64_t to) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t n = from; n <= to; ++n) out.push_back(n);
+  return out;
+}
+
+struct NumberClass {
+  const char* name;
+  std::vector<std::uint64_t> numbers;
+};
+
+// An answer of one call, or the kind of NumericError it threw.
+std::string Outcome(ProbableFn test, Number n, YieldHook yield = {}) {
+  try {
+    return test(n, yield) ? "prime" : "composite";
+  } catch (const NumericError& e) {
+    return "error " + std::string(testing::KindName(e.Kind()));
+  }
+}
+
+TEST(ProbableRoutes, MachineWordsGiveTheLiteralAnswersFromTheSameDraws) {
+  constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
+  std::mt19937_64 rng(2053);
+  std::vector<std::uint64_t> seededOdd;
+  for (int i = 0; i < 3000; ++i)
+    seededOdd.push_back((1000000000000 + rng() % (kTwoTo53 - 1000000000000)) | 1);
+  const NumberClass classes[] = {
+      {"SmallNumbers", Consecutive(2, 3000)},
+      {"AroundTwoToThe31",
+       Consecutive((std::uint64_t{1} << 31) - 300, (std::uint64_t{1} << 31) + 300)},
+      {"PrimesFromTenToTwelve", Primes(1000000000000, 150)},
+      {"PrimesFrom4e14", Primes(400000000000000, 150)},
+      {"PrimesBelowTwoToThe53", Primes(kTwoTo53 - 20000000, 150)},
+      {"SurvivorsFromTenToTwelve", SieveSurvivors(1000000000000, 400)},
+      {"SurvivorsFrom4e14", SieveSurvivors(400000000000000, 400)},
+      {"SurvivorsBelowTwoToThe53", SieveSurvivors(kTwoTo53 - 20000000, 400)},
+      {"SeededOddFromTenToTwelve", seededOdd},
+      {"LargestBelowTwoToThe53", Consecutive(kTwoTo53 - 600, kTwoTo53 - 1)},
+      {"Carmichael", Carmichael(5000, 40)},
+      {"StrongPseudoprimes", {3215031751, 2152302898747, 3474749660383, 341550071728321}},
+      {"LiarRichNearTenToTwelve", LiarRich(707107, 60)},
+      {"LiarRichBelowTwoToThe53", LiarRich(67000000, 30)},
+  };
+  const ProbableFn words = kRoutes[0].test;
+  int laterTrialEnds = 0;
+  for (const NumberClass& c : classes) {
+    SCOPED_TRACE(c.name);
+    // Three rounds over the class, so that every number meets several bases.
+    for (const std::uint64_t seed : {1u, 2u, 3u}) {
+      SeedProbableGenerator(seed);
+      std::vector<std::string> literal;
+      for (const std::uint64_t n : c.numbers)
+        literal.push_back(Outcome(&IsPrimeProbablePlain, Dec(n)));
+      const std::uint32_t literalNext = detail::DrawProbableBits();
+
+      SeedProbableGenerator(seed);
+      for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+        YieldCounter yields;
+        ASSERT_EQ(Outcome(words, Dec(c.numbers[i]), yields.Hook()), literal[i]) << c.numbers[i];
+        if (literal[i] == "composite" && yields.count() >= 2) ++laterTrialEnds;
+      }
+      EXPECT_EQ(detail::DrawProbableBits(), literalNext) << "the routes drew differently";
+
+      // The scan's integer entry as well.
+      SeedProbableGenerator(seed);
+      for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+        ASSERT_EQ(IsPrimeProbable(c.numbers[i]) ? "prime" : "composite", literal[i])
+            << c.numbers[i];
+      }
+      EXPECT_EQ(detail::DrawProbableBits(), literalNext);
+    }
+  }
+  // Composites that passed trial 1 and failed a later one, whose unused
+  // draws went back: the case where drawing ahead could go wrong.
+  EXPECT_GT(laterTrialEnds, 50);
+}
+
+TEST(ProbableRoutes, NumbersOutsideTheMachineWordsTakeTheLiteralRoute) {
+  struct Case {
+    const char* name;
+    Number n;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"Zero", Dec(0), "error invalid argument"},
+      {"One", Dec(1), "error overflow"},
+      {"Two", Dec(2), "prime"},
+      {"Negative", Number::Int16(-7), "error invalid argument"},
+      // Whatever the literal route makes of it (the scan never asks).
+      {"NotWhole", Dec("1000000000039.5"), nullptr},
+      {"WholeWithScale", Dec("1000000000039.000"), "prime"},
+      {"DoubleBeyondTheDecimalRange", Number::Double(1e30), "error overflow"},
+      {"TwoToThe53", Number::Double(9007199254740992.0), "composite"},
+      {"PrimeAboveTwoToThe53", Dec(9007199254740997), "prime"},
+      {"Int32Prime", Number::Int32(2147483647), "prime"},
+      {"SinglePrime", Number::Single(7919.0f), "prime"},
+      {"MersenneBeyond64Bits", Dec("618970019642690137449562111"), "prime"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeedProbableGenerator(5);
+    const std::string literal = Outcome(&IsPrimeProbablePlain, c.n);
+    if (c.outcome != nullptr) {
+      EXPECT_EQ(literal, c.outcome);
+    }
+    const std::uint32_t literalNext = detail::DrawProbableBits();
+    SeedProbableGenerator(5);
+    EXPECT_EQ(Outcome(kRoutes[0].test, c.n), literal);
+    EXPECT_EQ(detail::DrawProbableBits(), literalNext);
+  }
+  // The integer entry below 3 and from 2^53 on.
+  EXPECT_EQ(Outcome([](Number, YieldHook) { return IsPrimeProbable(std::uint64_t{1}); }, Dec(1)),
+            "error overflow");
+  EXPECT_TRUE(IsPrimeProbable(std::uint64_t{2}));
+  EXPECT_TRUE(IsPrimeProbable(std::uint64_t{9007199254740997}));
+  EXPECT_FALSE(IsPrimeProbable(std::uint64_t{9007199254740993}));  // 3 * 107 * 28059810762433
 }
 
 TEST(SplitOddPart, MachineWordMatchesDecimalHalvings) {
