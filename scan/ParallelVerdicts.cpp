@@ -1,0 +1,265 @@
+#include "scan/ParallelVerdicts.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "number/Decimal.h"
+#include "number/Number.h"
+#include "number/NumericError.h"
+#include "primality/IsPrimeProbable.h"
+#include "primality/PrimeSieve.h"
+#include "scan/StepNumber.h"
+
+namespace velk {
+namespace {
+
+constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
+// The survivor sieve strikes the primes below 2^16, as the single-threaded loop's.
+constexpr std::uint64_t kStrikeLimit = 65536;
+constexpr auto kWaitSlice = std::chrono::milliseconds(4);
+
+std::uint64_t SplitMix(std::uint64_t x) noexcept {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+bool IsSquare(std::uint64_t n) noexcept {
+  const std::uint64_t r = IntegerSqrt(n);
+  return r * r == n;
+}
+
+// One worker's deciders: its own sieves (made when first needed, then
+// queried in ascending order, jumping ahead from block to block) and its
+// thread's generator.
+class BlockDecider {
+ public:
+  BlockDecider(std::uint64_t first, std::uint64_t last, const ScanThreads& options)
+      : first_(first), last_(last), options_(options) {}
+
+  // The segments of [lo, hi], all in one zone.
+  void Decide(std::uint64_t lo, std::uint64_t hi, std::vector<VerdictSegment>& out) {
+    out.clear();
+    const bool probable = lo >= kProbableStart;
+    std::uint64_t root = IntegerSqrt(lo);
+    if (root * root < lo) ++root;
+    std::uint64_t square = root * root;  // the smallest square >= p
+    std::uint64_t p = lo;
+    while (p <= hi) {
+      if (p == square || IsSquare(p - 1)) {
+        const bool atSquare = p == square;
+        if (atSquare) {
+          ++root;
+          square = root * root;
+        }
+        Single(p, probable, atSquare, out);
+        ++p;
+        continue;
+      }
+      const std::uint64_t checkpointEnd = (p / options_.checkpoint + 1) * options_.checkpoint - 1;
+      const std::uint64_t end = std::min({hi, square - 1, checkpointEnd});
+      if (probable) {
+        Run(p, end, out);
+      } else {
+        out.push_back({p, end, Exact().CountPrimes(p, end), false});
+      }
+      p = end + 1;
+    }
+  }
+
+ private:
+  PrimeSieve& Exact() {
+    if (!exact_) exact_.emplace(first_, std::min(last_, kProbableStart - 1));
+    return *exact_;
+  }
+  PrimeSieve& Survivors() {
+    if (!survivors_) survivors_.emplace(std::max(first_, kProbableStart), last_, kStrikeLimit);
+    return *survivors_;
+  }
+
+  // The randomised test's verdict; nullopt when it gave up.
+  std::optional<bool> Probable(std::uint64_t n) {
+    if (options_.seed != 0) SeedProbableGenerator(SplitMix(options_.seed ^ SplitMix(n)));
+    try {
+      return IsPrimeProbable(Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(n))));
+    } catch (const NumericError&) {
+      return std::nullopt;
+    }
+  }
+
+  // A square or the number after one. The single-threaded loop asks the
+  // randomised test about a square without the survivor sieve.
+  void Single(std::uint64_t n, bool probable, bool square, std::vector<VerdictSegment>& out) {
+    if (!probable) {
+      out.push_back({n, n, Exact().IsPrime(n) ? 1u : 0u, false});
+      return;
+    }
+    const bool survivor = Survivors().IsPrime(n);
+    std::optional<bool> verdict = false;
+    if (square || survivor) verdict = Probable(n);
+    out.push_back({n, n, verdict.value_or(false) ? 1u : 0u, !verdict.has_value()});
+  }
+
+  // Plain numbers from 10^12: a number that gives up ends the run and is
+  // a segment of its own.
+  void Run(std::uint64_t a, std::uint64_t b, std::vector<VerdictSegment>& out) {
+    std::uint64_t start = a;
+    std::uint64_t primes = 0;
+    for (std::uint64_t n = a; n <= b; ++n) {
+      if (!Survivors().IsPrime(n)) continue;
+      const std::optional<bool> verdict = Probable(n);
+      if (verdict.has_value()) {
+        primes += *verdict ? 1 : 0;
+        continue;
+      }
+      if (n > start) out.push_back({start, n - 1, primes, false});
+      out.push_back({n, n, 0, true});
+      start = n + 1;
+      primes = 0;
+    }
+    if (start <= b) out.push_back({start, b, primes, false});
+  }
+
+  const std::uint64_t first_;
+  const std::uint64_t last_;
+  const ScanThreads& options_;
+  std::optional<PrimeSieve> exact_;
+  std::optional<PrimeSieve> survivors_;
+};
+
+}  // namespace
+
+unsigned AllCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
+                                   const ScanThreads& options)
+    : first_(first), last_(last), options_(options), nextLow_(first), position_(first) {
+  const unsigned workers = std::clamp(options.count, 1u, kMaxWorkers);
+  // Enough slots that every worker has a block in hand and one waiting.
+  slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));
+  threads_.reserve(workers);
+  try {
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { WorkerLoop(); });
+  } catch (...) {
+    Shutdown();
+    throw;
+  }
+}
+
+ParallelVerdicts::~ParallelVerdicts() {
+  Shutdown();
+}
+
+void ParallelVerdicts::Shutdown() noexcept {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  workAvailable_.notify_all();
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+  threads_.clear();
+}
+
+bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* seq,
+                             std::uint64_t* lo, std::uint64_t* hi) {
+  workAvailable_.wait(lock, [this] {
+    return stopping_ || nextLow_ > last_ || nextSeq_ < freedSeq_ + slots_.size();
+  });
+  if (stopping_ || nextLow_ > last_) return false;
+  *seq = nextSeq_++;
+  *lo = nextLow_;
+  const bool probable = *lo >= kProbableStart;
+  const std::uint64_t size = probable ? options_.probableBlock : options_.exactBlock;
+  std::uint64_t end = last_;
+  if (last_ - *lo >= size) end = *lo + size - 1;
+  if (!probable) end = std::min(end, kProbableStart - 1);  // one zone per block
+  *hi = end;
+  nextLow_ = end + 1;
+  Slot& slot = slots_[*seq % slots_.size()];
+  slot.seq = *seq;
+  slot.ready = false;
+  slot.error = nullptr;
+  return true;
+}
+
+void ParallelVerdicts::WorkerLoop() {
+  // The sieves live as long as the thread; their memory is freed with it.
+  std::unique_ptr<BlockDecider> decider;
+  std::vector<VerdictSegment> segments;
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::uint64_t seq = 0;
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+  while (Claim(lock, &seq, &lo, &hi)) {
+    Slot& slot = slots_[seq % slots_.size()];
+    // The slot's vector is swapped out so that the work is done unlocked.
+    segments.swap(slot.segments);
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      if (!decider) decider = std::make_unique<BlockDecider>(first_, last_, options_);
+      decider->Decide(lo, hi, segments);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    segments.swap(slot.segments);
+    slot.error = error;
+    slot.ready = true;
+    blockReady_.notify_all();
+  }
+}
+
+bool ParallelVerdicts::Next(VerdictSegment* segment, const std::function<bool()>& keepWaiting) {
+  if (position_ > last_) return false;
+  if (reading_ == nullptr) {
+    const Slot& slot = slots_[readSeq_ % slots_.size()];
+    std::unique_lock<std::mutex> lock(mutex_);
+    // keepWaiting runs by the clock, however often other blocks get ready.
+    auto due = std::chrono::steady_clock::now() + kWaitSlice;
+    while (!(slot.seq == readSeq_ && slot.ready)) {
+      blockReady_.wait_until(lock, due);
+      if (slot.seq == readSeq_ && slot.ready) break;
+      if (std::chrono::steady_clock::now() < due) continue;
+      lock.unlock();
+      const bool wait = keepWaiting();
+      lock.lock();
+      if (!wait) return false;
+      due = std::chrono::steady_clock::now() + kWaitSlice;
+    }
+    if (slot.error) std::rethrow_exception(slot.error);
+    reading_ = &slot;
+    readPos_ = 0;
+  }
+  *segment = reading_->segments[readPos_++];
+  position_ = segment->last + 1;
+  if (readPos_ == reading_->segments.size()) {
+    // The block is used up: its slot may take the block one ring ahead.
+    reading_ = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      freedSeq_ = ++readSeq_;
+    }
+    workAvailable_.notify_all();
+  }
+  return true;
+}
+
+}  // namespace velk

@@ -1,0 +1,29 @@
+// ScanThreads: how many threads a pass uses to decide primality ahead of the
+// driver, and the knobs of that look-ahead. One thread (the default) keeps
+// the driver on its own sieve, in today's order of work.
+#pragma once
+
+#include <cstdint>
+
+namespace velk {
+
+struct ScanThreads {
+  // Worker threads beside the driver; 1: none, the driver decides alone.
+  unsigned count = 1;
+  // 0: each worker's randomised test draws on its thread's generator,
+  // seeded from the clock. Otherwise every number's bases come from this
+  // seed and the number alone, so the verdicts do not depend on the
+  // number of threads, the blocks or pauses (for tests).
+  std::uint64_t seed = 0;
+  // Numbers per block of look-ahead below and from 10^12, and the spacing
+  // of the counts inside a block. Small values are for tests.
+  std::uint64_t exactBlock = std::uint64_t{1} << 22;
+  std::uint64_t probableBlock = std::uint64_t{1} << 18;
+  std::uint64_t checkpoint = std::uint64_t{1} << 16;
+};
+
+// The processors this process may run on (its affinity mask, which a
+// scheduler such as Slurm or taskset narrows), at least 1.
+unsigned AllCores();
+
+}  // namespace velk
