@@ -30,6 +30,10 @@ std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last)
 
   const auto kExactEnd = static_cast<std::uint64_t>(kProbableFrom) - 1;
   std::uint64_t c = first;
+  if (ahead_ != nullptr) {
+    if (auto r = RunAhead(c, last)) return r;
+    c = last + 1;
+  }
   if (c <= kExactEnd) {
     const std::uint64_t top = std::min(last, kExactEnd);
     if (auto r = RunExact(c, top)) return r;
@@ -106,7 +110,7 @@ void FastLoop::AtIntervalStart(std::uint64_t c) {
 // Counts c when prime. False when the randomised test gave up: the literal
 // step ends there, before its selection and repaint.
 bool FastLoop::CountVerdict(std::uint64_t c) {
-  switch (verdicts_.IsPrime(c)) {
+  switch (verdicts_->IsPrime(c)) {
     case PrimeVerdicts::Verdict::kPrime:
       ++count_;
       return true;
@@ -145,7 +149,7 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
     std::uint64_t runEnd = std::min(event - 1, top);
     const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
     runEnd = std::min(runEnd, c + left - 1);
-    count_ += verdicts_.CountPrimes(c, runEnd);
+    count_ += verdicts_->CountPrimes(c, runEnd);
     window_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
     Complete();
     window_.SkipYields(static_cast<int>(runEnd - c));
@@ -174,6 +178,60 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
       if (CountVerdict(c)) Complete();
     }
     if (auto r = AfterStep(c)) return r;
+  }
+  return std::nullopt;
+}
+
+// With verdicts decided ahead on worker threads the steps make no yields
+// of their own, so from 10^12 too the numbers between two events are a
+// run, here one segment. While the next segment is not decided the window
+// keeps handling its events; a stop seen then takes effect after the last
+// number stepped, c - 1.
+std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last) {
+  const auto keepWaiting = [this] {
+    window_.SkipYields(window_.YieldsLeft() - 1);
+    window_.Yield();  // reaches ProcessEvents
+    return !state_.StopRequested;
+  };
+  const auto probableStart = static_cast<std::uint64_t>(kProbableFrom);
+  VerdictSegment s;
+  while (c <= last) {
+    if (!ahead_->Next(&s, keepWaiting)) {
+      StoreCount();
+      return StoppedAt(state_, static_cast<double>(c - 1));
+    }
+    // Squares and the numbers after them are segments of their own.
+    if (c == square_) {
+      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+      const bool probable = c >= probableStart;
+      const StepResult result =
+          AtSquare(c, probable ? AfterSquare::kAskVerdict : AfterSquare::kComplete);
+      if (result.outcome == StepOutcome::kWriteFailed) {
+        StoreCount();
+        return WriteFailedAt(state_, static_cast<double>(c), result.writeError);
+      }
+      if (probable && result.outcome == StepOutcome::kDone && !s.abandoned) {
+        count_ += s.primes;
+        Complete();
+      }
+    } else if (c == intervalStart_) {
+      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+      AtIntervalStart(c);
+      if (!s.abandoned) {
+        count_ += s.primes;
+        Complete();
+      }
+    } else {
+      // A number whose test gave up is a segment of its own: its step ends
+      // before the selection and repaint.
+      if (!s.abandoned) count_ += s.primes;
+      window_.SetCurrent(static_cast<double>(s.last), state_.StatusTail, state_.StatusVersion);
+      if (!s.abandoned) Complete();
+      const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
+      window_.SkipYields(static_cast<int>(std::min(s.last - c, left - 1)));
+    }
+    if (auto r = AfterStep(s.last)) return r;
+    c = s.last + 1;
   }
   return std::nullopt;
 }

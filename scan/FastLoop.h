@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "scan/ParallelVerdicts.h"
 #include "scan/PassResult.h"
 #include "scan/PrimeVerdicts.h"
 #include "scan/ScanState.h"
@@ -19,7 +20,10 @@ namespace velk {
 class FastLoop {
  public:
   FastLoop(ScanState& state, ScanWindow& window, PrimeVerdicts& verdicts)
-      : state_(state), window_(window), verdicts_(verdicts) {}
+      : state_(state), window_(window), verdicts_(&verdicts) {}
+  // The same steps on verdicts decided ahead by worker threads.
+  FastLoop(ScanState& state, ScanWindow& window, ParallelVerdicts& ahead)
+      : state_(state), window_(window), ahead_(&ahead) {}
 
   // Steps the integers first..last (2 <= first, last below 2^53). nullopt:
   // the end was reached (PrimeCount stored); else how the pass ended.
@@ -41,10 +45,12 @@ class FastLoop {
   bool CountVerdict(std::uint64_t c);
   std::optional<PassResult> RunExact(std::uint64_t c, std::uint64_t top);
   std::optional<PassResult> RunProbable(std::uint64_t c, std::uint64_t last);
+  std::optional<PassResult> RunAhead(std::uint64_t c, std::uint64_t last);
 
   ScanState& state_;
   ScanWindow& window_;
-  PrimeVerdicts& verdicts_;
+  PrimeVerdicts* verdicts_ = nullptr;
+  ParallelVerdicts* ahead_ = nullptr;
   std::uint64_t count_ = 0;  // PrimeCount as an integer; StoreCount writes it back
   std::uint64_t root_ = 0;
   std::uint64_t square_ = 0;         // the next square, root_ * root_

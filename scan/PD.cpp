@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "number/NumberText.h"
@@ -18,6 +19,7 @@
 #include "scan/FastLoop.h"
 #include "scan/FileExists.h"
 #include "scan/ListCut.h"
+#include "scan/ParallelVerdicts.h"
 #include "scan/SievedVerdicts.h"
 #include "scan/StepNumber.h"
 
@@ -187,9 +189,22 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, Range ra
     if (counter <= range.end) {
       const auto first = static_cast<std::uint64_t>(counter);
       const auto last = static_cast<std::uint64_t>(std::floor(range.end));
-      SievedVerdicts verdicts(first, last, window.AsYieldHook());
-      FastLoop loop(state, window, verdicts);
-      if (auto r = loop.Run(first, last)) return *r;
+      std::optional<ParallelVerdicts> ahead;
+      if (state.Threads.count > 1) {
+        try {
+          ahead.emplace(first, last, state.Threads);
+        } catch (const std::system_error&) {
+          // No threads to be had: the pass decides alone, as with one thread.
+        }
+      }
+      if (ahead) {
+        FastLoop loop(state, window, *ahead);
+        if (auto r = loop.Run(first, last)) return *r;
+      } else {
+        SievedVerdicts verdicts(first, last, window.AsYieldHook());
+        FastLoop loop(state, window, verdicts);
+        if (auto r = loop.Run(first, last)) return *r;
+      }
     }
   } else {
     if (auto r = RunPlain(state, window, counter, range.end)) return *r;

@@ -53,12 +53,11 @@ class BlockDecider {
     std::uint64_t p = lo;
     while (p <= hi) {
       if (p == square || IsSquare(p - 1)) {
-        const bool atSquare = p == square;
-        if (atSquare) {
+        if (p == square) {
           ++root;
           square = root * root;
         }
-        Single(p, probable, atSquare, out);
+        Single(p, probable, out);
         ++p;
         continue;
       }
@@ -93,16 +92,14 @@ class BlockDecider {
     }
   }
 
-  // A square or the number after one. The single-threaded loop asks the
-  // randomised test about a square without the survivor sieve.
-  void Single(std::uint64_t n, bool probable, bool square, std::vector<VerdictSegment>& out) {
+  // A square or the number after one.
+  void Single(std::uint64_t n, bool probable, std::vector<VerdictSegment>& out) {
     if (!probable) {
       out.push_back({n, n, Exact().IsPrime(n) ? 1u : 0u, false});
       return;
     }
-    const bool survivor = Survivors().IsPrime(n);
     std::optional<bool> verdict = false;
-    if (square || survivor) verdict = Probable(n);
+    if (Survivors().IsPrime(n)) verdict = Probable(n);
     out.push_back({n, n, verdict.value_or(false) ? 1u : 0u, !verdict.has_value()});
   }
 
@@ -223,7 +220,8 @@ void ParallelVerdicts::WorkerLoop() {
     segments.swap(slot.segments);
     slot.error = error;
     slot.ready = true;
-    blockReady_.notify_all();
+    // Only the block the driver reads next can end its wait.
+    if (seq == freedSeq_) blockReady_.notify_one();
   }
 }
 
@@ -257,7 +255,7 @@ bool ParallelVerdicts::Next(VerdictSegment* segment, const std::function<bool()>
       std::lock_guard<std::mutex> lock(mutex_);
       freedSeq_ = ++readSeq_;
     }
-    workAvailable_.notify_all();
+    workAvailable_.notify_one();  // one slot, one claim
   }
   return true;
 }

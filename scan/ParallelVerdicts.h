@@ -11,8 +11,8 @@
 // ring bounds the look-ahead (and the memory) whatever the thread count.
 //
 // Below 10^12 the verdicts are the exact sieve's; from 10^12 a number
-// struck by the small primes is composite, every other number (and every
-// square) is asked of IsPrimeProbable, as in the single-threaded loop.
+// struck by the small primes is composite and every other number is asked
+// of IsPrimeProbable, as SievedVerdicts does.
 #pragma once
 
 #include <condition_variable>

@@ -110,8 +110,7 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
 
   auto refuse = [&](std::uint64_t lineNo, const std::string& why) {
     *error = "the results file " + path + " does not belong to a run from " + fromText + " to " +
-             toText + ": line " + std::to_string(lineNo) + " " + why +
-             "; it is left as it is";
+             toText + ": line " + std::to_string(lineNo) + " " + why + "; it is left as it is";
     return std::nullopt;
   };
 
@@ -136,11 +135,11 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
         !ParseWhole(columns[1], &length)) {
       return refuse(lineNo, "is not a report line");
     }
-    if (square != expected || length != expected - begin ||
-        static_cast<double>(square) > last) {
-      return refuse(lineNo, "reports the square " + std::string(columns[0]) + " where the run reports " +
+    if (square != expected || length != expected - begin || static_cast<double>(square) > last) {
+      return refuse(lineNo, "reports the square " + std::string(columns[0]) +
+                                " where the run reports " +
                                 (static_cast<double>(expected) > last ? std::string("nothing more")
-                                                                     : std::to_string(expected)));
+                                                                      : std::to_string(expected)));
     }
     ++point.lines;
     point.previousSquare = begin;
@@ -172,9 +171,10 @@ int PrepareResume(ScanState& state, const std::string& path, const ResumePoint& 
   state.ResumeAt = Number::Double(square);
   state.LastSquare = Number::Double(square);
   state.PrimeCount = Number::Int16(0);
-  state.StatusTail = Trim(SignedNumberText(Number::Double(static_cast<double>(point.previousSquare)))) +
-                     " - " + Trim(SignedNumberText(Number::Double(square))) + ": " +
-                     Trim(SignedNumberText(Number::Double(square - static_cast<double>(point.previousSquare))));
+  state.StatusTail =
+      Trim(SignedNumberText(Number::Double(static_cast<double>(point.previousSquare)))) + " - " +
+      Trim(SignedNumberText(Number::Double(square))) + ": " +
+      Trim(SignedNumberText(Number::Double(square - static_cast<double>(point.previousSquare))));
   ++state.StatusVersion;
   // With saving on, a pending stop marks a resume whose file is open.
   state.StopRequested = true;

@@ -19,8 +19,8 @@ struct ResumePoint {
   bool fresh = true;            // no complete line: start a fresh pass
   std::uint64_t keepBytes = 0;  // the bytes of the complete lines
   std::uint64_t lines = 0;
-  std::uint64_t lastSquare = 0;     // the square of the last complete line
-  std::uint64_t previousSquare = 0; // where its interval began
+  std::uint64_t lastSquare = 0;      // the square of the last complete line
+  std::uint64_t previousSquare = 0;  // where its interval began
 };
 
 // Reads the results file at `path` (a missing file is a fresh start). A

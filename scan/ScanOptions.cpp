@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/SquareParts.h"
 #include "scan/VelkVersion.h"
 
 namespace velk {
@@ -86,6 +87,42 @@ const OptionRow kRows[] = {
        } else {
          return "unknown format '" + std::string(value) + "' (text, csv or jsonl)";
        }
+       return std::string();
+     }},
+    {"threads", 'j', "N",
+     "threads that decide primality ahead of the scan (default: all cores; 1: none); the "
+     "output is the same for every N",
+     [](ParsedCommandLine& p, const char* v) {
+       std::uint64_t n = 0;
+       std::uint64_t one = 1;
+       if (!ParsePartText(std::string("1/") + v, &one, &n) || n > 4096) {
+         return std::string("--threads needs a whole number from 1 to 4096");
+       }
+       p.options.threads = static_cast<unsigned>(n);
+       return std::string();
+     }},
+    {"part", 0, "K/N",
+     "scan only the K-th of N pieces of the range, cut at perfect squares; the N results "
+     "files concatenated in order are the one of the whole range",
+     [](ParsedCommandLine& p, const char* v) {
+       if (!ParsePartText(v, &p.options.partK, &p.options.partN)) {
+         return std::string("--part needs K/N with 1 <= K <= N, such as 3/8");
+       }
+       return std::string();
+     }},
+    {"plan", 0, "N", "print the N pieces of --part, one 'FROM TO' per line, and exit",
+     [](ParsedCommandLine& p, const char* v) {
+       std::uint64_t one = 1;
+       if (!ParsePartText(std::string("1/") + v, &one, &p.options.plan)) {
+         return std::string("--plan needs a whole number of pieces, at least 1");
+       }
+       return std::string();
+     }},
+    {"resume", 0, nullptr,
+     "continue the results file that a stopped, killed or failed run of the same range "
+     "left in DIR (a fresh run when there is none)",
+     [](ParsedCommandLine& p, const char*) {
+       p.options.resume = true;
        return std::string();
      }},
     {"help", 'h', nullptr, "show this help and exit",

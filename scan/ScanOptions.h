@@ -4,6 +4,7 @@
 // text and what it sets here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace velk {
@@ -24,6 +25,11 @@ struct ScanOptions {
   bool quiet = false;  // no report lines on stdout
   ProgressMode progress = ProgressMode::kAuto;
   OutputFormat format = OutputFormat::kText;
+  unsigned threads = 0;     // 0: all cores
+  std::uint64_t partK = 0;  // --part K/N: scan only the K-th piece (0: the whole range)
+  std::uint64_t partN = 0;
+  std::uint64_t plan = 0;  // --plan N: print the N pieces instead of scanning
+  bool resume = false;     // continue the results file of an interrupted run
 };
 
 struct ParsedCommandLine {

@@ -7,6 +7,7 @@
 
 #include "number/Number.h"
 #include "scan/ResultsFile.h"
+#include "scan/ScanThreads.h"
 
 namespace velk {
 
@@ -35,6 +36,9 @@ struct ScanState {
   // True while PD is running (also while it is suspended inside a yield), so
   // that a second pass is never started nested inside the first.
   bool PassRunning = false;
+
+  // Threads that decide primality ahead of the pass (1: the pass alone).
+  ScanThreads Threads;
 };
 
 }  // namespace velk

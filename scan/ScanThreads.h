@@ -17,7 +17,7 @@ struct ScanThreads {
   std::uint64_t seed = 0;
   // Numbers per block of look-ahead below and from 10^12, and the spacing
   // of the counts inside a block. Small values are for tests.
-  std::uint64_t exactBlock = std::uint64_t{1} << 22;
+  std::uint64_t exactBlock = std::uint64_t{1} << 25;
   std::uint64_t probableBlock = std::uint64_t{1} << 18;
   std::uint64_t checkpoint = std::uint64_t{1} << 16;
 };

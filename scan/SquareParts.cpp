@@ -31,8 +31,8 @@ bool ParsePartText(const std::string& text, std::uint64_t* k, std::uint64_t* n) 
 }
 
 std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
-                                                   const std::string& toText,
-                                                   std::uint64_t count, std::string* error) {
+                                                   const std::string& toText, std::uint64_t count,
+                                                   std::string* error) {
   double from = 0;
   double to = 0;
   try {
@@ -71,13 +71,15 @@ std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
     if (target > 4) {
       root = IntegerSqrt(static_cast<std::uint64_t>(target));
       const std::uint64_t up = root + 1;
-      if (up * up - static_cast<std::uint64_t>(target) < static_cast<std::uint64_t>(target) - root * root) {
+      if (up * up - static_cast<std::uint64_t>(target) <
+          static_cast<std::uint64_t>(target) - root * root) {
         root = up;
       }
     }
     auto square = static_cast<std::int64_t>(root * root);
     if (square <= previous) {
-      const std::uint64_t above = previous < 4 ? 2 : IntegerSqrt(static_cast<std::uint64_t>(previous)) + 1;
+      const std::uint64_t above =
+          previous < 4 ? 2 : IntegerSqrt(static_cast<std::uint64_t>(previous)) + 1;
       square = static_cast<std::int64_t>(above * above);
     }
     if (square >= last) {

@@ -23,8 +23,8 @@ struct RangePiece {
 // a first number that is not whole, a range beyond what a pass can scan,
 // and a range with fewer than count - 1 squares strictly inside it.
 std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
-                                                   const std::string& toText,
-                                                   std::uint64_t count, std::string* error);
+                                                   const std::string& toText, std::uint64_t count,
+                                                   std::string* error);
 
 // "K/N" with 1 <= K <= N: false on anything else.
 bool ParsePartText(const std::string& text, std::uint64_t* k, std::uint64_t* n);

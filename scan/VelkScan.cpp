@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "number/NumberText.h"
@@ -23,8 +24,10 @@
 #include "scan/ProgressBar.h"
 #include "scan/RangeWarnings.h"
 #include "scan/ReportPrinter.h"
+#include "scan/ResumePoint.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanState.h"
+#include "scan/SquareParts.h"
 
 namespace {
 
@@ -48,7 +51,60 @@ bool ShowProgress(velk::ProgressMode mode) {
   return ::isatty(STDERR_FILENO) == 1;
 }
 
-int Scan(const velk::ScanOptions& options) {
+// --plan prints the pieces; --part narrows the range to one of them.
+// nullopt: go on scanning; else the exit status.
+std::optional<int> PlanOrPart(velk::ScanOptions& options) {
+  if (options.plan == 0 && options.partN == 0) return std::nullopt;
+  std::string error;
+  const auto pieces = velk::SquareParts(options.from, options.to,
+                                        options.plan > 0 ? options.plan : options.partN, &error);
+  if (!pieces) {
+    std::fprintf(stderr, "velk-scan: %s\n", error.c_str());
+    return 1;
+  }
+  if (options.plan > 0) {
+    std::string text;
+    for (const velk::RangePiece& piece : *pieces) text += piece.from + " " + piece.to + "\n";
+    return PrintAndExit(text);
+  }
+  options.from = (*pieces)[options.partK - 1].from;
+  options.to = (*pieces)[options.partK - 1].to;
+  return std::nullopt;
+}
+
+// --resume: takes over the results file of an interrupted run of the same
+// range. nullopt: go on scanning; else the exit status.
+std::optional<int> Resume(const velk::ScanOptions& options, velk::ScanState& state) {
+  if (!options.resume) return std::nullopt;
+  if (!options.save) {
+    std::fprintf(stderr, "velk-scan: --resume continues the results file; it needs saving on\n%s\n",
+                 velk::kTryHelp);
+    return 2;
+  }
+  // A first number that cannot name a file in DIR is refused by PD itself.
+  if (options.from.find('/') != std::string::npos ||
+      options.from.find('\0') != std::string::npos || options.from == "." ||
+      options.from == "..") {
+    return std::nullopt;
+  }
+  const std::string path = options.dir + "/PSQP-" + options.from + ".txt";
+  std::string error;
+  const auto point = velk::ReadResumePoint(path, options.from, options.to, &error);
+  if (!point) {
+    std::fprintf(stderr, "velk-scan: %s\n", error.c_str());
+    return 1;
+  }
+  if (point->fresh) return std::nullopt;
+  if (const int err = velk::PrepareResume(state, path, *point); err != 0) {
+    std::fprintf(stderr, "velk-scan: could not continue the results file %s: %s\n", path.c_str(),
+                 std::strerror(err));
+    return 1;
+  }
+  return std::nullopt;
+}
+
+int Scan(velk::ScanOptions options) {
+  if (const auto status = PlanOrPart(options)) return *status;
   for (const std::string& warning : velk::RangeWarnings(options.from, options.to)) {
     std::fprintf(stderr, "velk-scan: warning: %s\n", warning.c_str());
   }
@@ -61,6 +117,8 @@ int Scan(const velk::ScanOptions& options) {
 
   velk::ScanState state;
   state.SaveToFile = options.save;
+  state.Threads.count = options.threads > 0 ? options.threads : velk::AllCores();
+  if (const auto status = Resume(options, state)) return *status;
   velk::HeadlessWindow window;
   window.SetFromText(options.from);
   window.SetToText(options.to);
@@ -113,8 +171,8 @@ int Scan(const velk::ScanOptions& options) {
       std::fprintf(stderr,
                    "velk-scan: could not write to the results file %s: %s\n"
                    "velk-scan: the file holds only whole lines, up to the last one written; "
-                   "make room (or raise the file size limit) and run the same command again, "
-                   "which writes the file anew from the start\n",
+                   "make room (or raise the file size limit) and run the same command again "
+                   "with --resume, which continues after the last whole line\n",
                    state.FileNo.Path().c_str(), std::strerror(result.error));
       return 1;
   }

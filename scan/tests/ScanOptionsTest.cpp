@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"TextAsTyped", {"--from", " 12abc"}, " 12abc", "100000000", "."},
         ValueCase{"EmptyFrom", {"--from="}, "", "100000000", "."},
         ValueCase{"EqualsInValue", {"--dir=a=b"}, "1", "100000000", "a=b"},
-        ValueCase{"Abbreviated", {"--fr", "5", "--t=6"}, "5", "6", "."},
+        ValueCase{"Abbreviated", {"--fr", "5", "--to=6"}, "5", "6", "."},
         ValueCase{"LastWins", {"--to", "5", "--to", "6"}, "1", "6", "."},
         ValueCase{"DoubleDashEnds", {"--to", "5", "--"}, "1", "5", "."}),
     [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });

@@ -1,0 +1,170 @@
+// PD with worker threads deciding primality ahead against PD on one thread:
+// every line, status text, selection, file byte and state field agrees for
+// every thread count, also with pauses, and the prime counts of the lines
+// are primesieve's. From 10^12 the randomised test decides, with seeded
+// bases on every thread (so a run is reproducible); a composite that passes
+// its five trials would make a line differ from the exact count, and the
+// oracle check would say so.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <primesieve.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "number/NumberText.h"
+#include "primality/IsPrimeProbable.h"
+#include "scan/tests/ScanTestSupport.h"
+#include "testing/ScanStateText.h"
+
+namespace velk {
+namespace {
+
+using testing::ReadFile;
+using testing::ScanRun;
+using testing::TempFolder;
+
+constexpr std::uint64_t kSeed = 20261222;
+
+struct PassCase {
+  const char* name;
+  const char* from;
+  const char* to;
+  // A run resumed in the middle of an interval (0: a fresh start): ResumeAt,
+  // LastSquare and PrimeCount as a pause would have left them.
+  double resumeAt = 0;
+  double lastSquare = 0;
+  int primeCount = 0;
+  // Small blocks make many of them, and many block boundaries.
+  std::uint64_t block = 1 << 14;
+  std::uint64_t checkpoint = 1000;
+};
+
+const PassCase kCases[] = {
+    {"OneToThreeMillion", "1", "3000000"},
+    {"FromAnEvenNonSquare", "1000", "2000000", 0, 0, 0, 7777, 333},
+    {"FromAnOddNonSquare", "999", "1500000", 0, 0, 0, 100000, 65536},
+    {"FromASquare", "1002001", "1500000"},
+    {"AcrossTenToTwelve", "999998000001", "1000002500000", 0, 0, 0, 40000, 5000},
+    // Squares lie 6 * 10^7 apart here: a run resumed shortly before one
+    // (31622777^2), its interval opened at 31622776^2.
+    {"AboveTenToFifteen", "1000000000000000", "1000000025291729", 1000000025191729.0 - 120000,
+     999999961946176.0, 1234, 9000, 2000},
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+struct Outcome {
+  std::vector<std::string> lines;
+  std::string file;
+  std::string current;
+  std::vector<int> selected;
+  std::string state;
+  std::vector<int> ends;
+};
+
+Outcome RunPass(const PassCase& c, unsigned threads, int yieldEvery,
+                const std::vector<double>& stops = {}) {
+  SeedProbableGenerator(kSeed);
+  TempFolder folder;
+  ScanRun run(c.from, c.to, folder.Path(), true, yieldEvery);
+  run.stopsAt = stops;
+  run.state.Threads.count = threads;
+  run.state.Threads.seed = kSeed;
+  run.state.Threads.exactBlock = run.state.Threads.probableBlock = c.block;
+  run.state.Threads.checkpoint = c.checkpoint;
+  if (c.resumeAt != 0) {
+    run.state.ResumeAt = Number::Double(c.resumeAt);
+    run.state.LastSquare = Number::Double(c.lastSquare);
+    run.state.PrimeCount = Number::Int16(static_cast<std::int16_t>(c.primeCount));
+    run.state.StopRequested = true;
+  }
+  run.ToEnd(ScanPath::kFast);
+  Outcome o;
+  o.lines = run.window.Lines();
+  o.file = ReadFile(folder.File(std::string("PSQP-") + c.from + ".txt"));
+  o.current = run.window.CurrentText();
+  o.selected = run.window.SelectedPositions();
+  o.state = testing::DescribeState(run.state);
+  for (const auto& r : run.results) o.ends.push_back(static_cast<int>(r.end));
+  return o;
+}
+
+// The Prime Count column against primesieve: the primes strictly between
+// the line's square and the one before it (the interval's start).
+void ExpectExactCounts(const PassCase& c, const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::istringstream in(lines[i]);
+    std::uint64_t square = 0, length = 0, primes = 0;
+    char comma = 0;
+    in >> square >> comma >> length >> comma >> primes;
+    const std::uint64_t begin = square - length;
+    std::uint64_t expected = primesieve::count_primes(begin + 1, square - 1);
+    if (i == 0 && c.resumeAt != 0) {
+      // Counted before the resume point by the pause that left it.
+      expected = c.primeCount +
+                 primesieve::count_primes(static_cast<std::uint64_t>(c.resumeAt) + 1, square - 1);
+    }
+    if (square < begin + 2) expected = 0;
+    EXPECT_EQ(primes, expected) << lines[i];
+  }
+}
+
+class ParallelPass : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(ParallelPass, SameAsOneThreadForEveryThreadCount) {
+  const PassCase& c = GetParam();
+  for (int yieldEvery : {1, 1 << 16}) {
+    SCOPED_TRACE("yield every " + std::to_string(yieldEvery));
+    const Outcome one = RunPass(c, 1, yieldEvery);
+    ASSERT_FALSE(one.lines.empty());
+    ExpectExactCounts(c, one.lines);
+    for (unsigned threads : {2u, 3u, 8u, 15u}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const Outcome many = RunPass(c, threads, yieldEvery);
+      EXPECT_EQ(many.lines, one.lines);
+      EXPECT_EQ(many.file, one.file);
+      EXPECT_EQ(many.current, one.current);
+      EXPECT_EQ(many.selected, one.selected);
+      EXPECT_EQ(many.state, one.state);
+      EXPECT_EQ(many.ends, one.ends);
+    }
+  }
+}
+
+// Pauses at seeded counters: the resumed passes together give the lines and
+// the file of one uninterrupted pass on one thread. Where a pause lands
+// differs (a stop takes effect after the segment under way, or while one is
+// awaited), so ResumeAt and StartValue are not compared.
+TEST_P(ParallelPass, SeededPausesGiveTheOneThreadLines) {
+  const PassCase& c = GetParam();
+  const Outcome one = RunPass(c, 1, 1);
+  std::mt19937_64 random(kSeed);
+  const double from = c.resumeAt != 0 ? c.resumeAt : LeadingNumber(c.from);
+  std::uniform_real_distribution<double> at(from, LeadingNumber(c.to));
+  for (unsigned threads : {3u, 15u}) {
+    std::vector<double> stops;
+    for (int i = 0; i < 12; ++i) stops.push_back(std::floor(at(random)));
+    std::sort(stops.begin(), stops.end());
+    SCOPED_TRACE(std::to_string(threads) + " threads, first stop at " + std::to_string(stops[0]));
+    const Outcome paused = RunPass(c, threads, 1, stops);
+    EXPECT_GT(paused.ends.size(), 1u);
+    EXPECT_EQ(paused.lines, one.lines);
+    EXPECT_EQ(paused.file, one.file);
+    EXPECT_EQ(paused.selected, one.selected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ParallelPass, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PassCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace velk
