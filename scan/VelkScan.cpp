@@ -82,9 +82,8 @@ std::optional<int> Resume(const velk::ScanOptions& options, velk::ScanState& sta
     return 2;
   }
   // A first number that cannot name a file in DIR is refused by PD itself.
-  if (options.from.find('/') != std::string::npos ||
-      options.from.find('\0') != std::string::npos || options.from == "." ||
-      options.from == "..") {
+  if (options.from.find('/') != std::string::npos || options.from.find('\0') != std::string::npos ||
+      options.from == "." || options.from == "..") {
     return std::nullopt;
   }
   const std::string path = options.dir + "/PSQP-" + options.from + ".txt";
