@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QCursor>
 #include <QLineSeries>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPen>
 #include <QSplitter>
@@ -71,12 +72,13 @@ class ZoomView : public QChartView {
 };
 
 // Ticks at round numbers (1, 2 or 5 times a power of ten), about six of
-// them over [min, max]. Set before the range grows: the axis lays out its
-// ticks for a new range with the interval it has at that moment.
+// them over [min, max], never closer than 1: every column is a whole number,
+// and the labels show whole numbers. Set before the range grows: the axis
+// lays out its ticks for a new range with the interval it has at that moment.
 void NiceTicks(QValueAxis* axis, double min, double max) {
   const double span = max - min;
   if (!(span > 0) || !std::isfinite(span)) return;
-  const double raw = span / 6;
+  const double raw = std::max(span / 6, 1.0);
   const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
   double step = magnitude;
   for (double factor : {1.0, 2.0, 5.0, 10.0}) {
@@ -90,7 +92,9 @@ void NiceTicks(QValueAxis* axis, double min, double max) {
 QValueAxis* MakeAxis(const QString& title) {
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
-  axis->setLabelFormat(QStringLiteral("%.6g"));
+  // Whole numbers with digit grouping (100,000,000), through the chart's
+  // locale (grouped with commas whatever the desktop's language), never 1e+08.
+  axis->setLabelFormat(QStringLiteral("%.0f"));
   axis->setTickType(QValueAxis::TicksDynamic);
   QObject::connect(axis, &QValueAxis::rangeChanged, axis,
                    [axis](qreal min, qreal max) { NiceTicks(axis, min, max); });
@@ -151,16 +155,13 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
     chart->legend()->setVisible(true);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   }
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
   auto painted = [this](Clock::duration cost) {
-    lastCost_ += cost;
-    const std::size_t drawn = DrawnPoints(history_.Size());
-    if (drawn >= kLearnFrom) {
-      costPerPoint_ =
-          std::chrono::duration<double, std::nano>(lastCost_) / static_cast<double>(drawn);
-    }
+    pacing_.Painted(cost, DrawnPoints(history_.Size()));
   };
   countView_ = new ZoomView(
       countChart_, [this] { ResetZoom(); }, painted, splitter);
@@ -206,32 +207,13 @@ void ChartWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-bool ChartWindow::RefreshDue(bool passRunning, Clock::duration sinceLast,
-                             Clock::duration lastCost) {
-  return !passRunning || sinceLast >= lastCost * kPassShare;
-}
-
 std::size_t ChartWindow::DrawnPoints(std::size_t lines) const {
   const std::size_t bound = 4 * static_cast<std::size_t>(PlotColumns()) + 2;
   return lines > kDecimateAbove || PassRunning() ? std::min(lines, bound) : lines;
 }
 
 void ChartWindow::Tick() {
-  const Clock::time_point now = Clock::now();
-  const bool running = PassRunning();
-  if (!running) {
-    passSeen_ = {};
-  } else if (passSeen_ == Clock::time_point{}) {
-    passSeen_ = now;
-  }
-  // The share counts from the start of the pass too, so that a short pass
-  // is not slowed by a redraw at all; the cost is the last redraw's or what
-  // the lines to draw now are expected to cost, whichever is more.
-  const Clock::duration since =
-      running ? std::min(now - lastRefresh_, now - passSeen_) : now - lastRefresh_;
-  const auto expected = std::chrono::duration_cast<Clock::duration>(
-      costPerPoint_ * static_cast<double>(DrawnPoints(history_.Size())));
-  if (RefreshDue(running, since, std::max(lastCost_, expected))) Refresh();
+  if (pacing_.Due(Clock::now(), PassRunning(), DrawnPoints(history_.Size()))) Refresh();
 }
 
 void ChartWindow::Refresh() {
@@ -254,13 +236,7 @@ void ChartWindow::Refresh() {
     if (decimated_) ClearSeries();  // every line again
     AppendNew();
   }
-  lastRefresh_ = start;
-  lastCost_ = Clock::now() - start;
-  const std::size_t drawn = DrawnPoints(size);
-  if (drawn >= kLearnFrom) {
-    costPerPoint_ =
-        std::chrono::duration<double, std::nano>(lastCost_) / static_cast<double>(drawn);
-  }
+  pacing_.Redrawn(start, Clock::now() - start, DrawnPoints(size));
 }
 
 void ChartWindow::ClearSeries() {

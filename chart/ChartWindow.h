@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "chart/RedrawPacing.h"
 #include "chart/ReportHistory.h"
 
 class QChart;
@@ -24,14 +25,11 @@ namespace velk {
 class ChartWindow : public QWidget {
   Q_OBJECT
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = RedrawPacing::Clock;
 
   // The scan lets events through every 15 ms; the chart looks for new lines
   // this often.
   static constexpr int kRefreshMs = 300;
-  // While a pass runs, the chart's drawing may take about 1/kPassShare of
-  // the time: a redraw waits until this many times its cost has passed.
-  static constexpr int kPassShare = 25;
   // Beyond this many lines a series draws only the first, last, lowest and
   // highest point of each pixel column of the visible range. While a pass
   // runs, already beyond four points per pixel column, so that a redraw
@@ -47,9 +45,8 @@ class ChartWindow : public QWidget {
   // Brings the series and axes up to date with the history now.
   void Refresh();
   // The timer's refresh: during a pass only when the redraw's cost allows
-  // it (see kPassShare).
+  // it (RedrawPacing).
   void Tick();
-  static bool RefreshDue(bool passRunning, Clock::duration sinceLast, Clock::duration lastCost);
 
   // Back to the whole run, following new lines again (a double click).
   void ResetZoom();
@@ -117,14 +114,8 @@ class ChartWindow : public QWidget {
   bool decimationStale_ = false;
   bool applyingRange_ = false;
 
-  // The last refresh and what it and the paints after it cost; the cost of
-  // a drawn point, learnt from redraws of at least kLearnFrom points (a first
-  // guess until then); when the timer first saw the current pass.
-  static constexpr std::size_t kLearnFrom = 500;
-  Clock::time_point lastRefresh_{};
-  Clock::duration lastCost_{};
-  std::chrono::duration<double, std::nano> costPerPoint_{6000.0};
-  Clock::time_point passSeen_{};
+  // When the next redraw is due during a pass, from what redraws cost.
+  RedrawPacing pacing_;
 };
 
 }  // namespace velk

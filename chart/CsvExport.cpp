@@ -40,6 +40,15 @@ QString CsvText(const QStringList& lines) {
   return text;
 }
 
+QStringList HistoryLines(const ReportHistory& history) {
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(history.Size()));
+  for (const ReportPoint& point : history.Points()) {
+    lines.append(QString::fromStdString(ReportHistory::LineText(point)));
+  }
+  return lines;
+}
+
 std::optional<QString> WriteCsv(const QString& path, const QStringList& lines) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();

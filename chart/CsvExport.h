@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "chart/ReportHistory.h"
+
 namespace velk {
 
 // The column names, as List1's tooltip gives them.
@@ -16,6 +18,8 @@ QString CsvField(const QString& field);
 // Header and rows, every record ended by CR LF. The fields of a row are the
 // line's columns between " , ", as the line shows them.
 QString CsvText(const QStringList& lines);
+// Every line the history keeps, oldest first, as the scan wrote it.
+QStringList HistoryLines(const ReportHistory& history);
 // Writes CsvText(lines) to path, replacing the file only once everything is
 // written. Nothing on success; otherwise the reason.
 std::optional<QString> WriteCsv(const QString& path, const QStringList& lines);

@@ -7,6 +7,13 @@
 
 namespace velk {
 
+void UseDesktopDefaults(DesktopSeams& seams, QWidget* window) {
+  if (!seams.message) {
+    seams.message = [window](const QString& text) { ShowMessageBox(window, text); };
+  }
+  if (!seams.clipboard) seams.clipboard = SetClipboardText;
+}
+
 void ShowMessageBox(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("VELK"), text, QMessageBox::Ok, parent);
   box.exec();

@@ -1,12 +1,26 @@
 // The two desktop services the window and the list menu reach through their
-// seams by default: a message box with an OK button, and the clipboard.
+// seams: a message box with an OK button, and the clipboard. DesktopSeams
+// holds them, replaceable so that tests never wait on a modal dialog or a
+// real clipboard; the defaults are the functions below.
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
 namespace velk {
+
+struct DesktopSeams {
+  // Shows a message with an OK button only.
+  std::function<void(const QString& text)> message;
+  // Clears the clipboard and puts the text on it; may throw.
+  std::function<void(const QString& text)> clipboard;
+};
+
+// Fills the empty members with the real services; messages are parented to
+// window.
+void UseDesktopDefaults(DesktopSeams& seams, QWidget* window);
 
 // A warning box captioned "VELK" with an OK button only; returns when closed.
 void ShowMessageBox(QWidget* parent, const QString& text);

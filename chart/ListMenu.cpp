@@ -11,18 +11,18 @@
 
 #include "chart/CsvExport.h"
 #include "chart/DesktopDialogs.h"
+#include "chart/ListText.h"
+#include "chart/MessageText.h"
 
 namespace velk {
 ListMenu::ListMenu(QListWidget& list, const ReportHistory& history, Seams seams)
     : QObject(list.window()), list_(list), history_(history), seams_(std::move(seams)) {
   QWidget* window = list.window();
-  if (!seams_.message) {
-    seams_.message = [window](const QString& text) { ShowMessageBox(window, text); };
-  }
-  if (!seams_.clipboard) seams_.clipboard = SetClipboardText;
+  UseDesktopDefaults(seams_, window);
   if (!seams_.saveFileName) {
     seams_.saveFileName = [window] {
-      return QFileDialog::getSaveFileName(window, QStringLiteral("Export CSV"),
+      return QFileDialog::getSaveFileName(window,
+                                          QStringLiteral("Export CSV: every line of the run"),
                                           QDir::home().filePath(QStringLiteral("velk.csv")),
                                           QStringLiteral("CSV files (*.csv);;All files (*)"));
     };
@@ -51,31 +51,13 @@ ListMenu::~ListMenu() {
   delete menu_;
 }
 
-QStringList ListMenu::ListLines() const {
-  QStringList lines;
-  const int count = list_.count();
-  lines.reserve(count);
-  for (int i = 0; i < count; ++i) lines.append(list_.item(i)->text());
-  return lines;
-}
-
-QString ListMenu::ListText() const {
-  QString text;
-  const int count = list_.count();
-  for (int i = 0; i < count; ++i) {
-    text += list_.item(i)->text();
-    text += QStringLiteral("\r\n");
-  }
-  return text;
-}
-
 void ListMenu::Report(const QString& text) {
-  seams_.message(text);
+  seams_.message(ShortenLongWords(text));
 }
 
 void ListMenu::Copy() {
   try {
-    seams_.clipboard(ListText());
+    seams_.clipboard(ListText(list_));
   } catch (const std::exception& e) {
     Report(QString::fromLocal8Bit(e.what()));
   } catch (...) {
@@ -93,7 +75,7 @@ void ListMenu::ShowChart() {
 void ListMenu::ExportCsv() {
   const QString path = seams_.saveFileName();
   if (path.isEmpty()) return;
-  if (const std::optional<QString> failure = WriteCsv(path, ListLines())) {
+  if (const std::optional<QString> failure = WriteCsv(path, HistoryLines(history_))) {
     Report(QStringLiteral("The CSV file \"%1\" could not be written: %2")
                .arg(QDir::toNativeSeparators(path), *failure));
   }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "chart/ChartWindow.h"
+#include "chart/DesktopDialogs.h"
 #include "chart/ReportHistory.h"
 
 class QAction;
@@ -22,11 +23,7 @@ class ListMenu : public QObject {
  public:
   // The outside effects, replaceable so that tests never wait on a modal
   // dialog or a real clipboard. Empty members get the real ones.
-  struct Seams {
-    // Shows a message with an OK button only.
-    std::function<void(const QString& text)> message;
-    // Clears the clipboard and puts the text on it; may throw.
-    std::function<void(const QString& text)> clipboard;
+  struct Seams : DesktopSeams {
     // Asks for the CSV file to write; empty when the user cancels.
     std::function<QString()> saveFileName;
     // Whether a scan pass is under way, so that the chart keeps its share
@@ -47,12 +44,11 @@ class ListMenu : public QObject {
   // Nothing until "Show Chart" was chosen once.
   ChartWindow* Chart() const noexcept { return chart_; }
 
-  // Every List1 entry in list order, each followed by CR LF: the C key's text.
-  QString ListText() const;
-  QStringList ListLines() const;
-
+  // The whole list to the clipboard, as the C key does.
   void Copy();
   void ShowChart();
+  // Every line of the run, from the history (also those the list cut has
+  // removed from List1), to a CSV file the user names.
   void ExportCsv();
 
  private:

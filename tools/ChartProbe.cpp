@@ -3,7 +3,7 @@
 //
 //   velk_chart_probe bench FOLDER [REPEATS [TO]]  a run (by default the
 //                                   default one) with and without the chart
-//   velk_chart_probe shot FOLDER PNG          the chart after the default run
+//   velk_chart_probe shot FOLDER PNG          the chart after two default runs
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,21 +26,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Form1 with the history fed from AppendLine, as the window's hook does it.
+// Form1 with List1's menu installed again on the window's own history, with
+// messages on stderr.
 class ChartedForm : public velk::Form1 {
  public:
-  explicit ChartedForm(const char* folder) : Form1(folder) {
+  explicit ChartedForm(const char* folder) : Form1(folder), history(History()) {
     velk::ListMenu::Seams seams;
     seams.message = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     seams.passRunning = [this] { return State().PassRunning; };
     menu = velk::InstallListMenu(*this, history, seams);
   }
-  void AppendLine(const std::string& line) override {
-    history.Append(line);
-    Form1::AppendLine(line);
-  }
 
-  velk::ReportHistory history;
+  const velk::ReportHistory& history;
   velk::ListMenu* menu = nullptr;
 };
 
@@ -115,7 +112,9 @@ int Shot(const char* folder, const char* png) {
   ChartedForm form(folder);
   form.show();
   form.menu->ShowChart();
-  form.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+  // Two runs: the finished first, a click that pauses it, the second.
+  auto* button = form.findChild<QPushButton*>(QStringLiteral("Command1"));
+  for (int click = 0; click < 3; ++click) button->click();
   velk::ChartWindow* chart = form.menu->Chart();
   chart->Refresh();
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();

@@ -4,7 +4,7 @@
 //
 //   velk_window_probe bench FOLDER [FROM TO]  time the (default) run; click latency
 //   velk_window_probe close FOLDER DUMP   close during a pass; DUMP gets List1
-//   velk_window_probe shot FOLDER PNG     short run, pause, save a screenshot
+//   velk_window_probe shot FOLDER PNG     the default run to its end, then a screenshot
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -134,22 +134,13 @@ int CloseDuringPass(QApplication& app, const char* folder, const char* dump) {
 int Screenshot(QApplication& app, const char* folder, const char* png) {
   velk::Form1 form(folder);
   form.show();
-  const auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
-  // Pause once a few thousand lines are in, then let the window settle.
-  QTimer poll;
-  poll.setInterval(0);
-  QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-    if (list->count() < 3000) return;
-    poll.stop();
-    Button(form)->click();  // Pause
+  // The default run to its end, then let the window settle.
+  QTimer::singleShot(0, &form, [&] {
+    Button(form)->click();  // returns when the pass has finished
     QTimer::singleShot(500, &form, [&] {
       form.grab().save(QString::fromLocal8Bit(png));
       app.quit();
     });
-  });
-  QTimer::singleShot(0, &form, [&] {
-    poll.start();
-    Button(form)->click();
   });
   app.exec();
   return QFile::exists(QString::fromLocal8Bit(png)) ? 0 : 1;

@@ -9,20 +9,29 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
 
+#include "chart/DesktopDialogs.h"
+#include "chart/ListMenu.h"
+#include "chart/ListText.h"
+#include "chart/MessageText.h"
 #include "number/Number.h"
 #include "number/NumberText.h"
 #include "number/NumericError.h"
-#include "chart/DesktopDialogs.h"
-#include "chart/ListMenu.h"
+#include "window/FocusButton.h"
+#include "window/FontChoice.h"
 #include "window/ReportList.h"
 
 namespace velk {
@@ -38,6 +47,11 @@ constexpr auto kClockSpacing = std::chrono::microseconds(1000);
 constexpr auto kEventsEvery = std::chrono::milliseconds(15);
 constexpr int kMaxYieldCalls = 1 << 20;
 
+// The widest report line List1 must show without scrolling: one of a
+// 10-digit square. Wider lines get the horizontal scroll bar.
+const QString kWidestUnscrolledLine =
+    QStringLiteral("9999800001 , 199997 , 8573 , 4.29 , 8308 , 4.15 , 265");
+
 // The number in a range box; nothing when the text holds a number beyond the
 // double range, which the scan then refuses with its own message.
 std::optional<double> RangeNumber(const QLineEdit* box) {
@@ -52,13 +66,14 @@ std::optional<double> RangeNumber(const QLineEdit* box) {
 
 Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
     : QWidget(parent), resultsFolder_(std::move(resultsFolder)), seams_(std::move(seams)) {
-  if (!seams_.message) seams_.message = [this](const QString& text) { ShowMessageBox(this, text); };
-  if (!seams_.clipboard) seams_.clipboard = SetClipboardText;
+  UseDesktopDefaults(seams_, this);
   if (!seams_.endProgram) seams_.endProgram = [] { QCoreApplication::exit(0); };
   BuildControls();
   // The list's context menu: Copy, Show Chart, Export CSV...
-  InstallListMenu(*this, history_,
-                  {seams_.message, seams_.clipboard, {}, [this] { return state_.PassRunning; }});
+  ListMenu::Seams menuSeams;
+  static_cast<DesktopSeams&>(menuSeams) = seams_;
+  menuSeams.passRunning = [this] { return state_.PassRunning; };
+  InstallListMenu(*this, history_, std::move(menuSeams));
   // Keyboard preview: every key of this window passes here before the
   // control that has the focus gets it.
   qApp->installEventFilter(this);
@@ -84,19 +99,14 @@ void Form1::BuildControls() {
     w->setGeometry(px(left), px(top), px(width), px(height));
   };
   setFixedSize(px(4740), px(6135));
-  // The layout was drawn for an 8.25 point face: at the desktop's usual
-  // larger size the captions would not fit their boxes.
-  QFont formFont = font();
-  formFont.setPointSizeF(8.25);
-  setFont(formFont);
 
   List1 = new ReportList(this);
   List1->setObjectName(QStringLiteral("List1"));
   List1->setToolTip(
       QStringLiteral("Perfect Square, Interval Count, Prime Count, Prime Ratio, Log Count, Log "
                      "Ratio, Difference"));
-  List1->setTextElideMode(Qt::ElideNone);  // long lines are cut at the edge, not shortened
-  List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  List1->setTextElideMode(Qt::ElideNone);  // long lines scroll, they are not shortened
+  List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   place(List1, 135, 165, 4395, 4740);
 
   ckPrint = new QCheckBox(QStringLiteral("Save to File"), this);
@@ -104,7 +114,7 @@ void Form1::BuildControls() {
   ckPrint->setChecked(true);
   place(ckPrint, 3270, 4995, 1245, 225);
 
-  Command1 = new QPushButton(kTest, this);
+  Command1 = new FocusButton(kTest, this);
   Command1->setObjectName(QStringLiteral("Command1"));
   Command1->setDefault(true);
   place(Command1, 3300, 5310, 1215, 375);
@@ -122,15 +132,17 @@ void Form1::BuildControls() {
   Frame1->setFrameShape(QFrame::NoFrame);
   place(Frame1, 45, 5685, 5685, 465);
 
-  txCurrent = new QPlainTextEdit(Frame1);
+  txCurrent = new QTextEdit(Frame1);
   txCurrent->setObjectName(QStringLiteral("txCurrent"));
   txCurrent->setFrameShape(QFrame::NoFrame);
   txCurrent->setReadOnly(true);
-  txCurrent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  txCurrent->setAcceptRichText(false);
+  txCurrent->setLineWrapMode(QTextEdit::WidgetWidth);
   txCurrent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txCurrent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  txCurrent->document()->setDocumentMargin(1);
-  QFont::insertSubstitution(QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"));
+  txCurrent->setFocusPolicy(Qt::ClickFocus);  // not on the Tab round
+  txCurrent->document()->setDocumentMargin(0);
+  QFont::insertSubstitutions(QStringLiteral("Lucida Console"), MonospaceFaces());
   QFont currentFont(QStringLiteral("Lucida Console"));
   currentFont.setPointSizeF(8.25);
   currentFont.setStyleHint(QFont::TypeWriter);
@@ -149,12 +161,69 @@ void Form1::BuildControls() {
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label1->setWordWrap(true);
 
+  ChooseFonts();
+
+  // The range first, then its button, then the rest; the first focus is on
+  // the first number.
+  setTabOrder(txFrom, txTo);
+  setTabOrder(txTo, Command1);
+  setTabOrder(Command1, ckPrint);
+  setTabOrder(ckPrint, List1);
+  txFrom->setFocus();
+
   connect(Command1, &QPushButton::clicked, this, [this] { Command1Click(); });
   connect(ckPrint, &QCheckBox::clicked, this, [this] { ckPrintClick(); });
   connect(txFrom, &QLineEdit::textChanged, this, [this] { txFromChange(); });
   connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!selecting_) knownSelected_ = knownDeselected_ = -1;
   });
+}
+
+void Form1::ChooseFonts() {
+  QFont base = font();
+  base.setPointSizeF(8.25);  // the size the layout was drawn for
+
+  // The form's face (buttons, boxes, ckPrint): "Save to File" beside its box.
+  QStyleOptionButton check;
+  check.initFrom(ckPrint);
+  const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth, &check, ckPrint) +
+                        style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &check, ckPrint);
+  setFont(FirstFittingFont(base, ProportionalFaces(), [&](const QFontMetricsF& metrics) {
+    return indicator + metrics.horizontalAdvance(ckPrint->text()) <= ckPrint->width() &&
+           metrics.height() <= ckPrint->height();
+  }));
+
+  // List1: every column of a line with a 10-digit square, beside a
+  // vertical scroll bar, with the item's margins.
+  const int viewport = List1->width() - 2 * List1->frameWidth() -
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List1);
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List1) + 1);
+  List1->setFont(FirstFittingFont(base, ProportionalFaces(), [&](const QFontMetricsF& metrics) {
+    return metrics.horizontalAdvance(kWidestUnscrolledLine) + margins <= viewport;
+  }));
+
+  // Label1: its caption on whole lines inside its rectangle.
+  Label1->setFont(FirstFittingFont(base, ProportionalFaces(), [&](const QFontMetricsF& metrics) {
+    const QRectF room(0, 0, Label1->width(), 1000);
+    const QRectF used = metrics.boundingRect(room, Qt::TextWordWrap, Label1->text());
+    return used.width() <= Label1->width() && used.height() <= Label1->height();
+  }));
+
+  // txCurrent keeps its face and size; two lines of it (the number under
+  // test, then the last interval) are set close enough to fit its height.
+  // A fixed line height puts the baseline at 4/5 of the line.
+  const QFontMetricsF metrics(txCurrent->font());
+  const double room = txCurrent->height() - 1;
+  currentLineHeight_ = std::min(metrics.lineSpacing(), std::floor(room / 1.8));
+}
+
+void Form1::SetCurrentText(const QString& text) {
+  txCurrent->setPlainText(text);
+  QTextBlockFormat lines;
+  lines.setLineHeight(currentLineHeight_, QTextBlockFormat::FixedHeight);
+  QTextCursor cursor(txCurrent->document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(lines);
 }
 
 void Form1::FormLoad() {
@@ -189,13 +258,23 @@ void Form1::Command1Click() {
 
   show();
   Command1->setText(kPause);
+  // A pass after a finished one walks the range again: a new run, which the
+  // chart and the CSV export follow from its first line on.
+  newRunPending_ = lastPassFinished_;
   const PassResult result = PD();
+  newRunPending_ = false;
   if (closing_) {
     state_.FileNo.Close();
     FlushList();
     return;
   }
-  PaintCurrent();  // also puts the last lines into the list
+  if (result.end == PassResult::End::kRefused) {
+    FlushList();  // nothing ran: txCurrent keeps what it showed
+    TakeRepaintPending();
+  } else {
+    lastPassFinished_ = result.end == PassResult::End::kFinished;
+    PaintCurrent();  // also puts the last lines into the list
+  }
   switch (result.end) {
     case PassResult::End::kRefused:
       Command1->setText(caption);
@@ -250,18 +329,13 @@ void Form1::FormKeyDown(int keyCode) {
 
 void Form1::CopyList() {
   FlushList();
-  QString text;
-  const int count = List1->count();
-  for (int i = 0; i < count; ++i) {
-    text += List1->item(i)->text();
-    text += QStringLiteral("\r\n");
-  }
-  seams_.clipboard(text);
+  seams_.clipboard(ListText(*List1));
 }
 
 void Form1::ShowMessage(const QString& text) {
   if (closing_) return;
-  seams_.message(text.isEmpty() ? QStringLiteral("The run could not go on.") : text);
+  seams_.message(text.isEmpty() ? QStringLiteral("The run could not go on.")
+                                : ShortenLongWords(text));
 }
 
 // --- Events ---------------------------------------------------------------
@@ -277,12 +351,23 @@ bool Form1::IsKeyPropagation(QEvent* event, QWidget* receiver) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !closing_) {
-    auto* receiver = static_cast<QWidget*>(watched);
-    if (receiver->window() == this && !IsKeyPropagation(event, receiver)) {
-      FormKeyDown(static_cast<QKeyEvent*>(event)->key());
-    }
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || closing_) return false;
+  if (handingOnCopyKey_) return false;  // the control's own delivery, below
+  auto* receiver = static_cast<QWidget*>(watched);
+  if (receiver->window() != this || IsKeyPropagation(event, receiver)) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_C && key->modifiers().testFlag(Qt::ControlModifier)) {
+    // Ctrl+C is also the control's own copy (the current line of List1, the
+    // selection of a box), which would replace the list's text: the control
+    // gets the key first, and the list's copy comes last.
+    handingOnCopyKey_ = true;
+    QCoreApplication::sendEvent(receiver, event);
+    handingOnCopyKey_ = false;
+    FormKeyDown(key->key());
+    event->accept();  // delivered already, with its way up to the window
+    return true;
   }
+  FormKeyDown(key->key());
   return false;  // the key goes on to the control
 }
 
@@ -337,6 +422,10 @@ void Form1::SetPrintTooltip(const std::string& text) {
 }
 
 void Form1::AppendLine(const std::string& line) {
+  if (newRunPending_) {
+    newRunPending_ = false;
+    history_.Clear();
+  }
   history_.Append(line);
   pendingLines_.append(QString::fromStdString(line));
   if (!state_.PassRunning) FlushList();
@@ -408,7 +497,7 @@ void Form1::PaintCurrent() {
                                               "   " + CurrentTail());
   if (text != shownCurrent_) {
     shownCurrent_ = text;
-    txCurrent->setPlainText(text);
+    SetCurrentText(text);
   }
   if (scrollPending_) {
     scrollPending_ = false;

@@ -1,6 +1,7 @@
 // Form1: VELK's one window. Holds the scan state, the controls under their
 // designer names and the handlers of the run control, the keys, the saving
-// toggle and the range follow-up; hosts the scan pass on its own thread.
+// toggle and the range follow-up; hosts the scan pass, which runs on the
+// window's (the GUI) thread and yields to its event processing.
 #pragma once
 
 #include <QPointer>
@@ -12,17 +13,18 @@
 #include <map>
 #include <string>
 
+#include "chart/DesktopDialogs.h"
+#include "chart/ReportHistory.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
-#include "chart/ReportHistory.h"
 
 class QCheckBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 
 namespace velk {
@@ -34,11 +36,8 @@ class Form1 : public QWidget, public ScanWindow {
  public:
   // The outside effects of the window, replaceable so that tests never wait
   // on a modal dialog, a real clipboard or the end of the process.
-  struct Seams {
-    // Shows a message with an OK button only.
-    std::function<void(const QString& text)> message;
-    // Clears the clipboard and puts the text on it; may throw.
-    std::function<void(const QString& text)> clipboard;
+  // Empty members get the real ones.
+  struct Seams : DesktopSeams {
     // Ends the program once the window is closed.
     std::function<void()> endProgram;
   };
@@ -52,6 +51,9 @@ class Form1 : public QWidget, public ScanWindow {
 
   ScanState& State() noexcept { return state_; }
   const ScanState& State() const noexcept { return state_; }
+  // Every report line of the current run, for the chart and CSV export. A
+  // pass started after a finished one is a new run and starts it afresh.
+  const ReportHistory& History() const noexcept { return history_; }
 
   // ScanWindow
   std::string FromText() const override;
@@ -84,6 +86,8 @@ class Form1 : public QWidget, public ScanWindow {
 
   void CopyList();
   void ShowMessage(const QString& text);
+  void ChooseFonts();
+  void SetCurrentText(const QString& text);
   // txCurrent from the counter and tail the scan last set.
   void PaintCurrent();
   // A key event seen again while it travels up from the focused control.
@@ -100,7 +104,7 @@ class Form1 : public QWidget, public ScanWindow {
   QLineEdit* txFrom = nullptr;
   QLineEdit* txTo = nullptr;
   QFrame* Frame1 = nullptr;
-  QPlainTextEdit* txCurrent = nullptr;
+  QTextEdit* txCurrent = nullptr;
   QLabel* Label1 = nullptr;
 
   QString shownCurrent_;
@@ -122,6 +126,15 @@ class Form1 : public QWidget, public ScanWindow {
   bool selecting_ = false;
 
   QEvent* lastKeyEvent_ = nullptr;
+  // A copy key handed to its control before the list's copy: the event and
+  // whether it is being handed on now.
+  QEvent* copyKeyEvent_ = nullptr;
+  bool handingOnCopyKey_ = false;
+  // The last pass ran to the end of the range; the next one starts a new
+  // run, whose first line clears the history.
+  bool lastPassFinished_ = false;
+  bool newRunPending_ = false;
+  double currentLineHeight_ = 0;  // txCurrent's, in pixels
   QPointer<QWidget> lastKeyReceiver_;
 
   Clock::time_point lastClockRead_{};

@@ -1,10 +1,33 @@
 #include "window/ReportList.h"
 
+#include <QEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
 
 namespace velk {
+namespace {
+
+// Every line as wide as the widest: with uniform sizes the list asks one
+// line for the size of all.
+class WidestLineDelegate : public QStyledItemDelegate {
+ public:
+  explicit WidestLineDelegate(ReportList& list) : QStyledItemDelegate(&list), list_(list) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const int own = option.fontMetrics.horizontalAdvance(index.data().toString());
+    size.setWidth(std::max(size.width(), size.width() - own + list_.WidestLine()));
+    return size;
+  }
+
+ private:
+  ReportList& list_;
+};
+
+}  // namespace
 
 ReportList::ReportList(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -12,6 +35,59 @@ ReportList::ReportList(QWidget* parent) : QListWidget(parent) {
   setDragEnabled(true);
   setDragDropMode(QAbstractItemView::DragOnly);
   setDefaultDropAction(Qt::CopyAction);
+  setItemDelegate(new WidestLineDelegate(*this));
+}
+
+int ReportList::LineAdvance(int row) const {
+  return fontMetrics().horizontalAdvance(item(row)->text());
+}
+
+int ReportList::WidestLine() const {
+  if (!widestKnown_) {
+    widest_ = 0;
+    for (int row = 0; row < count(); ++row) widest_ = std::max(widest_, LineAdvance(row));
+    widestKnown_ = true;
+  }
+  return widest_;
+}
+
+void ReportList::rowsInserted(const QModelIndex& parent, int start, int end) {
+  if (widestKnown_) {
+    for (int row = start; row <= end; ++row) widest_ = std::max(widest_, LineAdvance(row));
+  }
+  QListWidget::rowsInserted(parent, start, end);
+}
+
+void ReportList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  if (widestKnown_) {
+    for (int row = start; row <= end && widestKnown_; ++row) {
+      if (LineAdvance(row) >= widest_) widestKnown_ = false;  // found again when next asked
+    }
+  }
+  QListWidget::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ReportList::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) widestKnown_ = false;
+  QListWidget::changeEvent(event);
+}
+
+void ReportList::paintEvent(QPaintEvent* event) {
+  QListWidget::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(viewport());
+  painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+  painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+}
+
+void ReportList::focusInEvent(QFocusEvent* event) {
+  QListWidget::focusInEvent(event);
+  viewport()->update();
+}
+
+void ReportList::focusOutEvent(QFocusEvent* event) {
+  QListWidget::focusOutEvent(event);
+  viewport()->update();
 }
 
 QString ReportList::SelectedText() const {

@@ -1,6 +1,10 @@
 // ReportList: List1, the report lines. A QListWidget whose drags carry the
 // selected lines as plain text, so they can be dropped into other programs,
-// and never remove anything from the list.
+// and never remove anything from the list. All lines have one height, so
+// the list needs no per-line size with up to 32000 lines; their width is
+// that of the widest line, so the horizontal scroll bar appears exactly when
+// a line is wider than the list. A frame in the highlight colour marks the
+// focus.
 #pragma once
 
 #include <QListWidget>
@@ -14,11 +18,26 @@ class ReportList : public QListWidget {
 
   // The selected lines in list order, joined by CR LF: what a drag carries.
   QString SelectedText() const;
+  // The advance of the widest line in the list's font, in pixels.
+  int WidestLine() const;
 
  protected:
   QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
   // Copy only: a move accepted by the drop target would delete the lines.
   void startDrag(Qt::DropActions supportedActions) override;
+
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  int LineAdvance(int row) const;
+
+  mutable int widest_ = 0;
+  mutable bool widestKnown_ = true;  // false: a removed line may have been it
 };
 
 }  // namespace velk

@@ -10,11 +10,13 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
@@ -32,6 +34,7 @@
 #include "chart/CsvExport.h"
 #include "chart/Decimate.h"
 #include "chart/ListMenu.h"
+#include "chart/MessageText.h"
 #include "chart/ReportHistory.h"
 #include "testing/GoldenLines.h"
 #include "testing/TempFolder.h"
@@ -59,21 +62,22 @@ const QStringList kFirstTen = [] {
   return lines;
 }();
 
-// Form1 with the history fed from AppendLine (the hook) and the menu
-// installed, in a fresh results folder, with recording seams.
+// Form1 with the menu installed again with recording seams on the window's
+// own history, in a fresh results folder; onLine hears of every line.
 class ChartedForm : public Form1 {
  public:
   explicit ChartedForm(const QString& folder, Form1::Seams formSeams, ListMenu::Seams menuSeams)
-      : Form1(folder.toStdString(), std::move(formSeams)) {
+      : Form1(folder.toStdString(), std::move(formSeams)), history(History()) {
     menu = velk::InstallListMenu(*this, history, std::move(menuSeams));
   }
   void AppendLine(const std::string& line) override {
-    history.Append(line);
+    lines << QString::fromStdString(line);
     Form1::AppendLine(line);
     if (onLine) onLine(history.Appended());
   }
 
-  ReportHistory history;
+  QStringList lines;  // every line the scan emitted, in order
+  const ReportHistory& history;
   ListMenu* menu = nullptr;
   std::function<void(std::uint64_t)> onLine;
 };
@@ -402,6 +406,33 @@ class ChartTest : public QObject {
     QCOMPARE(velk::CsvField(field), written);
   }
 
+  void ShortenLongWords_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString sixty(60, 'x');
+    const QString long400 = QString(200, '1') + QString(200, '2');
+    const QString kept = QString(24, '1') + QChar(0x2026) + QString(24, '2');
+    QTest::newRow("short words stay") << "The file \"a b\" can't be opened."
+                                      << "The file \"a b\" can't be opened.";
+    QTest::newRow("60 characters stay") << sixty << sixty;
+    QTest::newRow("61 are shortened")
+        << sixty + "y" << QString(24, 'x') + QChar(0x2026) + QString(23, 'x') + "y (61 characters)";
+    QTest::newRow("quoted, the quotes stay whole")
+        << "The number \"" + long400 + "\" is too large."
+        << "The number \"" + kept + "\" (400 characters) is too large.";
+    QTest::newRow("two long words, blanks kept")
+        << long400 + "\n  " + long400
+        << kept + " (400 characters)\n  " + kept + " (400 characters)";
+    QTest::newRow("empty") << ""
+                           << "";
+  }
+
+  void ShortenLongWords() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(velk::ShortenLongWords(text), shown);
+  }
+
   void CsvTextHasHeaderAndCrLfRows() {
     QCOMPARE(velk::CsvText({"1 , 1 , 0 , . , 0 , . , 0", "9 , 5 , 2 , 40. , 1 , 20. , 1"}),
              QString("Perfect Square,Interval Count,Prime Count,Prime Ratio,Log Count,Log "
@@ -620,6 +651,69 @@ class ChartTest : public QObject {
     QCOMPARE(h.List1()->count(), 33166 - 2000);
     ExpectSeriesFollowHistory(*chart, h.form->history);
     QCOMPARE(chart->PrimeCountSeries()->points().back().x(), 33166.0 * 33166.0);
+
+    // And so has the CSV export: every line of the run, as the scan wrote it.
+    h.savePath = QString::fromStdString(h.dir.File("cut.csv"));
+    h.Menu().ExportCsv();
+    QVERIFY(h.menuMessages.isEmpty());
+    QCOMPARE(h.form->lines.size(), qsizetype(33166));
+    QCOMPARE(ReadAll(h.savePath), velk::CsvText(h.form->lines).toUtf8());
+  }
+
+  // A pass after a finished one walks the range again: the chart shows that
+  // run alone (the range can't change after the first start, so the earlier
+  // run would only be drawn again below it), never a line from the end of
+  // one run back to the start of the next; the list keeps both.
+  void SecondRunStartsTheChartAfresh() {
+    Harness h;
+    ChartWindow* chart = h.OpenChart();
+    h.Run("10000");
+    chart->Refresh();
+    QCOMPARE(h.form->history.Size(), std::size_t{100});
+    auto* button = h.Get<QPushButton>("Command1");
+    button->click();  // finished: as a pause
+    QCOMPARE(button->text(), QString("Resume"));
+    QCOMPARE(h.form->history.Size(), std::size_t{100});  // nothing new yet
+    button->click();                                     // the second run
+    QCoreApplication::processEvents();
+    chart->Refresh();
+    QCOMPARE(h.List1()->count(), 200);
+    QCOMPARE(h.form->history.Size(), std::size_t{100});
+    ExpectSeriesFollowHistory(*chart, h.form->history);
+    for (const QLineSeries* series :
+         {chart->PrimeCountSeries(), chart->LogCountSeries(), chart->DifferenceSeries()}) {
+      const std::vector<double> xs = Xs(series);
+      QVERIFY2(std::is_sorted(xs.begin(), xs.end()), qPrintable(series->name()));
+    }
+    QCOMPARE(chart->PrimeCountSeries()->at(0), QPointF(1, 0));
+    // The export follows the run too.
+    h.savePath = QString::fromStdString(h.dir.File("second.csv"));
+    h.Menu().ExportCsv();
+    QCOMPARE(ReadAll(h.savePath), velk::CsvText(h.form->lines.mid(100)).toUtf8());
+  }
+
+  // Axis labels are whole numbers with digit grouping: 200,000, not 2e+05.
+  void TickLabelsAreGroupedWholeNumbers() {
+    Harness h;
+    h.Run("1000000");
+    ChartWindow* chart = h.OpenChart();
+    chart->Refresh();
+    QTest::qWait(50);  // the charts lay their axes out
+    static const QRegularExpression kGrouped("^-?\\d{1,3}(,\\d{3})*$");
+    static const QRegularExpression kNumberLike("^[-+]?[\\d.,]+([eE][-+]?\\d+)?$");
+    QStringList labels;
+    for (QChartView* view : {chart->CountView(), chart->DifferenceView()}) {
+      for (QGraphicsItem* item : view->scene()->items()) {
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+          if (kNumberLike.match(text->toPlainText()).hasMatch()) labels << text->toPlainText();
+        }
+      }
+    }
+    QVERIFY2(labels.size() >= 8, qPrintable(labels.join(" | ")));
+    for (const QString& label : labels)
+      QVERIFY2(kGrouped.match(label).hasMatch(), qPrintable(label));
+    QVERIFY2(labels.contains("200,000") || labels.contains("400,000"),
+             qPrintable(labels.join(" | ")));
   }
 
   // While the pass runs, a redraw costs the same however many lines there
@@ -649,27 +743,6 @@ class ChartTest : public QObject {
     chart->Refresh();
     QVERIFY(!chart->Decimated());
     ExpectSeriesFollowHistory(*chart, h.form->history);
-  }
-
-  void RefreshDueKeepsTheChartsShare() {
-    using std::chrono::milliseconds;
-    struct Case {
-      const char* name;
-      bool running;
-      milliseconds since;
-      milliseconds cost;
-      bool due;
-    };
-    const Case cases[] = {
-        {"idle, at once", false, milliseconds(0), milliseconds(500), true},
-        {"running, cheap redraw", true, milliseconds(300), milliseconds(5), true},
-        {"running, costly redraw waits", true, milliseconds(300), milliseconds(100), false},
-        {"running, costly redraw after its share", true, milliseconds(2500), milliseconds(100),
-         true},
-    };
-    for (const Case& c : cases) {
-      QVERIFY2(ChartWindow::RefreshDue(c.running, c.since, c.cost) == c.due, c.name);
-    }
   }
 
   void ClosingTheChartLeavesTheRunAlone() {

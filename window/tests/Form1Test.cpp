@@ -12,13 +12,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -68,7 +71,7 @@ struct Harness {
   QLineEdit* txTo() const { return Get<QLineEdit>("txTo"); }
   QCheckBox* ckPrint() const { return Get<QCheckBox>("ckPrint"); }
   QListWidget* List1() const { return Get<QListWidget>("List1"); }
-  QPlainTextEdit* txCurrent() const { return Get<QPlainTextEdit>("txCurrent"); }
+  QTextEdit* txCurrent() const { return Get<QTextEdit>("txCurrent"); }
 
   void Click() const { QTest::mouseClick(Command1(), Qt::LeftButton); }
   // A stretched check box is hit only near its left edge, where the box is.
@@ -180,6 +183,16 @@ class Form1Test : public QObject {
   void bufferedListAgreesWithThePlainList();
   void listIsCutPast32000Lines();
   void clicksAfterTheEndPauseThenRunAgain();
+  void equalEndsStartAPass();
+  void endOfTheDefaultRunIsReadable();
+  void widerLinesGetTheScrollBar();
+  void captionsFitTheirRectangles();
+  void ctrlCCopiesTheWholeListAfterTheControl_data();
+  void ctrlCCopiesTheWholeListAfterTheControl();
+  void longTextsInMessagesAreShortened();
+  void firstFocusAndTabOrder();
+  void focusIsVisible_data();
+  void focusIsVisible();
 };
 
 void Form1Test::placesControlsFromTheTable_data() {
@@ -241,7 +254,7 @@ void Form1Test::hasTheDesignerValues() {
   QCOMPARE(h.Get<QLabel>("Label1")->text(), QStringLiteral("Press Esc. to Stop"));
   QCOMPARE(h.Get<QFrame>("Frame1")->frameShape(), QFrame::NoFrame);
 
-  QPlainTextEdit* current = h.txCurrent();
+  QTextEdit* current = h.txCurrent();
   QVERIFY(current->isReadOnly());
   QCOMPARE(current->frameShape(), QFrame::NoFrame);
   QCOMPARE(current->font().family(), QStringLiteral("Lucida Console"));
@@ -460,10 +473,15 @@ void Form1Test::savingToggleBeforeTheStart() {
   QCOMPARE(h.ckPrint()->toolTip(), QString());
 }
 
-void Form1Test::savingToggleIsUndoneAfterAStart_data() {
+// Rows for the tests that run with saving on and off.
+void SavingOnAndOff() {
   QTest::addColumn<bool>("saving");
   QTest::newRow("saving on") << true;
   QTest::newRow("saving off") << false;
+}
+
+void Form1Test::savingToggleIsUndoneAfterAStart_data() {
+  SavingOnAndOff();
 }
 
 void Form1Test::savingToggleIsUndoneAfterAStart() {
@@ -516,9 +534,7 @@ void Form1Test::lastBelowFirstDoesNothing() {
 }
 
 void Form1Test::pauseAndResumeInOneYieldDoNotNest_data() {
-  QTest::addColumn<bool>("saving");
-  QTest::newRow("saving on") << true;
-  QTest::newRow("saving off") << false;
+  SavingOnAndOff();
 }
 
 void Form1Test::pauseAndResumeInOneYieldDoNotNest() {
@@ -553,6 +569,8 @@ void Form1Test::refusedStartIsReportedAndUndone_data() {
                                << "9007199254740992" << false;
   QTest::newRow("end beyond the double range") << "1"
                                                << "1e400" << false;
+  QTest::newRow("end at 1e20") << "1"
+                               << "1e20" << false;
   QTest::newRow("name leaves the folder") << "1/../../x"
                                           << "100" << false;
   QTest::newRow("folder can't be written") << "1"
@@ -573,6 +591,7 @@ void Form1Test::refusedStartIsReportedAndUndone() {
   h.Click();
   QCOMPARE(h.messages.size(), 1);
   QVERIFY(!h.messages.front().isEmpty());
+  QCOMPARE(h.txCurrent()->toPlainText(), QString());  // nothing ran, nothing shown
   QCOMPARE(h.Command1()->text(), QStringLiteral("Test"));
   QVERIFY(h.Command1()->isEnabled());
   QVERIFY(h.txFrom()->isEnabled());
@@ -748,6 +767,221 @@ void Form1Test::clicksAfterTheEndPauseThenRunAgain() {
   QCOMPARE(h.Lines().mid(0, 10), kHundred);
   // The file still holds what the list holds.
   QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
+}
+
+void Form1Test::equalEndsStartAPass() {
+  // Only a last number below the first is refused: 4 to 4 starts a pass,
+  // which steps nothing (the even start becomes 5) and leaves an empty file.
+  Harness h;
+  h.txFrom()->setText(QStringLiteral("4"));
+  h.txTo()->setText(QStringLiteral("4"));
+  h.Click();
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
+  QVERIFY(!h.txFrom()->isEnabled());
+  QVERIFY(h.messages.isEmpty());
+  QCOMPARE(h.List1()->count(), 0);
+  QCOMPARE(ReadAll(h.FilePath(QStringLiteral("4"))), QString());
+  QVERIFY(!h.form->State().FileNo.IsOpen());
+}
+
+namespace {
+
+// The rows of an image that hold a pixel other than the background's,
+// grouped into bands of adjacent rows: one band per line of text.
+QList<QPair<int, int>> InkBands(const QImage& image, QRgb background) {
+  QList<QPair<int, int>> bands;
+  for (int y = 0; y < image.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < image.width() && !ink; ++x) ink = image.pixel(x, y) != background;
+    if (!ink) continue;
+    if (!bands.isEmpty() && bands.back().second == y - 1) {
+      bands.back().second = y;
+    } else {
+      bands.append({y, y});
+    }
+  }
+  return bands;
+}
+
+// The pixels a line needs in List1: its advance in the list's font and the
+// item's margins on both sides.
+int LineWidth(const QListWidget* list, const QString& line) {
+  const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+  return list->fontMetrics().horizontalAdvance(line) + 2 * margin;
+}
+
+const QString kTenDigitLine =
+    QStringLiteral("9999800001 , 199997 , 8573 , 4.29 , 8308 , 4.15 , 265");
+const QString kTwelveDigitLine =
+    QStringLiteral("999998000001 , 1999997 , 72569 , 3.63 , 69762 , 3.49 , 2807");
+
+}  // namespace
+
+void Form1Test::endOfTheDefaultRunIsReadable() {
+  Harness h;
+  h.Click();
+  QCoreApplication::processEvents();
+  QListWidget* list = h.List1();
+  QCOMPARE(list->count(), 10000);
+  QVERIFY(list->verticalScrollBar()->isVisible());
+  // Every column of every line, the longest included, without scrolling.
+  int longest = 0;
+  for (const QString& line : h.Lines()) longest = std::max(longest, LineWidth(list, line));
+  QVERIFY2(longest <= list->viewport()->width(),
+           qPrintable(QStringLiteral("%1 > %2").arg(longest).arg(list->viewport()->width())));
+  QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+  // A line with a 10-digit square as well.
+  QVERIFY(LineWidth(list, kTenDigitLine) <= list->viewport()->width());
+
+  // txCurrent: the number under test and the last interval, on two whole
+  // lines inside the box, no glyph cut by its edges.
+  QTextEdit* current = h.txCurrent();
+  QCOMPARE(current->toPlainText(), QStringLiteral(" 100000000   99960004 - 99980001: 19997"));
+  const QImage image = current->grab().toImage();
+  const QRgb background = current->palette().color(QPalette::Base).rgb();
+  const QList<QPair<int, int>> bands = InkBands(image, background);
+  QCOMPARE(bands.size(), qsizetype(2));
+  QVERIFY2(bands.front().first > 0, "the first line touches the top edge");
+  QVERIFY2(bands.back().second < image.height() - 1, "the second line touches the bottom edge");
+}
+
+void Form1Test::widerLinesGetTheScrollBar() {
+  Harness h;
+  QListWidget* list = h.List1();
+  for (int i = 0; i < 100; ++i) h.form->AppendLine(kHundred[i % 10].toStdString());
+  h.form->AppendLine(kTenDigitLine.toStdString());
+  QCoreApplication::processEvents();
+  QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+  // A line wider than the list: the bar reaches its end; the line is not
+  // shortened.
+  h.form->AppendLine(kTwelveDigitLine.toStdString());
+  h.form->AppendLine(kHundred[0].toStdString());  // the newest line is not the widest
+  QCoreApplication::processEvents();
+  QVERIFY(list->horizontalScrollBar()->isVisible());
+  QVERIFY(list->horizontalScrollBar()->maximum() >=
+          LineWidth(list, kTwelveDigitLine) - list->viewport()->width());
+  QCOMPARE(list->item(101)->text(), kTwelveDigitLine);
+  // Gone again with the wide line.
+  h.form->RemoveLine(101);
+  QCoreApplication::processEvents();
+  QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+}
+
+void Form1Test::captionsFitTheirRectangles() {
+  Harness h;
+  auto* label = h.Get<QLabel>("Label1");
+  // Whole lines: the wrapped caption's height fits the label's.
+  QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+           qPrintable(QStringLiteral("%1 > %2")
+                          .arg(label->heightForWidth(label->width()))
+                          .arg(label->height())));
+  const QRectF used =
+      QFontMetricsF(label->font())
+          .boundingRect(QRectF(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+  QVERIFY(used.height() <= label->height());
+  QVERIFY(h.ckPrint()->sizeHint().width() <= h.ckPrint()->width());
+  QVERIFY(h.ckPrint()->fontMetrics().height() <= h.ckPrint()->height());
+}
+
+namespace {
+
+// Counts the presses of the C key that reach a control.
+class KeyCounter : public QObject {
+ public:
+  int presses = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_C) {
+      ++presses;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void Form1Test::ctrlCCopiesTheWholeListAfterTheControl_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("Ctrl+C in List1") << "List1" << int(Qt::ControlModifier);
+  QTest::newRow("Ctrl+Shift+C in List1") << "List1" << int(Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::newRow("Ctrl+C in txFrom, text selected") << "txFrom" << int(Qt::ControlModifier);
+  QTest::newRow("Ctrl+C in txCurrent, text selected") << "txCurrent" << int(Qt::ControlModifier);
+  QTest::newRow("Ctrl+C on Command1") << "Command1" << int(Qt::ControlModifier);
+}
+
+void Form1Test::ctrlCCopiesTheWholeListAfterTheControl() {
+  QFETCH(QString, control);
+  QFETCH(int, modifiers);
+  Harness h(/*realClipboard=*/true);
+  for (const QString& line : kHundred) h.form->AppendLine(line.toStdString());
+  h.txCurrent()->setPlainText(QStringLiteral(" 101   81 - 100: 19"));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("left over"));
+  auto* widget = h.form->findChild<QWidget*>(control);
+  widget->setFocus();
+  // Something of the control's own to copy: the current line, a selection.
+  h.List1()->setCurrentRow(3);
+  if (auto* box = qobject_cast<QLineEdit*>(widget)) box->selectAll();
+  if (auto* box = qobject_cast<QTextEdit*>(widget)) box->selectAll();
+  KeyCounter counter;
+  widget->installEventFilter(&counter);
+  QTest::keyClick(widget, Qt::Key_C, Qt::KeyboardModifiers(modifiers));
+  widget->removeEventFilter(&counter);
+  QCOMPARE(counter.presses, 1);  // the key reached the control, once
+  QCOMPARE(clipboard->text(), WithCrLf(kHundred));
+  QVERIFY(h.messages.isEmpty());
+}
+
+void Form1Test::longTextsInMessagesAreShortened() {
+  // A refused start that quotes a 400-digit text: the message box stays
+  // narrow and says how long the text was.
+  Harness h;
+  const QString digits(400, QLatin1Char('9'));
+  h.txTo()->setText(digits);
+  h.Click();
+  QCOMPARE(h.messages.size(), 1);
+  const QString message = h.messages.front();
+  QVERIFY2(message.contains(QStringLiteral("(400 characters)")), qPrintable(message));
+  QVERIFY2(message.contains(digits.left(20)), qPrintable(message));
+  for (const QString& word : message.split(QRegularExpression(QStringLiteral("\\s+")))) {
+    QVERIFY2(word.size() <= 60, qPrintable(word));
+  }
+}
+
+void Form1Test::firstFocusAndTabOrder() {
+  Harness h;
+  h.form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
+  QCOMPARE(QApplication::focusWidget(), h.txFrom());
+  const QStringList order = {"txTo", "Command1", "ckPrint", "List1", "txFrom"};
+  for (const QString& name : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != nullptr);
+    QCOMPARE(QApplication::focusWidget()->objectName(), name);
+  }
+}
+
+void Form1Test::focusIsVisible_data() {
+  QTest::addColumn<QString>("control");
+  QTest::newRow("Command1") << "Command1";
+  QTest::newRow("List1, empty") << "List1";
+}
+
+void Form1Test::focusIsVisible() {
+  QFETCH(QString, control);
+  Harness h;
+  h.form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
+  auto* widget = h.form->findChild<QWidget*>(control);
+  widget->setFocus(Qt::OtherFocusReason);  // not by Tab: the mark must not depend on it
+  QVERIFY(widget->hasFocus());
+  const QImage focused = widget->grab().toImage();
+  h.txTo()->setFocus(Qt::OtherFocusReason);
+  QVERIFY(!widget->hasFocus());
+  const QImage unfocused = widget->grab().toImage();
+  QVERIFY(focused != unfocused);
 }
 
 int main(int argc, char** argv) {
