@@ -130,6 +130,34 @@ void BM_FormatTwoDecimalsPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatTwoDecimalsPlain);
 
+// The digit texts of the report line: integral decimals of the first
+// column (up to 16 digits) and wide decimals of 20 to 29 digits.
+std::vector<Number> DecimalTexts(bool wide) {
+  std::mt19937_64 rng(wide ? 29 : 16);
+  std::vector<Number> values;
+  for (int i = 0; i < 1024; ++i) {
+    const Decimal::u128 magnitude =
+        wide ? ((Decimal::u128{rng() >> 32} << 64) | rng()) : (rng() % 9007199254740992ULL);
+    values.push_back(Number::Dec(Decimal::FromParts(magnitude, wide ? 3 : 0, false)));
+  }
+  return values;
+}
+
+void BM_NumberTextDecimal(benchmark::State& state) {
+  const auto values = DecimalTexts(state.range(0) != 0);
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(velk::NumberText(values[i++ & 1023]));
+}
+BENCHMARK(BM_NumberTextDecimal)->Arg(0)->Arg(1);
+
+void BM_NumberTextInteger(benchmark::State& state) {
+  std::vector<Number> values;
+  for (int i = 0; i < 1024; ++i) values.push_back(Number::Int32(i * 2097151));
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(velk::NumberText(values[i++ & 1023]));
+}
+BENCHMARK(BM_NumberTextInteger);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "number/Div128By64.h"
 #include "number/DoubleDigits.h"
 #include "number/NumericError.h"
 #include "number/PowersOfTen.h"
 #include "number/WideUint.h"
+#include "number/WriteDigits.h"
 
 namespace velk {
 
@@ -26,10 +29,6 @@ struct MulLimitTable {
 };
 constexpr MulLimitTable kMulLimit;
 
-constexpr double kPow10Double[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // Number of decimal digits of x (0 for 0).
 int DigitCount(u128 x) noexcept {
   int n = 0;
@@ -37,22 +36,13 @@ int DigitCount(u128 x) noexcept {
   return n;
 }
 
-// n / d for a 64-bit d: two hardware divisions instead of a library call.
-u128 DivU128ByU64(u128 n, u64 d, u64* rem) noexcept {
-  const u64 hi = static_cast<u64>(n >> 64);
-  const u64 lo = static_cast<u64>(n);
-  const u64 qhi = hi / d;
-  u64 r = hi % d;
-#if defined(__x86_64__)
-  u64 qlo;
-  __asm__("divq %4" : "=a"(qlo), "=d"(r) : "a"(lo), "d"(r), "rm"(d) : "cc");
-#else
-  const u128 part = (u128{r} << 64) | lo;
-  const u64 qlo = static_cast<u64>(part / d);
-  r = static_cast<u64>(part % d);
-#endif
-  *rem = r;
-  return (u128{qhi} << 64) | qlo;
+// The decimal places a quotient with this integer part keeps: as many as
+// fit 29 significant digits, at most 28.
+int PlacesThatFit(u128 whole) {
+  if (whole == 0) return Decimal::kMaxScale;  // below 1: 28 places always fit
+  const int digits = DigitCount(whole);
+  if (digits > 29) ThrowOverflow("Decimal overflow");
+  return 29 - digits < Decimal::kMaxScale ? 29 - digits : Decimal::kMaxScale;
 }
 
 // value / 10^k rounded to nearest, ties to even; `sticky` says that non-zero
@@ -255,27 +245,16 @@ Decimal::operator double() const noexcept {
     r = static_cast<double>(mag);  // correctly rounded conversion
   } else if (mag < (u128{1} << 53) && scale_ <= 22) {
     // Both operands exact: one correctly rounded division.
-    r = static_cast<double>(static_cast<u64>(mag)) / kPow10Double[scale_];
+    r = static_cast<double>(static_cast<u64>(mag)) / kPow10Double.value[scale_];
   } else {
     // from_chars is correctly rounded and ignores the locale.
-    char buf[48];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    u128 x = mag;
-    do {
-      *--p = static_cast<char>('0' + static_cast<int>(x % 10));
-      x /= 10;
-    } while (x != 0);
-    const int mantLen = static_cast<int>(end - p);
     char text[64];
-    int n = 0;
-    for (int i = 0; i < mantLen; ++i) text[n++] = p[i];
-    text[n++] = 'e';
-    text[n++] = '-';
-    if (scale_ >= 10) text[n++] = static_cast<char>('0' + scale_ / 10);
-    text[n++] = static_cast<char>('0' + scale_ % 10);
+    char* end = WriteDigits(text, mag);
+    *end++ = 'e';
+    *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, static_cast<int>(scale_)).ptr;
     r = 0;
-    std::from_chars(text, text + n, r);
+    std::from_chars(text, end, r);
   }
   return IsNegative() ? -r : r;
 }
@@ -333,6 +312,25 @@ Decimal Decimal::Negated() const noexcept {
   return r;
 }
 
+namespace {
+
+// x and y with their signs added: a difference takes the sign of the
+// larger magnitude. For u128 and WideUint alike.
+template <class U>
+struct SignedMagnitude {
+  U magnitude;
+  bool negative;
+};
+
+template <class U>
+SignedMagnitude<U> AddMagnitudes(U x, bool nx, U y, bool ny) noexcept {
+  if (nx == ny) return {x + y, nx};
+  if (!(x < y)) return {x - y, nx};
+  return {y - x, ny};
+}
+
+}  // namespace
+
 Decimal Decimal::AddSigned(Decimal a, Decimal b, bool negateB) {
   const bool negA = a.IsNegative();
   const bool negB = b.IsNegative() != negateB;
@@ -344,40 +342,16 @@ Decimal Decimal::AddSigned(Decimal a, Decimal b, bool negateB) {
   const bool ny = aFirst ? negB : negA;
   const int scale = aFirst ? a.scale_ : b.scale_;
   const int shift = aFirst ? a.scale_ - b.scale_ : b.scale_ - a.scale_;
-  // y below 2^126 and x below 2^96: the sum cannot wrap.
+  // y below 2^126 and x below 2^96: the sum cannot wrap 128 bits.
   if (my <= kMulLimit.value[shift] >> 2) {
-    const u128 y = my * kPow10.value[shift];  // < 2^126, and mx < 2^96: no wrap below
-    u128 sum;
-    bool negative;
-    if (nx == ny) {
-      sum = mx + y;
-      negative = nx;
-    } else if (mx >= y) {
-      sum = mx - y;
-      negative = nx;
-    } else {
-      sum = y - mx;
-      negative = ny;
-    }
-    if (sum <= kMaxMagnitude) return Make(sum, scale, negative);
-    return Reduce(WideUint(sum), scale, negative, false);
+    const auto r = AddMagnitudes<u128>(mx, nx, my * kPow10.value[shift], ny);
+    if (r.magnitude <= kMaxMagnitude) return Make(r.magnitude, scale, r.negative);
+    return Reduce(WideUint(r.magnitude), scale, r.negative, false);
   }
-  WideUint x(mx);
   WideUint y(my);
   y.MulPow10(shift);
-  bool negative;
-  if (nx == ny) {
-    x.Add(y);
-    negative = nx;
-  } else if (WideUint::Compare(x, y) >= 0) {
-    x.Sub(y);
-    negative = nx;
-  } else {
-    y.Sub(x);
-    x = y;
-    negative = ny;
-  }
-  return Reduce(x, scale, negative, false);
+  const auto r = AddMagnitudes<WideUint>(WideUint(mx), nx, y, ny);
+  return Reduce(r.magnitude, scale, r.negative, false);
 }
 
 Decimal operator+(Decimal a, Decimal b) {
@@ -463,65 +437,41 @@ bool DivideNarrow(u128 ma, u128 mb, int e, u128* magnitude, int* scaleOut) {
     e = 0;
   }
   if (e > 38 || ma > kMulLimit.value[e]) return false;
-  const u128 n = ma * kPow10.value[e];
   u64 r = 0;
-  u128 whole;
-  if (n <= ~u64{0}) {
-    whole = static_cast<u64>(n) / d;
-    r = static_cast<u64>(n) % d;
-  } else {
-    whole = DivU128ByU64(n, d, &r);
-  }
-  int scale;
-  if (whole == 0) {
-    scale = Decimal::kMaxScale;
-  } else {
-    const int digits = DigitCount(whole);
-    if (digits > 29) ThrowOverflow("Decimal overflow");
-    scale = 29 - digits < Decimal::kMaxScale ? 29 - digits : Decimal::kMaxScale;
-  }
+  const u128 whole = DivU128ByU64(ma * kPow10.value[e], d, &r);
+  int scale = PlacesThatFit(whole);
   // Below 2^50 a divisor's reciprocal in double gives 15 digits at a time,
-  // within one of the true digits; the exact remainder then corrects them.
+  // within one of the true digits, which the exact remainder corrects;
+  // larger divisors take 19 digits per hardware division.
   const bool viaDouble = d < (u64{1} << 50);
   const double inverse = viaDouble ? 1.0 / static_cast<double>(d) : 0.0;
+  const int maxStep = viaDouble ? 15 : 19;
   for (;;) {
     u128 q = whole;
     u64 rem = r;
     int built = 0;  // decimal places in q so far; a zero remainder ends the digits early
-    while (viaDouble && built < scale && rem != 0) {
-      const int step = scale - built < 15 ? scale - built : 15;
+    while (built < scale && rem != 0) {
+      const int step = scale - built < maxStep ? scale - built : maxStep;
       const auto p10 = static_cast<u64>(kPow10.value[step]);
-      auto digitsOut =
-          static_cast<u64>(static_cast<double>(rem) * inverse * static_cast<double>(p10));
-      const u128 t = u128{rem} * p10;  // below 2^100
-      const u128 used = u128{digitsOut} * d;
-      if (used > t) {
-        --digitsOut;
-        rem = static_cast<u64>(t + d - used);
-      } else {
-        rem = static_cast<u64>(t - used);  // below 2d
-        if (rem >= d) {
-          ++digitsOut;
-          rem -= d;
+      const u128 t = u128{rem} * p10;  // rem < d: t / d fits 64 bits
+      u64 digitsOut;
+      if (viaDouble) {
+        digitsOut = static_cast<u64>(static_cast<double>(rem) * inverse * static_cast<double>(p10));
+        const u128 used = u128{digitsOut} * d;
+        if (used > t) {
+          --digitsOut;
+          rem = static_cast<u64>(t + d - used);
+        } else {
+          rem = static_cast<u64>(t - used);  // below 2d
+          if (rem >= d) {
+            ++digitsOut;
+            rem -= d;
+          }
         }
+      } else {
+        digitsOut = Div128By64(static_cast<u64>(t >> 64), static_cast<u64>(t), d, &rem);
       }
       q = q * p10 + digitsOut;
-      built += step;
-    }
-    while (!viaDouble && built < scale && rem != 0) {
-      const int step = scale - built < 19 ? scale - built : 19;
-      const u128 t = u128{rem} * kPow10.value[step];  // rem < d: t / d fits 64 bits
-      u64 digitsOut = 0;
-#if defined(__x86_64__)
-      __asm__("divq %4"
-              : "=a"(digitsOut), "=d"(rem)
-              : "a"(static_cast<u64>(t)), "d"(static_cast<u64>(t >> 64)), "rm"(d)
-              : "cc");
-#else
-      digitsOut = static_cast<u64>(t / d);
-      rem = static_cast<u64>(t % d);
-#endif
-      q = q * kPow10.value[step] + digitsOut;
       built += step;
     }
     if (rem == 0) {
@@ -565,15 +515,8 @@ Decimal operator/(Decimal a, Decimal b) {
   WideUint den;
   // The integer part decides how many decimal places still fit.
   DivModScaled(ma, mb, e, &q, &rem, &den);
-  int scale;
-  if (q.IsZero()) {
-    scale = Decimal::kMaxScale;  // below 1: 28 places always fit
-  } else {
-    if (!q.FitsU128()) ThrowOverflow("Decimal overflow");
-    const int digits = DigitCount(q.Low128());
-    if (digits > 29) ThrowOverflow("Decimal overflow");
-    scale = 29 - digits < Decimal::kMaxScale ? 29 - digits : Decimal::kMaxScale;
-  }
+  if (!q.FitsU128()) ThrowOverflow("Decimal overflow");
+  int scale = PlacesThatFit(q.Low128());
   // q, rem and den still belong to scale 0.
   for (bool haveScale = scale == 0;; haveScale = false) {
     if (!haveScale) DivModScaled(ma, mb, e + scale, &q, &rem, &den);
@@ -623,24 +566,20 @@ std::strong_ordering operator<=>(Decimal a, Decimal b) noexcept {
 }
 
 std::string Decimal::ToString() const {
+  // The digits with zeros in front, so that at least one stands before the point.
   char buf[64];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  u128 x = Magnitude();
-  int written = 0;
-  do {
-    *--p = static_cast<char>('0' + static_cast<int>(x % 10));
-    x /= 10;
-    ++written;
-  } while (x != 0);
-  while (written < scale_ + 1) {
-    *--p = '0';
-    ++written;
+  char* const digits = buf + kMaxScale;
+  const char* const end = WriteDigits(digits, Magnitude());
+  const auto written = static_cast<int>(end - digits);
+  const char* p = digits;
+  if (written < scale_ + 1) {
+    p -= scale_ + 1 - written;
+    std::memset(buf, '0', static_cast<std::size_t>(digits - buf));
   }
   std::string out;
   if (IsNegative() && !IsZero()) out.push_back('-');
-  const int intDigits = written - scale_;
-  out.append(p, p + intDigits);
+  const auto intDigits = static_cast<std::size_t>(end - p - scale_);
+  out.append(p, intDigits);
   if (scale_ > 0) {
     out.push_back('.');
     out.append(p + intDigits, end);

@@ -78,16 +78,10 @@ Number Arithmetic(Number a, Number b, Op op) {
   return Number();
 }
 
-// -1, 0, 1, or 2 when unordered (a NaN).
-int CompareNumbers(Number a, Number b) {
-  if (a.IsDecimal() || b.IsDecimal()) {
-    const auto c = AsDecimal(a) <=> AsDecimal(b);
-    return std::is_lt(c) ? -1 : (std::is_gt(c) ? 1 : 0);
-  }
-  const double x = AsDouble(a);
-  const double y = AsDouble(b);
-  if (x == y) return 0;
-  return x < y ? -1 : (x > y ? 1 : 2);
+// Unordered when a NaN takes part.
+std::partial_ordering CompareNumbers(Number a, Number b) {
+  if (a.IsDecimal() || b.IsDecimal()) return AsDecimal(a) <=> AsDecimal(b);
+  return AsDouble(a) <=> AsDouble(b);
 }
 
 }  // namespace
@@ -252,16 +246,16 @@ double NaturalLog(Number value) {
 }
 
 bool operator==(Number a, Number b) {
-  return CompareNumbers(a, b) == 0;
+  return std::is_eq(CompareNumbers(a, b));
 }
 bool operator!=(Number a, Number b) {
-  return CompareNumbers(a, b) != 0;
+  return std::is_neq(CompareNumbers(a, b));
 }
 bool operator<(Number a, Number b) {
-  return CompareNumbers(a, b) == -1;
+  return std::is_lt(CompareNumbers(a, b));
 }
 bool operator>(Number a, Number b) {
-  return CompareNumbers(a, b) == 1;
+  return std::is_gt(CompareNumbers(a, b));
 }
 
 }  // namespace velk

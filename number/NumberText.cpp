@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "number/Div128By64.h"
 #include "number/DoubleDigits.h"
 #include "number/NumericError.h"
+#include "number/PowersOfTen.h"
+#include "number/WriteDigits.h"
 
 namespace velk {
 
@@ -27,23 +30,8 @@ bool IsHexDigit(char c) noexcept {
 }
 
 void AppendUnsigned(std::string* out, u128 v) {
-  char buf[48];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  if (v <= ~u64{0}) {
-    auto x = static_cast<u64>(v);
-    do {
-      *--p = static_cast<char>('0' + static_cast<int>(x % 10));
-      x /= 10;
-    } while (x != 0);
-    out->append(p, end);
-    return;
-  }
-  do {
-    *--p = static_cast<char>('0' + static_cast<int>(v % 10));
-    v /= 10;
-  } while (v != 0);
-  out->append(p, end);
+  char buf[40];
+  out->append(buf, WriteDigits(buf, v));
 }
 
 // |value| (finite, non-zero) with at most `count` significant digits:
@@ -268,44 +256,27 @@ std::string FormatTwoDecimals(Number value) {
       const u128 mag = d.Magnitude();
       const int scale = d.Scale();
       if (scale <= 2) {
-        hundredths = mag * (scale == 2 ? 1 : (scale == 1 ? 10 : 100));
+        hundredths = mag * kPow10.value[2 - scale];
       } else {
-        u128 p = 1;
-        for (int k = 2; k < scale; ++k) p *= 10;
+        const u128 p = kPow10.value[scale - 2];
         hundredths = mag / p;
         if (mag % p >= p / 2) ++hundredths;  // p is even: p / 2 is the exact half
       }
       break;
     }
   }
-  // Written backwards into one buffer, then copied once.
-  char buf[64];
-  char* const end = buf + sizeof buf;
-  char* p = end;
-  u128 whole;
-  int cents;
-  if (hundredths <= ~u64{0}) {
-    const auto h = static_cast<u64>(hundredths);
-    whole = h / 100;
-    cents = static_cast<int>(h % 100);
-  } else {
-    whole = hundredths / 100;
-    cents = static_cast<int>(hundredths % 100);
-  }
+  u64 cents = 0;
+  const u128 whole = DivU128ByU64(hundredths, 100, &cents);
+  char buf[48];
+  char* p = buf;
+  if (negative && hundredths != 0) *p++ = '-';
+  if (whole != 0) p = WriteDigits(p, whole);  // an integer part of 0 is written as nothing
+  *p++ = '.';
   if (cents != 0) {
-    if (cents % 10 != 0) *--p = static_cast<char>('0' + cents % 10);
-    *--p = static_cast<char>('0' + cents / 10);
+    *p++ = static_cast<char>('0' + cents / 10);
+    if (cents % 10 != 0) *p++ = static_cast<char>('0' + cents % 10);
   }
-  *--p = '.';
-  if (whole <= ~u64{0}) {
-    for (auto x = static_cast<u64>(whole); x != 0; x /= 10) {
-      *--p = static_cast<char>('0' + static_cast<int>(x % 10));
-    }
-  } else {
-    for (u128 x = whole; x != 0; x /= 10) *--p = static_cast<char>('0' + static_cast<int>(x % 10));
-  }
-  if (negative && hundredths != 0) *--p = '-';
-  return std::string(p, end);
+  return std::string(buf, p);
 }
 
 std::string FormatTwoDecimalsPlain(double value) {

@@ -11,9 +11,9 @@
 namespace velk {
 
 enum class NumericErrorKind {
-  kOverflow,          // a result or counter beyond its range
-  kDivisionByZero,    // a divisor of zero
-  kInvalidArgument,   // root of a negative value, logarithm of zero or less, bad operand
+  kOverflow,         // a result or counter beyond its range
+  kDivisionByZero,   // a divisor of zero
+  kInvalidArgument,  // root of a negative value, logarithm of zero or less, bad operand
 };
 
 class NumericError : public std::runtime_error {

@@ -1,5 +1,6 @@
-// Powers of ten as 128-bit integers, 10^0 .. 10^38, built at compile time:
-// the decimal code scales magnitudes by them on every operation.
+// Powers of ten, 10^0 .. 10^38, built at compile time: the one table the
+// number code scales magnitudes and writes digits by. kPow10Double holds the
+// powers a double represents exactly (up to 10^22), converted from it.
 #pragma once
 
 namespace velk {
@@ -20,5 +21,14 @@ struct Pow10Table {
 };
 
 inline constexpr Pow10Table kPow10;
+
+struct Pow10DoubleTable {
+  double value[23];
+  constexpr Pow10DoubleTable() : value() {
+    for (int i = 0; i < 23; ++i) value[i] = static_cast<double>(kPow10.value[i]);
+  }
+};
+
+inline constexpr Pow10DoubleTable kPow10Double;
 
 }  // namespace velk

@@ -1,47 +1,14 @@
 #include "number/WideUint.h"
 
+#include "number/Div128By64.h"
+#include "number/PowersOfTen.h"
+
 namespace velk {
 
 namespace {
 
 using u64 = WideUint::u64;
 using u128 = WideUint::u128;
-
-constexpr u64 kPow10[20] = {1ULL,
-                            10ULL,
-                            100ULL,
-                            1000ULL,
-                            10000ULL,
-                            100000ULL,
-                            1000000ULL,
-                            10000000ULL,
-                            100000000ULL,
-                            1000000000ULL,
-                            10000000000ULL,
-                            100000000000ULL,
-                            1000000000000ULL,
-                            10000000000000ULL,
-                            100000000000000ULL,
-                            1000000000000000ULL,
-                            10000000000000000ULL,
-                            100000000000000000ULL,
-                            1000000000000000000ULL,
-                            10000000000000000000ULL};
-
-// (hi:lo) / d for hi < d: one hardware division where available.
-inline u64 Div128By64(u64 hi, u64 lo, u64 d, u64* rem) noexcept {
-#if defined(__x86_64__)
-  u64 q;
-  u64 r;
-  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
-  *rem = r;
-  return q;
-#else
-  const u128 n = (u128{hi} << 64) | lo;
-  *rem = static_cast<u64>(n % d);
-  return static_cast<u64>(n / d);
-#endif
-}
 
 }  // namespace
 
@@ -78,7 +45,7 @@ void WideUint::MulSmall(u64 factor) noexcept {
 void WideUint::MulPow10(int exponent) noexcept {
   while (exponent > 0) {
     const int step = exponent < 19 ? exponent : 19;
-    MulSmall(kPow10[step]);
+    MulSmall(static_cast<u64>(kPow10.value[step]));
     exponent -= step;
   }
 }

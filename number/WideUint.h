@@ -42,6 +42,17 @@ class WideUint {
                      WideUint* remainder) noexcept;
   static int Compare(const WideUint& a, const WideUint& b) noexcept;
 
+  friend WideUint operator+(WideUint a, const WideUint& b) noexcept {
+    a.Add(b);
+    return a;
+  }
+  // Requires a >= b.
+  friend WideUint operator-(WideUint a, const WideUint& b) noexcept {
+    a.Sub(b);
+    return a;
+  }
+  friend bool operator<(const WideUint& a, const WideUint& b) noexcept { return Compare(a, b) < 0; }
+
  private:
   u64 limb_[kLimbs] = {};  // least significant first
 };

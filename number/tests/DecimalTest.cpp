@@ -385,6 +385,22 @@ TEST(Decimal, CompareAgainstOracle) {
   }
 }
 
+TEST(Decimal, ToStringAgainstOracle) {
+  // The digits of the magnitude with the point `scale` places from the right
+  // and at least one digit before it; a minus sign unless the value is 0.
+  std::mt19937_64 rng(2929);
+  for (int i = 0; i < 20000; ++i) {
+    const Decimal d = RandomDecimal(rng);
+    std::string digits = ToCppInt(d.Magnitude()).str();
+    const auto scale = static_cast<std::size_t>(d.Scale());
+    if (digits.size() < scale + 1) digits.insert(0, scale + 1 - digits.size(), '0');
+    std::string want = digits.substr(0, digits.size() - scale);
+    if (scale > 0) want += "." + digits.substr(digits.size() - scale);
+    if (d.IsNegative() && !d.IsZero()) want.insert(0, "-");
+    ASSERT_EQ(d.ToString(), want);
+  }
+}
+
 TEST(Decimal, ToDoubleIsNearest) {
   std::mt19937_64 rng(53);
   for (int i = 0; i < 20000; ++i) {

@@ -12,6 +12,7 @@
 
 #include "number/NumberText.h"
 #include "number/NumericError.h"
+#include "number/WriteDigits.h"
 #include "testing/ExpectNumericError.h"
 #include "testing/TempFolder.h"
 
@@ -113,6 +114,31 @@ TEST(NumberText, NoDependenceOnTheLocale) {
   EXPECT_EQ(FormatTwoDecimals(Number::Double(2.0 / 3.0 * 100)), "66.67");
   std::setlocale(LC_NUMERIC, saved.c_str());
   ::unsetenv("LOCPATH");
+}
+
+TEST(WriteDigits, PiecesOfNineteenDigitsKeepTheirZeros) {
+  using u128 = unsigned __int128;
+  const u128 tenTo19 = 10000000000000000000ULL;
+  struct Case {
+    u128 value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {~std::uint64_t{0}, "18446744073709551615"},
+      {u128{1} << 64, "18446744073709551616"},
+      {tenTo19 - 1, "9999999999999999999"},
+      {tenTo19, "10000000000000000000"},
+      {tenTo19 * tenTo19, "100000000000000000000000000000000000000"},
+      {tenTo19 * 5 + 7, "50000000000000000007"},
+      {(u128{1} << 96) - 1, "79228162514264337593543950335"},
+      {~u128{0}, "340282366920938463463374607431768211455"},
+  };
+  for (const Case& c : cases) {
+    char buf[40];
+    EXPECT_EQ(std::string(buf, WriteDigits(buf, c.value)), c.text);
+  }
 }
 
 TEST(NumberText, DoubleDigitsMatchPrintfOnRandomValues) {

@@ -1,0 +1,29 @@
+// The decimal digits of an unsigned integer up to 128 bits, written forward
+// from `first` with std::to_chars in 19-digit pieces: no leading zeros, "0"
+// for 0. Returns the end of the digits; the buffer needs 39 characters.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "number/Div128By64.h"
+
+namespace velk {
+
+inline char* WriteDigits(char* first, unsigned __int128 value) noexcept {
+  constexpr std::uint64_t kTenToThe19 = 10000000000000000000ULL;
+  if (value <= ~std::uint64_t{0}) {
+    return std::to_chars(first, first + 20, static_cast<std::uint64_t>(value)).ptr;
+  }
+  std::uint64_t low = 0;
+  char* p = WriteDigits(first, DivU128ByU64(value, kTenToThe19, &low));
+  // The lower piece keeps its leading zeros: always 19 digits.
+  char piece[20];
+  const auto length = static_cast<std::size_t>(std::to_chars(piece, piece + 20, low).ptr - piece);
+  std::memset(p, '0', 19 - length);
+  std::memcpy(p + 19 - length, piece, length);
+  return p + 19;
+}
+
+}  // namespace velk
