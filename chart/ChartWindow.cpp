@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "chart/Decimate.h"
+#include "scan/ReportLine.h"
 
 namespace velk {
 namespace {
@@ -132,24 +134,31 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
   setWindowTitle(QStringLiteral("VELK Chart"));
   resize(900, 640);
 
-  const QString square = QStringLiteral("Perfect Square");
+  // The columns drawn, by their report-line names.
+  auto column = [](std::size_t index) {
+    const std::string_view name = ReportLine::kColumnNames[index];
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  };
+  const QString square = column(0);
+  const QString primeCount = column(2);
+  const QString logCount = column(4);
+  const QString difference = column(6);
   countChart_ = new QChart;
-  countChart_->setTitle(QStringLiteral("Prime Count and Log Count"));
+  countChart_->setTitle(primeCount + QStringLiteral(" and ") + logCount);
   countX_ = MakeAxis(square);
-  countY_ = MakeAxis(QStringLiteral("Prime Count, Log Count"));
+  countY_ = MakeAxis(primeCount + QStringLiteral(", ") + logCount);
   countChart_->addAxis(countX_, Qt::AlignBottom);
   countChart_->addAxis(countY_, Qt::AlignLeft);
-  primeCount_ = MakeSeries(QStringLiteral("Prime Count"), countChart_, countX_, countY_);
-  logCount_ = MakeSeries(QStringLiteral("Log Count"), countChart_, countX_, countY_);
+  primeCount_ = MakeSeries(primeCount, countChart_, countX_, countY_);
+  logCount_ = MakeSeries(logCount, countChart_, countX_, countY_);
 
   differenceChart_ = new QChart;
-  differenceChart_->setTitle(QStringLiteral("Difference"));
+  differenceChart_->setTitle(difference);
   differenceX_ = MakeAxis(square);
-  differenceY_ = MakeAxis(QStringLiteral("Difference"));
+  differenceY_ = MakeAxis(difference);
   differenceChart_->addAxis(differenceX_, Qt::AlignBottom);
   differenceChart_->addAxis(differenceY_, Qt::AlignLeft);
-  difference_ =
-      MakeSeries(QStringLiteral("Difference"), differenceChart_, differenceX_, differenceY_);
+  difference_ = MakeSeries(difference, differenceChart_, differenceX_, differenceY_);
 
   for (QChart* chart : {countChart_, differenceChart_}) {
     chart->legend()->setVisible(true);

@@ -1,6 +1,10 @@
 #include "chart/CsvExport.h"
 
 #include <QSaveFile>
+#include <string>
+#include <string_view>
+
+#include "scan/ReportLine.h"
 
 namespace velk {
 namespace {
@@ -19,10 +23,11 @@ QString Record(const QStringList& fields) {
 }  // namespace
 
 QStringList CsvHeader() {
-  return {QStringLiteral("Perfect Square"), QStringLiteral("Interval Count"),
-          QStringLiteral("Prime Count"),    QStringLiteral("Prime Ratio"),
-          QStringLiteral("Log Count"),      QStringLiteral("Log Ratio"),
-          QStringLiteral("Difference")};
+  QStringList names;
+  for (std::string_view name : ReportLine::kColumnNames) {
+    names << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return names;
 }
 
 QString CsvField(const QString& field) {
@@ -36,7 +41,17 @@ QString CsvField(const QString& field) {
 
 QString CsvText(const QStringList& lines) {
   QString text = Record(CsvHeader());
-  for (const QString& line : lines) text += Record(line.split(QStringLiteral(" , ")));
+  for (const QString& line : lines) {
+    const std::string bytes = line.toStdString();
+    QStringList fields;
+    if (const auto columns = SplitReportLine(bytes)) {
+      for (std::string_view column : *columns)
+        fields << QString::fromStdString(std::string(column));
+    } else {
+      fields << line;  // no report line: one field as it stands
+    }
+    text += Record(fields);
+  }
   return text;
 }
 

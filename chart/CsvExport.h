@@ -10,13 +10,14 @@
 
 namespace velk {
 
-// The column names, as List1's tooltip gives them.
+// The column names, ReportLine's.
 QStringList CsvHeader();
 // A field as it stands, or quoted (inner quotes doubled) when it holds a
 // comma, a quote, CR or LF.
 QString CsvField(const QString& field);
 // Header and rows, every record ended by CR LF. The fields of a row are the
-// line's columns between " , ", as the line shows them.
+// line's columns (SplitReportLine), as the line shows them; a text that is
+// no report line is one field.
 QString CsvText(const QStringList& lines);
 // Every line the history keeps, oldest first, as the scan wrote it.
 QStringList HistoryLines(const ReportHistory& history);

@@ -1,37 +1,16 @@
 #include "chart/ReportHistory.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 
 #include "number/Number.h"
-#include "number/NumberText.h"
 
 namespace velk {
 namespace {
 
-constexpr std::size_t kColumns = 7;
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// One column: an integer, a decimal ("66.67", "40.", ".5"), a double with an
-// exponent ("1E+15"), or the lone point that the ratio pattern shows for 0.
-std::optional<double> ParseColumn(std::string_view text) {
-  text = TrimBlanks(text);
-  if (text == ".") return 0.0;
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+// Below this every integer is a double; the scan's counter stays below it.
+constexpr double kExactIntegers = 9007199254740992.0;
 
 }  // namespace
 
@@ -39,19 +18,7 @@ ReportHistory::ReportHistory(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 2)) {}
 
 std::optional<ReportPoint> ReportHistory::ParseLine(std::string_view line) {
-  std::array<double, kColumns> values{};
-  std::size_t column = 0;
-  while (true) {
-    const std::size_t comma = line.find(',');
-    if (column == kColumns) return std::nullopt;  // more columns than a report line has
-    const std::optional<double> value = ParseColumn(line.substr(0, comma));
-    if (!value) return std::nullopt;
-    values[column++] = *value;
-    if (comma == std::string_view::npos) break;
-    line.remove_prefix(comma + 1);
-  }
-  if (column != kColumns) return std::nullopt;
-  return ReportPoint{values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
+  return ParseReportLine(line);
 }
 
 bool ReportHistory::Append(std::string_view line) {
@@ -108,11 +75,15 @@ std::optional<std::size_t> ReportHistory::Nearest(double perfectSquare) const {
 }
 
 std::string ReportHistory::LineText(const ReportPoint& point) {
-  auto count = [](double value) { return Trim(NumberText(Number::Double(value))); };
-  auto ratio = [](double value) { return FormatTwoDecimals(Number::Double(value)); };
-  return count(point.PerfectSquare) + " , " + count(point.IntervalCount) + " , " +
-         count(point.PrimeCount) + " , " + ratio(point.PrimeRatio) + " , " + count(point.LogCount) +
-         " , " + ratio(point.LogRatio) + " , " + count(point.Difference);
+  ReportValues values = ReportValuesOf(point);
+  const double square = point.PerfectSquare;
+  if (std::floor(square) == square && std::abs(square) < kExactIntegers) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(square));
+    values.PerfectSquare = Number::Dec(
+        AsDecimal(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits))));
+  }
+  return FormatReportLine(values);
 }
 
 }  // namespace velk

@@ -9,18 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/ReportLine.h"
+
 namespace velk {
 
-// The seven columns of one report line.
-struct ReportPoint {
-  double PerfectSquare = 0;
-  double IntervalCount = 0;
-  double PrimeCount = 0;
-  double PrimeRatio = 0;
-  double LogCount = 0;
-  double LogRatio = 0;
-  double Difference = 0;
-};
+// The seven columns of one report line, as numbers.
+using ReportPoint = ReportFields;
 
 class ReportHistory {
  public:
@@ -51,8 +45,11 @@ class ReportHistory {
   // The kept line nearest to the given Perfect Square.
   std::optional<std::size_t> Nearest(double perfectSquare) const;
 
+  // ParseReportLine's reading.
   static std::optional<ReportPoint> ParseLine(std::string_view line);
-  // The line's text again, as the scan writes it.
+  // The line's text again, as the scan wrote it: the Perfect Square with all
+  // its digits (the scan's is a decimal; a double beyond 15 digits would
+  // show its exponent form), the other columns as the numbers read.
   static std::string LineText(const ReportPoint& point);
 
  private:

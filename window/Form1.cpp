@@ -30,6 +30,7 @@
 #include "number/Number.h"
 #include "number/NumberText.h"
 #include "number/NumericError.h"
+#include "scan/ReportLine.h"
 #include "window/FocusButton.h"
 #include "window/FontChoice.h"
 #include "window/ReportList.h"
@@ -102,9 +103,8 @@ void Form1::BuildControls() {
 
   List1 = new ReportList(this);
   List1->setObjectName(QStringLiteral("List1"));
-  List1->setToolTip(
-      QStringLiteral("Perfect Square, Interval Count, Prime Count, Prime Ratio, Log Count, Log "
-                     "Ratio, Difference"));
+  List1->setToolTip(QString::fromLatin1(ReportLine::kColumnTooltip.data(),
+                                        static_cast<qsizetype>(ReportLine::kColumnTooltip.size())));
   List1->setTextElideMode(Qt::ElideNone);  // long lines scroll, they are not shortened
   List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   place(List1, 135, 165, 4395, 4740);

@@ -243,9 +243,15 @@ class ChartTest : public QObject {
     QCOMPARE(history.Rejected(), std::uint64_t{1});
   }
 
-  // The tooltip rebuilds the line from its numbers: the same text again.
+  // The tooltip and the CSV export rebuild the line from its numbers: the
+  // same text again, also a 16-digit Perfect Square (a double would show
+  // it in its exponent form) and a negative Difference.
   void LineTextRebuildsTheLine() {
-    for (const QString& line : kFirstTen) {
+    QStringList lines = kFirstTen;
+    lines << "9007199136250225 , 189812531 , 5000000 , 2.63 , 4999000 , 2.63 , 1000"
+          << "1000000000000000 , 63245553 , 1820000 , 2.88 , 1830000 , 2.89 , -10000"
+          << "1024 , 63 , 8 , 12.7 , 11 , 17.46 , -3";
+    for (const QString& line : lines) {
       const auto point = ReportHistory::ParseLine(line.toStdString());
       QVERIFY2(point, qPrintable(line));
       QCOMPARE(QString::fromStdString(ReportHistory::LineText(*point)), line);
