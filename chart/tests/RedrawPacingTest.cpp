@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "chart/RedrawPacing.h"
@@ -20,6 +21,11 @@ struct DueCase {
   milliseconds cost;
   bool due;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const DueCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefreshDueTest : public ::testing::TestWithParam<DueCase> {};
 

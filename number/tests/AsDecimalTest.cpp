@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -25,6 +26,11 @@ struct AsDecimalCase {
   Number input;
   const char* expected;  // Decimal::ToString of the result
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const AsDecimalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AsDecimalTable : public ::testing::TestWithParam<AsDecimalCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct TrialCase {
   Number n;
   bool prime;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const TrialCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TrialTable : public ::testing::TestWithParam<TrialCase> {};
 

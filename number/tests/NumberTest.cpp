@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -45,6 +46,11 @@ struct ArithmeticCase {
   Kind kind;
   const char* value;  // Number::ToString of the result
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const ArithmeticCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ArithmeticTable : public ::testing::TestWithParam<ArithmeticCase> {};
 

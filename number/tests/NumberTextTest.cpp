@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -31,6 +32,11 @@ struct TextCase {
   const char* signedText;
   const char* plainText;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TextForms : public ::testing::TestWithParam<TextCase> {};
 
@@ -162,6 +168,11 @@ struct TwoDecimalsCase {
   const char* expected;
 };
 
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const TwoDecimalsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TwoDecimals : public ::testing::TestWithParam<TwoDecimalsCase> {};
 
 TEST_P(TwoDecimals, Pattern) {
@@ -233,6 +244,11 @@ struct LeadingCase {
   const char* text;
   double value;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const LeadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LeadingNumberTable : public ::testing::TestWithParam<LeadingCase> {};
 

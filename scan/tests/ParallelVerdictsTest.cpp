@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ struct RangeCase {
   std::uint64_t block;  // both zones
   std::uint64_t checkpoint;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const RangeCase kRanges[] = {
     {"FromTwo", 2, 30000, 777, 100},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -28,6 +29,11 @@ struct ResumeCase {
   const char* to;
   unsigned threads;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const ResumeCase kCases[] = {
     {"FromOne", "1", "2000000", 1},
@@ -118,6 +124,11 @@ struct ForeignCase {
   std::string text;
   const char* says;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const ForeignCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ResumeForeignFile : public ::testing::TestWithParam<ForeignCase> {};
 

@@ -2,6 +2,7 @@
 // which command lines are refused with which message.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct ValueCase {
   std::vector<std::string> args;
   std::string from, to, dir;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const ValueCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScanOptionsValues : public testing::TestWithParam<ValueCase> {};
 
@@ -89,6 +95,11 @@ struct ActionCase {
   Action action;
   const char* errorHolds;  // for kUsageError: a part of the message
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const ActionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScanOptionsActions : public testing::TestWithParam<ActionCase> {};
 

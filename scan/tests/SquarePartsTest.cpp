@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct PartsCase {
   const char* from;
   const char* to;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const PartsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const PartsCase kRanges[] = {
     {"FromOne", "1", "3000000"},
@@ -107,6 +113,11 @@ struct RefusalCase {
   std::uint64_t count;
   const char* says;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SquarePartsRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <ostream>
 
 namespace {
 
@@ -134,6 +135,11 @@ struct RefusalCase {
   bool readOnlyFolder;
   bool folderNamedLikeFile;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusedStart : public testing::TestWithParam<RefusalCase> {};
 
