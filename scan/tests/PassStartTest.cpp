@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "scan/tests/ScanTestSupport.h"
 
@@ -58,6 +59,17 @@ TEST(PassStart, OddStartAfterALargeSquareOpensItsInterval) {
     EXPECT_EQ(AsDouble(run.state.StartValue), 1000001479840001.0);
     EXPECT_EQ(run.state.LastSquare.ToString(), Number::Double(1000001479840000.0).ToString());
   }
+}
+
+// The whole interval from that start: one line, the one the undisturbed
+// literal step gives (about 63 million numbers through the randomised test).
+TEST(PassStart, OddStartAfterALargeSquareReportsItsInterval) {
+  testing::TempFolder folder;
+  testing::ScanRun run("1000001479840001", "1000001543085601", folder.Path(), false, 4096);
+  ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+  const std::vector<std::string> want = {
+      "1000001543085601 , 63245601 , 1830727 , 2.89 , 1778130 , 2.81 , 52597"};
+  EXPECT_EQ(run.window.Lines(), want);
 }
 
 }  // namespace
