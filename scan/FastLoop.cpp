@@ -67,13 +67,19 @@ void FastLoop::Complete() {
 }
 
 // After the step of `c` (the last one of a run): yield, stop, list cut.
+// The pending lines go to the file before the window can show them (a real
+// yield) and before the list cut removes the newest of them.
 std::optional<PassResult> FastLoop::AfterStep(std::uint64_t c) {
+  if (window_.YieldsLeft() == 1) {
+    if (auto r = FlushPending(state_, window_)) return r;
+  }
   window_.Yield();
   if (state_.StopRequested) {
     StoreCount();
-    return StoppedAt(state_, static_cast<double>(c));
+    return StoppedAt(state_, window_, static_cast<double>(c));
   }
   if (window_.ListCount() > kListLimit) {
+    if (auto r = FlushPending(state_, window_)) return r;
     ApplyListCut(window_);
     selectPending_ = true;
   }
@@ -133,7 +139,7 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
         const StepResult result = AtSquare(c, AfterSquare::kComplete);
         if (result.outcome == StepOutcome::kWriteFailed) {
           StoreCount();
-          return WriteFailedAt(state_, static_cast<double>(c), result.writeError);
+          return WriteFailedAt(state_, window_, static_cast<double>(c), result.write);
         }
       } else {
         AtIntervalStart(c);
@@ -162,13 +168,14 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
 // From 10^12 the randomised test yields inside the step, so every number
 // is a step of its own.
 std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t last) {
+  if (auto r = FlushPending(state_, window_)) return r;
   for (; c <= last; ++c) {
     window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
     if (c == square_) {
       const StepResult result = AtSquare(c, AfterSquare::kAskVerdict);
       if (result.outcome == StepOutcome::kWriteFailed) {
         StoreCount();
-        return WriteFailedAt(state_, static_cast<double>(c), result.writeError);
+        return WriteFailedAt(state_, window_, static_cast<double>(c), result.write);
       }
       // The literal step asks about the square too; the answer is no, but
       // the randomised test may also give up, and then the step ends there.
@@ -188,7 +195,18 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
 // keeps handling its events; a stop seen then takes effect after the last
 // number stepped, c - 1.
 std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last) {
-  const auto keepWaiting = [this] {
+  // The pending lines go to the file before the window runs; a failed
+  // write ends the wait and the pass.
+  std::optional<WriteFailure> failed;
+  const auto keepWaiting = [this, &failed] {
+    if (state_.FileNo.PendingBytes() > 0) {
+      const WriteFailure failure = state_.FileNo.Flush();
+      if (failure) {
+        failed = failure;
+        return false;
+      }
+      state_.Unwritten.reset();
+    }
     window_.SkipYields(window_.YieldsLeft() - 1);
     window_.Yield();  // reaches ProcessEvents
     return !state_.StopRequested;
@@ -198,7 +216,8 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last
   while (c <= last) {
     if (!ahead_->Next(&s, keepWaiting)) {
       StoreCount();
-      return StoppedAt(state_, static_cast<double>(c - 1));
+      if (failed) return WriteFailedAt(state_, window_, static_cast<double>(c), *failed);
+      return StoppedAt(state_, window_, static_cast<double>(c - 1));
     }
     // Squares and the numbers after them are segments of their own.
     if (c == square_) {
@@ -208,7 +227,7 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last
           AtSquare(c, probable ? AfterSquare::kAskVerdict : AfterSquare::kComplete);
       if (result.outcome == StepOutcome::kWriteFailed) {
         StoreCount();
-        return WriteFailedAt(state_, static_cast<double>(c), result.writeError);
+        return WriteFailedAt(state_, window_, static_cast<double>(c), result.write);
       }
       if (probable && result.outcome == StepOutcome::kDone && !s.abandoned) {
         count_ += s.primes;

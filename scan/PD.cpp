@@ -17,9 +17,9 @@
 #include "number/NumericError.h"
 #include "number/Quotient.h"
 #include "scan/FastLoop.h"
-#include "scan/FileExists.h"
 #include "scan/ListCut.h"
 #include "scan/ParallelVerdicts.h"
+#include "scan/ShownText.h"
 #include "scan/SievedVerdicts.h"
 #include "scan/StepNumber.h"
 
@@ -30,8 +30,9 @@ PassResult Refused(std::string message) {
   return PassResult{PassResult::End::kRefused, std::move(message)};
 }
 
+// A box's text in a message: quoted, control characters escaped.
 std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
+  return "\"" + ShownText(text) + "\"";
 }
 
 // Marks the pass as running for as long as PD is on the stack.
@@ -115,33 +116,18 @@ std::variant<std::string, PassResult> ResultsName(const std::string& fromText) {
   return name;
 }
 
-// The results file this pass takes over: nullopt when it writes to no new
-// file (saving off, or a resume whose file is still open). A pending stop
-// with saving on marks a resume; after a completed pass its file was closed
-// and is opened again for appending, keeping its lines.
+// The results file this pass takes over: nullopt when it opens none
+// (saving off, or a resume: a pending stop with saving on marks one).
 std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanState& state,
                                                                      const ScanWindow& window,
                                                                      const std::string& fromText) {
-  if (!state.SaveToFile) return std::nullopt;
-  const bool resume = state.StopRequested;
-  if (resume && state.FileNo.IsOpen()) return std::nullopt;
-  std::string path = state.FileNo.Path();
-  if (!resume || path.empty()) {
-    auto name = ResultsName(fromText);
-    if (auto* refusal = std::get_if<PassResult>(&name)) return std::move(*refusal);
-    path = window.ResultsFolder() + "/" + std::get<std::string>(name);
-  }
-  if (!resume && FileExists(path) && ::unlink(path.c_str()) != 0) {
-    return Refused("Could not delete the old results file " + path + ": " + std::strerror(errno) +
-                   ".");
-  }
+  if (!state.SaveToFile || state.StopRequested) return std::nullopt;
+  auto name = ResultsName(fromText);
+  if (auto* refusal = std::get_if<PassResult>(&name)) return std::move(*refusal);
   ResultsFile file;
-  const int err = resume ? file.OpenAppend(path) : file.Create(path);
-  if (err != 0) {
-    return Refused(std::string(resume ? "Could not open the results file "
-                                      : "Could not create the results file ") +
-                   path + ": " + std::strerror(err) + ".");
-  }
+  std::string refusal =
+      file.CreateFresh(window.ResultsFolder() + "/" + std::get<std::string>(name), state.FileNo);
+  if (!refusal.empty()) return Refused(std::move(refusal));
   return std::optional<ResultsFile>(std::move(file));
 }
 
@@ -150,13 +136,24 @@ std::optional<PassResult> RunPlain(ScanState& state, ScanWindow& window, double&
                                    double end) {
   for (; counter <= end; counter += 1) {
     window.SetCurrent(counter, state.StatusTail, state.StatusVersion);
+    // From 10^12 the step yields inside: earlier lines go out first.
+    if (counter >= kProbableFrom) {
+      if (auto r = FlushPending(state, window)) return r;
+    }
     const StepResult step = StepNumber(state, window, counter);
     if (step.outcome == StepOutcome::kWriteFailed) {
-      return WriteFailedAt(state, counter, step.writeError);
+      return WriteFailedAt(state, window, counter, step.write);
+    }
+    // The pending lines go to the file before the window can show them.
+    if (window.YieldsLeft() == 1) {
+      if (auto r = FlushPending(state, window)) return r;
     }
     window.Yield();
-    if (state.StopRequested) return StoppedAt(state, counter);
-    ApplyListCut(window);
+    if (state.StopRequested) return StoppedAt(state, window, counter);
+    if (window.ListCount() > kListLimit) {
+      if (auto r = FlushPending(state, window)) return r;
+      ApplyListCut(window);
+    }
   }
   return std::nullopt;
 }
@@ -172,7 +169,7 @@ std::optional<PassResult> RunNegatives(ScanState& state, ScanWindow& window, dou
     window.SetCurrent(runEnd, state.StatusTail, state.StatusVersion);
     window.SkipYields(static_cast<int>(runEnd - counter));
     window.Yield();
-    if (state.StopRequested) return StoppedAt(state, runEnd);
+    if (state.StopRequested) return StoppedAt(state, window, runEnd);
     counter = runEnd + 1;
   }
   return std::nullopt;
@@ -209,6 +206,7 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, Range ra
   } else {
     if (auto r = RunPlain(state, window, counter, range.end)) return *r;
   }
+  if (auto r = FlushPending(state, window)) return *r;
   state.FileNo.Close();
   return PassResult{PassResult::End::kFinished, {}};
 }
@@ -235,6 +233,9 @@ PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
   window.SetRangeEnabled(false);
   if (fresh) state.LastSquare = Number::Dec(Decimal());
   state.StartValue = Number::Double(std::get<Range>(range).start);
+  // A resume with saving on whose file was closed at the end of a completed
+  // pass writes to the list only and leaves the finished file as it is.
+  state.ListOnlyPass = state.SaveToFile && state.StopRequested && !state.FileNo.IsOpen();
   // A pending stop has done its work (it marked a resume); every pass
   // starts with none.
   state.StopRequested = false;

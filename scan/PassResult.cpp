@@ -2,20 +2,48 @@
 
 #include <cstring>
 
+#include "scan/ShownText.h"
+
 namespace velk {
 
-PassResult StoppedAt(ScanState& state, double value) {
+PassResult StoppedAt(ScanState& state, ScanWindow& window, double value) {
+  if (auto r = FlushPending(state, window)) return *r;
   state.ResumeAt = Number::Double(value);
   return PassResult{PassResult::End::kStopped, {}};
 }
 
-PassResult WriteFailedAt(ScanState& state, double value, int error) {
+PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, WriteFailure failure) {
+  if (state.Unwritten) {
+    const UnwrittenBatch& batch = *state.Unwritten;
+    value = batch.value;
+    state.LastSquare = batch.lastSquare;
+    state.PrimeCount = batch.primeCount;
+    state.StatusTail = batch.statusTail;
+    state.StatusVersion = batch.statusVersion;
+    window.RetractLines(batch.listCount);
+    // The selection of the step before: the newest line.
+    if (batch.listCount > 1) window.SetLineSelected(batch.listCount - 1, true);
+    state.Unwritten.reset();
+  }
   state.ResumeAt = Number::Double(value - 1);
   state.StopRequested = true;
-  std::string message = "Could not write to the results file " + state.FileNo.Path() + ": " +
-                        std::strerror(error) +
-                        ". The run is paused; the unwritten line is written first on resume.";
-  return PassResult{PassResult::End::kWriteFailed, std::move(message), error};
+  std::string message = "Could not write to the results file " + ShownText(state.FileNo.Path()) +
+                        ": " + std::strerror(failure.error) + ".";
+  if (failure.fileChanged) {
+    message +=
+        " The file was shorter than the lines written to it (something else changed "
+        "it); it is cut back to its last whole line.";
+  }
+  message += " The run is paused; the unwritten lines are written first on resume.";
+  return PassResult{PassResult::End::kWriteFailed, std::move(message), failure.error};
+}
+
+std::optional<PassResult> FlushPending(ScanState& state, ScanWindow& window) {
+  if (state.FileNo.PendingBytes() == 0) return std::nullopt;
+  const WriteFailure failure = state.FileNo.Flush();
+  if (failure) return WriteFailedAt(state, window, 0, failure);
+  state.Unwritten.reset();
+  return std::nullopt;
 }
 
 }  // namespace velk

@@ -2,9 +2,12 @@
 // it early (a stop, a failed write), shared by the literal and the fast loop.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "scan/ResultsFile.h"
 #include "scan/ScanState.h"
+#include "scan/ScanWindow.h"
 
 namespace velk {
 
@@ -20,12 +23,19 @@ struct PassResult {
   int error = 0;        // kWriteFailed: the errno of the failed write
 };
 
-// A stop seen after the step of `value`: ResumeAt = value.
-PassResult StoppedAt(ScanState& state, double value);
+// A stop seen after the step of `value`: writes the pending lines, then
+// ResumeAt = value (or the rewind of a failed write).
+PassResult StoppedAt(ScanState& state, ScanWindow& window, double value);
 
-// The line of `value` could not be written (errno `error`): stops as if
-// paused just before it, so that a resume steps it again and writes its
-// line first.
-PassResult WriteFailedAt(ScanState& state, double value, int error);
+// A write of the results file failed: stops as if paused just before the
+// first line that is not on disk (the batch's first line, or `value`'s
+// when none was pending), with the list, the selection, StatusTail,
+// LastSquare and PrimeCount as they were then, so that a resume steps
+// those numbers again and writes their lines once.
+PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, WriteFailure failure);
+
+// Writes the pending lines of the results file. nullopt when done (or none
+// were pending), else the pass's end (WriteFailedAt).
+std::optional<PassResult> FlushPending(ScanState& state, ScanWindow& window);
 
 }  // namespace velk

@@ -1,20 +1,79 @@
 #include "scan/ResultsFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <random>
 #include <utility>
 
+#include "scan/ShownText.h"
+
 namespace velk {
+namespace {
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+// The folder part of a path ("." when it has none).
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A new empty file with a name of its own in `folder`, open for appending.
+int CreateUnique(const std::string& folder, std::string* name) {
+  std::random_device device;
+  std::mt19937_64 generator((static_cast<std::uint64_t>(device()) << 32) ^
+                            static_cast<std::uint64_t>(::getpid()));
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string candidate = folder + "/.velk-results-";
+    for (int i = 0; i < 10; ++i) candidate += kDigits[generator() % 36];
+    const int fd =
+        ::open(candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) {
+      *name = std::move(candidate);
+      return fd;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Closes fd on leaving the scope.
+struct FdGuard {
+  int fd = -1;
+  ~FdGuard() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Whether two open files are the same file.
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
 
 ResultsFile::~ResultsFile() {
   Close();
 }
 
 ResultsFile::ResultsFile(ResultsFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      size_(other.size_),
+      pending_(std::move(other.pending_)) {}
 
 ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
   if (this != &other) {
@@ -22,16 +81,73 @@ ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
     size_ = other.size_;
+    pending_ = std::move(other.pending_);
   }
   return *this;
 }
 
-int ResultsFile::OpenWith(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_WRONLY | O_APPEND | O_CLOEXEC, 0644);
+std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile& held) {
+  const std::string shown = ShownText(path);
+  // Hold the old file's lock until the new file has taken its place, so a
+  // run that has either of them open sees it locked.
+  FdGuard old;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      struct stat target {};
+      if (::stat(path.c_str(), &target) != 0) {
+        return "The results file " + shown +
+               " is a symbolic link to a file that does not exist; it is left as it is. "
+               "Remove it or choose another first number.";
+      }
+      // A link to an existing file is replaced by the new file, as the
+      // old file would be; its target is not touched.
+    } else if (S_ISDIR(st.st_mode)) {
+      return "Could not delete the old results file " + shown + ": " + Reason(EISDIR) + ".";
+    } else {
+      old.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      // A file this run may not read cannot be locked, nor be another run's
+      // results file (runs create them readable).
+      const bool ours = old.fd >= 0 && held.IsOpen() && SameFile(old.fd, held.fd_);
+      if (old.fd >= 0 && !ours && ::flock(old.fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+          return "The results file " + shown +
+                 " is in use by another run; nothing was deleted. Stop that run or choose "
+                 "another first number.";
+        }
+        return "Could not lock the old results file " + shown + ": " + Reason(err) + ".";
+      }
+    }
+  } else if (errno != ENOENT) {
+    return "Could not create the results file " + shown + ": " + Reason(errno) + ".";
+  }
+
+  std::string temporary;
+  const int fd = CreateUnique(FolderOf(path), &temporary);
+  if (fd < 0) return "Could not create the results file " + shown + ": " + Reason(errno) + ".";
+  // Nobody else knows the new name yet: the lock cannot be taken first.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return "Could not create the results file " + shown + ": " + Reason(err) + ".";
+  }
+  Close();
+  fd_ = fd;
+  path_ = path;
+  size_ = 0;
+  pending_.clear();
+  pending_.reserve(kBatchBytes + 512);
+  return {};
+}
+
+int ResultsFile::OpenAppend(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
     return err;
   }
@@ -39,48 +155,77 @@ int ResultsFile::OpenWith(const std::string& path, int flags) {
   fd_ = fd;
   path_ = path;
   size_ = static_cast<std::uint64_t>(st.st_size);
+  pending_.clear();
+  pending_.reserve(kBatchBytes + 512);
   return 0;
 }
 
-// O_EXCL: a name that reappeared (or a symbolic link left in its place) is
-// never followed or reused.
-int ResultsFile::Create(const std::string& path) {
-  return OpenWith(path, O_CREAT | O_EXCL);
+void ResultsFile::Append(std::string_view text) {
+  pending_.append(text);
+  pending_.append("\r\n");
 }
 
-int ResultsFile::OpenAppend(const std::string& path) {
-  return OpenWith(path, O_CREAT);
-}
-
-int ResultsFile::WriteLine(const std::string& text) {
-  if (fd_ < 0) return EBADF;
-  std::string line;
-  line.reserve(text.size() + 2);
-  line.append(text).append("\r\n");
-  const char* data = line.data();
-  std::size_t left = line.size();
+WriteFailure ResultsFile::Flush() {
+  WriteFailure failure;
+  if (pending_.empty()) return failure;
+  if (fd_ < 0) {
+    pending_.clear();
+    failure.error = EBADF;
+    return failure;
+  }
+  const char* data = pending_.data();
+  std::size_t left = pending_.size();
   while (left > 0) {
-    ssize_t written = ::write(fd_, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      // A part of the line may have gone out before the failure.
-      (void)::ftruncate(fd_, static_cast<off_t>(size_));
-      return err;
-    }
-    if (written == 0) {
-      (void)::ftruncate(fd_, static_cast<off_t>(size_));
-      return ENOSPC;
+    const ssize_t written = ::write(fd_, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failure.error = written < 0 ? errno : ENOSPC;
+      CutBack(failure);
+      pending_.clear();
+      return failure;
     }
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  size_ += line.size();
-  return 0;
+  size_ += pending_.size();
+  pending_.clear();
+  return failure;
+}
+
+// Cuts the file back to the whole lines before the batch. Never extends it:
+// when it is shorter than that (changed by something else), cuts to its
+// last whole line instead.
+void ResultsFile::CutBack(WriteFailure& failure) noexcept {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return;
+  const auto actual = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t keep = size_;
+  if (actual < size_) {
+    failure.fileChanged = true;
+    keep = 0;
+    char buffer[4096];
+    std::uint64_t end = actual;
+    while (end > 0 && keep == 0) {
+      const std::uint64_t begin = end > sizeof buffer ? end - sizeof buffer : 0;
+      const ssize_t got =
+          ::pread(fd_, buffer, static_cast<std::size_t>(end - begin), static_cast<off_t>(begin));
+      if (got <= 0) break;
+      for (ssize_t i = got - 1; i >= 0; --i) {
+        if (buffer[i] == '\n') {
+          keep = begin + static_cast<std::uint64_t>(i) + 1;
+          break;
+        }
+      }
+      end = begin;
+    }
+  }
+  if (keep < actual) (void)::ftruncate(fd_, static_cast<off_t>(keep));
+  size_ = std::min(keep, actual);
 }
 
 void ResultsFile::Close() noexcept {
   if (fd_ >= 0) {
+    (void)Flush();
     ::close(fd_);
     fd_ = -1;
   }

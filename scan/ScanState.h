@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "number/Number.h"
@@ -10,6 +11,17 @@
 #include "scan/ScanThreads.h"
 
 namespace velk {
+
+// The state just before the first line that is still waiting in the
+// results file's batch: where a failed write rewinds the pass to.
+struct UnwrittenBatch {
+  double value = 0;  // the counter whose step made the line
+  Number lastSquare;
+  Number primeCount;
+  std::string statusTail;
+  std::uint64_t statusVersion = 0;
+  int listCount = 0;  // List1's entry count before the line
+};
 
 struct ScanState {
   // The perfect square that opened the current interval: empty at creation,
@@ -32,6 +44,13 @@ struct ScanState {
   std::uint64_t StatusVersion = 0;
   // Whether report lines also go to the results file.
   bool SaveToFile = false;
+
+  // Set when the batch of pending lines starts; cleared when it is written.
+  std::optional<UnwrittenBatch> Unwritten;
+  // A pass with saving on whose lines go to the list only: one started
+  // after a completed pass, whose results file was closed at the end of
+  // the range and is left as it is.
+  bool ListOnlyPass = false;
 
   // True while PD is running (also while it is suspended inside a yield), so
   // that a second pass is never started nested inside the first.

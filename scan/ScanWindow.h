@@ -40,6 +40,13 @@ class ScanWindow {
   virtual int ListCount() const = 0;
   virtual void RemoveLine(int position) = 0;
   virtual void SetLineSelected(int position, bool selected) = 0;
+  // Takes back the newest lines, from `position` on, whose batch could not
+  // be written to the results file: the pass steps their numbers again and
+  // appends them anew. Unlike the list cut's RemoveLine, a window that keeps
+  // its own record of the lines (the chart) drops them from it as well.
+  virtual void RetractLines(int position) {
+    for (int p = ListCount() - 1; p >= position; --p) RemoveLine(p);
+  }
 
   // --- Per number ---------------------------------------------------------
   // txCurrent shows SignedNumberText(counter), untrimmed, then three blanks,

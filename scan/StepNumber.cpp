@@ -73,11 +73,27 @@ StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Dec
     status += ": ";
     status += Trim(SignedNumberText(length));
 
-    if (state.SaveToFile) {
-      // A write that fails leaves everything as it was, so the line is
-      // written when the number is stepped again.
-      const int err = state.FileNo.IsOpen() ? state.FileNo.WriteLine(line) : EBADF;
-      if (err != 0) return StepResult{StepOutcome::kWriteFailed, err};
+    if (state.SaveToFile && !state.ListOnlyPass) {
+      // A write that fails leaves everything as it was (the driver rewinds
+      // to the batch's first line), so the line is written when the number
+      // is stepped again.
+      if (!state.FileNo.IsOpen()) return StepResult{StepOutcome::kWriteFailed, {EBADF, false}};
+      if (state.FileNo.PendingBytes() == 0) {
+        state.Unwritten = UnwrittenBatch{value,
+                                         state.LastSquare,
+                                         state.PrimeCount,
+                                         state.StatusTail,
+                                         state.StatusVersion,
+                                         window.ListCount()};
+      }
+      state.FileNo.Append(line);
+      // From 10^12 the step yields inside (the randomised test), so its
+      // line goes out at once.
+      if (value >= kProbableFrom || state.FileNo.PendingBytes() >= ResultsFile::kBatchBytes) {
+        const WriteFailure failure = state.FileNo.Flush();
+        if (failure) return StepResult{StepOutcome::kWriteFailed, failure};
+        state.Unwritten.reset();
+      }
     }
     window.AppendLine(line);
     state.StatusTail = std::move(status);

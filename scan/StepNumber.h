@@ -17,7 +17,7 @@ enum class StepOutcome {
 
 struct StepResult {
   StepOutcome outcome = StepOutcome::kDone;
-  int writeError = 0;  // with kWriteFailed: the errno of the failed write
+  WriteFailure write;  // with kWriteFailed: what failed
 
   friend bool operator==(StepResult result, StepOutcome outcome) {
     return result.outcome == outcome;

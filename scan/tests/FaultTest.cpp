@@ -279,7 +279,9 @@ TEST_P(FaultTest, FailedWriteStopsAndTheLineIsWrittenOnResume) {
   }
 }
 
-TEST_P(FaultTest, PassAfterACompletedPassAppendsToTheFile) {
+// A pass after a completed pass finds the results file closed: its lines go
+// to the list only and the finished file stays as it is (no interval twice).
+TEST_P(FaultTest, PassAfterACompletedPassLeavesTheFinishedFile) {
   ScanRun run("1", "50", folder_.Path(), true);
   ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
   ASSERT_FALSE(run.state.FileNo.IsOpen());
@@ -290,10 +292,11 @@ TEST_P(FaultTest, PassAfterACompletedPassAppendsToTheFile) {
   std::vector<std::string> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(run.window.Lines(), twice);
-  EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), FileText(twice));
+  EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), FileText(once));
+  EXPECT_FALSE(run.state.FileNo.IsOpen());
 }
 
-TEST_P(FaultTest, PassAfterACompletedResumedPassAppendsFromTheResumePoint) {
+TEST_P(FaultTest, PassAfterACompletedResumedPassLeavesTheFinishedFile) {
   ScanRun run("1", "50", folder_.Path(), true);
   run.stopsAt = {30};
   ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kStopped);
@@ -305,7 +308,7 @@ TEST_P(FaultTest, PassAfterACompletedResumedPassAppendsFromTheResumePoint) {
   std::vector<std::string> expected = LinesUpTo(7);
   expected.push_back(kLines1To100[6]);
   EXPECT_EQ(run.window.Lines(), expected);
-  EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), FileText(expected));
+  EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), FileText(LinesUpTo(7)));
 }
 
 TEST_P(FaultTest, NestedPassIsRefusedAndChangesNothing) {

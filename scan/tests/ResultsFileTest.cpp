@@ -1,0 +1,315 @@
+// The results file on real files in temporary folders: batched writes that
+// reach the disk before the window can show them, a failed batch rewound to
+// a pause before its first line, a kill that leaves only whole lines, the
+// lock that keeps two runs off one file, the cut-back that never extends a
+// file, symbolic links and control characters in messages.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scan/tests/ScanTestSupport.h"
+
+namespace velk {
+namespace {
+
+using testing::DescribeState;
+using testing::FileText;
+using testing::InChild;
+using testing::kLines1To100;
+using testing::PathExists;
+using testing::ReadFile;
+using testing::ScanRun;
+using testing::TempFolder;
+
+std::vector<std::string> LinesUpTo(std::size_t count) {
+  return {kLines1To100.begin(), kLines1To100.begin() + static_cast<long>(count)};
+}
+
+class ResultsFileTest : public ::testing::TestWithParam<ScanPath> {
+ protected:
+  TempFolder folder_;
+};
+
+// Whenever the window gets to handle its events, the file already holds
+// every line of the list: with a yield after every number, and with yields
+// that come only every few numbers (a batch of lines per write).
+// With threads deciding ahead, also while the pass waits for them.
+TEST_P(ResultsFileTest, FileHoldsTheListWheneverTheWindowRuns) {
+  for (unsigned threads : {1u, 3u})
+    for (int yieldEvery : {1, 7, 1000}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", yield every " +
+                   std::to_string(yieldEvery));
+      TempFolder folder;
+      ScanRun run("1", "100", folder.Path(), true, yieldEvery);
+      run.state.Threads.count = threads;
+      run.state.Threads.exactBlock = run.state.Threads.probableBlock = 16;
+      run.state.Threads.checkpoint = 4;
+      run.stopsAt = {50};
+      int checks = 0;
+      std::string mismatch;
+      run.extraEvents = [&] {
+        ++checks;
+        if (ReadFile(folder.File("PSQP-1.txt")) != FileText(run.window.Lines())) {
+          mismatch += "at " + std::to_string(run.window.CurrentCounter()) + "; ";
+        }
+      };
+      ASSERT_EQ(run.ToEnd(GetParam()).end, PassResult::End::kFinished);
+      EXPECT_EQ(mismatch, "");
+      EXPECT_GT(checks, 0);
+      EXPECT_EQ(ReadFile(folder.File("PSQP-1.txt")), FileText(kLines1To100));
+    }
+}
+
+// In a child process (the file-size limit makes the write of a batch fail
+// part way): the batch is taken back whole, the run stands as a pause just
+// before the batch's first line, and the resume writes every line once.
+std::string FailedBatchScenario(ScanPath path, unsigned threads, const std::string& dir,
+                                int yieldEvery, rlim_t limit, std::size_t linesBefore) {
+  std::string problems;
+  auto expect = [&](bool ok, const std::string& what) {
+    if (!ok) problems += what + "; ";
+  };
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = limit;
+  if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
+
+  ScanRun run("1", "100", dir, true, yieldEvery);
+  run.state.Threads.count = threads;
+  run.state.Threads.exactBlock = run.state.Threads.probableBlock = 16;
+  run.state.Threads.checkpoint = 4;
+  const std::string file = dir + "/PSQP-1.txt";
+  PassResult r = run.Pass(path);
+  expect(r.end == PassResult::End::kWriteFailed, "pass did not end in a write failure");
+  expect(r.message.find(std::strerror(EFBIG)) != std::string::npos, "reason: " + r.message);
+  expect(ReadFile(file) == FileText(LinesUpTo(linesBefore)), "file is not the lines before");
+  expect(run.window.Lines() == LinesUpTo(linesBefore), "list is not the lines before");
+
+  TempFolder other;
+  ScanRun paused("1", "100", other.Path(), false);
+  paused.stopsAt = {AsDouble(run.state.ResumeAt)};
+  paused.Pass(path);
+  expect(DescribeState(run.state) == DescribeState(paused.state),
+         "state " + DescribeState(run.state) + " differs from a pause's " +
+             DescribeState(paused.state));
+  expect(run.window.SelectedPositions() == paused.window.SelectedPositions(),
+         "selection differs from a pause's");
+
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  r = run.Pass(path);
+  expect(r.end == PassResult::End::kFinished, "resume did not finish: " + r.message);
+  expect(ReadFile(file) == FileText(kLines1To100), "file after resume differs");
+  expect(run.window.Lines() == kLines1To100, "list after resume differs");
+  return problems;
+}
+
+TEST_P(ResultsFileTest, FailedBatchIsTakenBackAndWrittenOnResume) {
+  struct Case {
+    const char* name;
+    int yieldEvery;
+    rlim_t limit;
+    std::size_t linesBefore;
+  };
+  // The first yield comes at 1, the next ones every yieldEvery numbers.
+  // Yields at 1, 21, 41, ...: the first batch is line 1 (27 bytes), the
+  // second the lines of 4, 9 and 16 (101 bytes), cut by the limit part way.
+  // With a yield every 1000 numbers, the second batch holds lines 4 to 100
+  // when the end of the range writes it.
+  const Case cases[] = {
+      {"SecondBatchCut", 20, 100, 1},
+      {"SecondBatchNotStarted", 20, 27, 1},
+      {"OneBatchCut", 1000, 150, 1},
+  };
+  for (unsigned threads : {1u, 3u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      TempFolder folder;
+      const ScanPath path = GetParam();
+      EXPECT_EQ(InChild([&] {
+                  return FailedBatchScenario(path, threads, folder.Path(), c.yieldEvery, c.limit,
+                                             c.linesBefore);
+                }),
+                "");
+    }
+  }
+}
+
+// A kill in the middle of a pass leaves the first lines of the undisturbed
+// run, each whole.
+TEST(ResultsFileKill, KilledPassLeavesWholeFirstLines) {
+  TempFolder reference;
+  ScanRun full("1", "4000000", reference.Path(), false, 1000);
+  ASSERT_EQ(full.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+
+  TempFolder folder;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ScanRun run("1", "4000000", folder.Path(), true, 1000);
+    // Slow events, so that the kill lands in the middle of the pass.
+    run.extraEvents = [] { std::this_thread::sleep_for(std::chrono::microseconds(500)); };
+    run.Pass(ScanPath::kFast);
+    ::_exit(0);
+  }
+  // Kill once the pass has written a few batches (or after 10 s at most).
+  const std::string file = folder.File("PSQP-1.txt");
+  for (int i = 0; i < 2000; ++i) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && st.st_size > 300) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the pass ended before the kill";
+
+  const std::string text = ReadFile(file);
+  const std::string whole = FileText(full.window.Lines());
+  EXPECT_GT(text.size(), 0u);
+  EXPECT_LT(text.size(), whole.size());
+  EXPECT_EQ(text, whole.substr(0, text.size()));
+  EXPECT_TRUE(text.empty() || text.substr(text.size() - 2) == "\r\n");
+}
+
+// A second run on the file of a run that has it open is refused, and
+// nothing is deleted; once the first run has closed it, a fresh start
+// replaces it.
+TEST_P(ResultsFileTest, SecondRunOnAnOpenFileIsRefused) {
+  ScanRun first("1", "100", folder_.Path(), true);
+  first.stopsAt = {50};
+  ASSERT_EQ(first.Pass(GetParam()).end, PassResult::End::kStopped);
+  const std::string file = folder_.File("PSQP-1.txt");
+  struct stat before {};
+  ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+
+  auto secondRun = [&]() -> std::string {
+    ScanRun second("1", "100", folder_.Path(), true);
+    const PassResult r = second.Pass(GetParam());
+    std::string found;
+    if (r.end != PassResult::End::kRefused) found += "not refused; ";
+    if (r.message.find(file) == std::string::npos) found += "path missing: " + r.message + "; ";
+    if (r.message.find("in use") == std::string::npos) found += "reason: " + r.message + "; ";
+    if (second.state.FileNo.IsOpen()) found += "a file is open; ";
+    if (!second.window.RangeEnabled()) found += "range boxes disabled; ";
+    return found;
+  };
+  EXPECT_EQ(secondRun(), "") << "in the same process";
+  EXPECT_EQ(InChild(secondRun), "") << "in another process";
+
+  struct stat after {};
+  ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(file), FileText(LinesUpTo(7)));
+
+  ASSERT_EQ(first.Pass(GetParam()).end, PassResult::End::kFinished);
+  EXPECT_EQ(ReadFile(file), FileText(kLines1To100));
+  ScanRun third("1", "10", folder_.Path(), true);
+  ASSERT_EQ(third.Pass(GetParam()).end, PassResult::End::kFinished);
+  EXPECT_EQ(ReadFile(file), FileText(LinesUpTo(3)));
+}
+
+// A file that shrank under the run (cut by something else) is never
+// extended by the cut-back after a failed write: it is cut to its own last
+// whole line, and the message says that it changed.
+TEST_P(ResultsFileTest, CutBackAfterAFailedWriteNeverExtendsTheFile) {
+  const ScanPath path = GetParam();
+  const std::string dir = folder_.Path();
+  const std::string problems = InChild([&]() -> std::string {
+    std::string found;
+    ::signal(SIGXFSZ, SIG_IGN);
+    ScanRun run("1", "100", dir, true);
+    run.stopsAt = {50};
+    if (run.Pass(path).end != PassResult::End::kStopped) return "no stop";
+    const std::string file = dir + "/PSQP-1.txt";
+    // 40 bytes: the first line (27 bytes) and part of the second.
+    if (::truncate(file.c_str(), 40) != 0) return "truncate failed";
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 45;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit failed";
+    const PassResult r = run.Pass(path);
+    if (r.end != PassResult::End::kWriteFailed) found += "no write failure; ";
+    if (r.message.find("shorter") == std::string::npos) found += "message: " + r.message + "; ";
+    if (ReadFile(file) != FileText(LinesUpTo(1))) found += "file: " + ReadFile(file) + "; ";
+    return found;
+  });
+  EXPECT_EQ(problems, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ResultsFileTest,
+                         ::testing::Values(ScanPath::kFast, ScanPath::kPlain),
+                         [](const auto& info) {
+                           return info.param == ScanPath::kFast ? "Fast" : "Plain";
+                         });
+
+// Symbolic links named like the results file: a dangling one is refused and
+// named as a link; one to an existing file is replaced, its target left.
+TEST(ResultsFileLinks, LinksNamedLikeTheResultsFile) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  const std::string file = folder.File("PSQP-1.txt");
+
+  ASSERT_EQ(::symlink(elsewhere.File("missing").c_str(), file.c_str()), 0);
+  ScanRun dangling("1", "10", folder.Path(), true);
+  const PassResult r = dangling.Pass(ScanPath::kFast);
+  EXPECT_EQ(r.end, PassResult::End::kRefused);
+  EXPECT_NE(r.message.find(file), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("symbolic link"), std::string::npos) << r.message;
+  EXPECT_FALSE(PathExists(elsewhere.File("missing")));
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  { std::ofstream(elsewhere.File("kept")) << "kept"; }
+  ASSERT_EQ(::symlink(elsewhere.File("kept").c_str(), file.c_str()), 0);
+  ScanRun live("1", "10", folder.Path(), true);
+  ASSERT_EQ(live.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFile(file), FileText(LinesUpTo(3)));
+  EXPECT_EQ(ReadFile(elsewhere.File("kept")), "kept");
+}
+
+// Control characters of a typed text are shown escaped in the message;
+// the file name would keep the text as typed.
+TEST(ResultsFileMessages, ControlCharactersAreShownEscaped) {
+  struct Case {
+    const char* name;
+    std::string from;
+    std::string folder;  // "" for a folder that exists
+    std::string shown;
+  };
+  TempFolder folder;
+  const Case cases[] = {
+      {"RefusedName", "1\n\x1b[31m/", "", "\"1\\n\\x1b[31m/\""},
+      {"PathInAMissingFolder", "\t7", folder.File("none"), "PSQP-\\t7.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanRun run(c.from, "10", c.folder.empty() ? folder.Path() : c.folder, true);
+    const PassResult r = run.Pass(ScanPath::kFast);
+    EXPECT_EQ(r.end, PassResult::End::kRefused);
+    EXPECT_NE(r.message.find(c.shown), std::string::npos) << r.message;
+    for (const char ch : r.message) {
+      EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << r.message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk
