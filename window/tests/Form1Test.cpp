@@ -765,8 +765,8 @@ void Form1Test::clicksAfterTheEndPauseThenRunAgain() {
   QVERIFY(h.messages.isEmpty());
   QVERIFY(h.List1()->count() > 10);
   QCOMPARE(h.Lines().mid(0, 10), kHundred);
-  // The file still holds what the list holds.
-  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
+  // The finished file is left as it is: the new pass goes to the list only.
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(kHundred));
 }
 
 void Form1Test::equalEndsStartAPass() {
