@@ -1,139 +1,478 @@
 #include "primality/PrimeSieve.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace velk {
 namespace {
 
-constexpr std::uint64_t kPatternPeriod = 3 * 5 * 7 * 11 * 13;  // 15015
-constexpr std::uint32_t kPatternPrimes[] = {3, 5, 7, 11, 13};
+constexpr std::uint32_t kBytes = PrimeSieve::kSegmentBytes;
+constexpr std::uint32_t kChunkBytes = PrimeSieve::kChunkBytes;
+constexpr std::uint32_t kPosMask = (1u << 29) - 1;
 
-// The odd primes 17..limit by a plain sieve (limit is at most ~10^7 here).
-std::vector<std::uint32_t> BasePrimes(std::uint64_t limit) {
-  std::vector<std::uint32_t> primes;
-  if (limit < 17) return primes;
-  std::vector<std::uint8_t> composite(limit + 1, 0);
-  for (std::uint64_t i = 3; i * i <= limit; i += 2) {
-    if (composite[i] != 0) continue;
-    for (std::uint64_t j = i * i; j <= limit; j += 2 * i) composite[j] = 1;
+// The residues mod 30 prime to 30, one bit each, in this order.
+constexpr std::uint32_t kResidues[8] = {1, 7, 11, 13, 17, 19, 23, 29};
+
+// The wheel: the multipliers m prime to 30 in one turn (m mod 30), with the
+// next turn's first one as 31, and the step tables of p * m for each
+// residue class of p.
+struct Wheel {
+  std::uint8_t bitOf[30] = {};      // residue -> bit, 8 for the others
+  std::uint8_t indexOf[30] = {};    // residue -> wheel index of the next one >= it
+  std::uint8_t roundUp[30] = {};    // residue -> distance to the next one >= it
+  std::uint8_t from[30] = {};       // bits of the residues >= r
+  std::uint8_t upTo[30] = {};       // bits of the residues <= r
+  std::uint32_t gap[8] = {};        // multiplier step from wheel index w to w + 1
+  std::uint8_t mask[8][8] = {};     // [class][w]: clears the bit of p * m
+  std::uint32_t corr[8][8] = {};    // [class][w]: byte step is q * gap[w] + corr
+  std::uint32_t offset[8][8] = {};  // [class][j]: floor(r * m_j / 30), the fraction of a byte step
+};
+
+constexpr std::uint32_t kTurn[9] = {1, 7, 11, 13, 17, 19, 23, 29, 31};
+
+constexpr Wheel MakeWheel() {
+  Wheel t;
+  for (std::uint32_t r = 0; r < 30; ++r) {
+    t.bitOf[r] = 8;
+    std::uint32_t from = 0;
+    std::uint32_t upTo = 0;
+    for (std::uint32_t b = 0; b < 8; ++b) {
+      if (kResidues[b] == r) t.bitOf[r] = static_cast<std::uint8_t>(b);
+      if (kResidues[b] >= r) from |= 1u << b;
+      if (kResidues[b] <= r) upTo |= 1u << b;
+    }
+    t.from[r] = static_cast<std::uint8_t>(from);
+    t.upTo[r] = static_cast<std::uint8_t>(upTo);
+    std::uint32_t w = 0;
+    while (w < 8 && kTurn[w] < r) ++w;  // r <= 29, so w < 8
+    t.indexOf[r] = static_cast<std::uint8_t>(w);
+    t.roundUp[r] = static_cast<std::uint8_t>(kTurn[w] - r);
   }
-  for (std::uint64_t i = 17; i <= limit; i += 2) {
-    if (composite[i] == 0) primes.push_back(static_cast<std::uint32_t>(i));
+  for (std::uint32_t w = 0; w < 8; ++w) t.gap[w] = kTurn[w + 1] - kTurn[w];
+  for (std::uint32_t c = 0; c < 8; ++c) {
+    const std::uint32_t r = kResidues[c];
+    for (std::uint32_t w = 0; w < 8; ++w) {
+      t.mask[c][w] = static_cast<std::uint8_t>(~(1u << t.bitOf[r * kTurn[w] % 30]));
+      t.corr[c][w] = r * kTurn[w + 1] / 30 - r * kTurn[w] / 30;
+      t.offset[c][w] = r * kTurn[w] / 30;
+    }
+  }
+  return t;
+}
+
+constexpr Wheel kWheel = MakeWheel();
+
+// Strikes the multiples of p = 30 q + kResidues[kClass] from byte pos (wheel
+// index wheel) up to the segment's end; leaves pos and wheel at the first
+// multiple beyond it. A full turn of the wheel (8 strikes, p bytes) is
+// unrolled with constant masks.
+template <unsigned kClass>
+void StrikeClass(std::uint8_t* seg, std::uint32_t end, std::uint32_t q, std::uint32_t& posRef,
+                 std::uint8_t& wheelRef) {
+  constexpr const auto& m = kWheel.mask[kClass];
+  constexpr const auto& c = kWheel.offset[kClass];
+  std::uint32_t pos = posRef;
+  std::uint32_t w = wheelRef;
+  while (w != 0 && pos < end) {
+    seg[pos] &= m[w];
+    pos += q * kWheel.gap[w] + kWheel.corr[kClass][w];
+    w = (w + 1) & 7;
+  }
+  if (w == 0) {
+    // Byte offsets of p * (30 k + m_j) from p * (30 k + 1).
+    const std::uint32_t o1 = q * 6 + c[1];
+    const std::uint32_t o2 = q * 10 + c[2];
+    const std::uint32_t o3 = q * 12 + c[3];
+    const std::uint32_t o4 = q * 16 + c[4];
+    const std::uint32_t o5 = q * 18 + c[5];
+    const std::uint32_t o6 = q * 22 + c[6];
+    const std::uint32_t o7 = q * 28 + c[7];
+    const std::uint32_t p = 30 * q + kResidues[kClass];
+    for (; pos + o7 < end; pos += p) {
+      seg[pos] &= m[0];
+      seg[pos + o1] &= m[1];
+      seg[pos + o2] &= m[2];
+      seg[pos + o3] &= m[3];
+      seg[pos + o4] &= m[4];
+      seg[pos + o5] &= m[5];
+      seg[pos + o6] &= m[6];
+      seg[pos + o7] &= m[7];
+    }
+  }
+  while (pos < end) {
+    seg[pos] &= m[w];
+    pos += q * kWheel.gap[w] + kWheel.corr[kClass][w];
+    w = (w + 1) & 7;
+  }
+  posRef = pos;
+  wheelRef = static_cast<std::uint8_t>(w);
+}
+
+// The primes below 2^20 (enough for every range below 2^40), computed once
+// and shared read-only.
+constexpr std::uint32_t kTableLimit = 1u << 20;
+
+// The primes up to limit, by a plain sieve over the odd numbers.
+std::vector<std::uint32_t> PlainPrimes(std::uint64_t limit) {
+  std::vector<std::uint32_t> primes;
+  if (limit < 2) return primes;
+  primes.push_back(2);
+  std::vector<bool> composite(limit / 2 + 1, false);  // index i stands for 2 i + 1
+  for (std::uint64_t i = 1; 2 * i + 1 <= limit; ++i) {
+    if (composite[i]) continue;
+    const std::uint64_t p = 2 * i + 1;
+    primes.push_back(static_cast<std::uint32_t>(p));
+    for (std::uint64_t j = p * p / 2; j <= limit / 2; j += p) composite[j] = true;
   }
   return primes;
 }
 
-// Adds up bytes that are 0 or 1.
-std::uint64_t CountOnes(const std::uint8_t* data, std::uint64_t length) {
+const std::vector<std::uint32_t>& PrimeTable() {
+  static const std::vector<std::uint32_t> table = PlainPrimes(kTableLimit - 1);
+  return table;
+}
+
+// Pre-sieve patterns: the multiples of a group of small primes struck out,
+// periodic in bytes with the product of the group. A segment starts as a
+// copy of the first and is ANDed with the others; a group is used only
+// when all its primes are to be struck.
+struct Pattern {
+  std::uint32_t largest;
+  std::uint32_t period;
+  std::vector<std::uint8_t> bytes;  // period + kBytes
+};
+
+constexpr std::uint32_t kGroups[][4] = {
+    {7, 11, 13, 17}, {19, 23, 29, 1}, {31, 37, 1, 1}, {41, 43, 1, 1}, {47, 53, 1, 1}};
+constexpr int kGroupCount = 5;
+
+std::vector<Pattern> MakePatterns() {
+  std::vector<Pattern> patterns;
+  for (const auto& group : kGroups) {
+    Pattern pattern{1, 1, {}};
+    for (std::uint32_t p : group) {
+      pattern.period *= p;
+      pattern.largest = std::max(pattern.largest, p);
+    }
+    pattern.bytes.assign(pattern.period + kBytes, 0xFF);
+    const std::uint64_t numbers = 30ull * pattern.bytes.size();
+    for (std::uint32_t p : group) {
+      if (p == 1) continue;
+      for (std::uint64_t n = p; n < numbers; n += 2 * p) {
+        const std::uint8_t bit = kWheel.bitOf[n % 30];
+        if (bit < 8) pattern.bytes[n / 30] &= static_cast<std::uint8_t>(~(1u << bit));
+      }
+    }
+    patterns.push_back(std::move(pattern));
+  }
+  return patterns;
+}
+
+const std::vector<Pattern>& Patterns() {
+  static const std::vector<Pattern> patterns = MakePatterns();
+  return patterns;
+}
+
+// The smallest multiplier m >= max(p, ceil(start / p)) that is prime to 30:
+// p * m is p's first multiple from start that the sieve strikes (smaller
+// multipliers have a smaller prime factor, which strikes them).
+std::uint64_t FirstMultiplier(std::uint64_t p, std::uint64_t start) {
+  const std::uint64_t m = std::max(p, (start + p - 1) / p);
+  return m + kWheel.roundUp[m % 30];
+}
+
+std::uint64_t PopCount(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return (x * 0x0101010101010101ULL) >> 56;
+}
+
+// The set bits of data[0..length).
+std::uint64_t CountBits(const std::uint8_t* data, std::uint64_t length) {
   std::uint64_t total = 0;
   std::uint64_t i = 0;
   for (; i + 8 <= length; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, data + i, 8);
-    total += (word * 0x0101010101010101ULL) >> 56;
+    total += PopCount(word);
   }
-  for (; i < length; ++i) total += data[i];
+  for (; i < length; ++i) total += PopCount(data[i]);
   return total;
 }
 
 }  // namespace
 
-std::uint64_t IntegerSqrt(std::uint64_t n) noexcept {
-  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
-  while (r > 0 && static_cast<unsigned __int128>(r) * r > n) --r;
-  while (static_cast<unsigned __int128>(r + 1) * (r + 1) <= n) ++r;
-  return r;
-}
-
 PrimeSieve::PrimeSieve(std::uint64_t low, std::uint64_t high) {
   Init(low, high, IntegerSqrt(high));
-  exact_ = true;
 }
 
 PrimeSieve::PrimeSieve(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit) {
-  std::uint64_t root = IntegerSqrt(high);
-  Init(low, high, std::min(strikeLimit, root));
-  exact_ = strikeLimit >= root;
+  Init(low, high, strikeLimit);
 }
 
 void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit) {
-  low_ = low;
+  static_cast<void>(low);  // segments are sieved on the first query
   high_ = high;
-  primes_ = BasePrimes(strikeLimit);
-  next_.assign(primes_.size(), 0);
-  // Odd index i stands for 2i + 1, which p divides when i = (p - 1) / 2 mod p.
-  pattern_.assign(kPatternPeriod + kWindowBytes, 1);
-  for (std::uint32_t p : kPatternPrimes) {
-    for (std::uint64_t i = (p - 1) / 2; i < pattern_.size(); i += p) pattern_[i] = 0;
+  const std::uint64_t root = IntegerSqrt(high);
+  exact_ = strikeLimit >= root;
+  const std::uint64_t limit = std::min(strikeLimit, root);
+
+  std::vector<std::uint32_t> all;
+  if (limit < kTableLimit) {
+    const auto& table = PrimeTable();
+    all.assign(table.begin(), std::upper_bound(table.begin(), table.end(), limit));
+  } else {
+    all = PlainPrimes(limit);
   }
-  window_.assign(kWindowBytes, 0);
-  windowValid_ = false;
+  // 2, 3 and 5 are the wheel's; then the pre-sieved groups, in order.
+  std::size_t skip = std::min<std::size_t>(3, all.size());
+  const auto& patterns = Patterns();
+  patterns_ = 0;
+  while (patterns_ < kGroupCount &&
+         patterns[static_cast<std::size_t>(patterns_)].largest <= limit) {
+    for (std::uint32_t p : kGroups[patterns_]) skip += p == 1 ? 0 : 1;
+    ++patterns_;
+  }
+  primes_.assign(all.begin() + static_cast<std::ptrdiff_t>(skip), all.end());
+  bucketStart_ = static_cast<std::size_t>(
+      std::lower_bound(primes_.begin(), primes_.end(), kBucketFrom) - primes_.begin());
+  smallCount_ = static_cast<std::size_t>(
+      std::lower_bound(primes_.begin(), primes_.end(), kChunkFrom) - primes_.begin());
+
+  // A bucketed prime's next strike lies at most this many segments ahead.
+  std::uint64_t reach = 1;
+  if (bucketStart_ < primes_.size())
+    reach = 2 + (7 * std::uint64_t{primes_.back()} / 30 + 8) / kBytes;
+  std::uint64_t count = 1;
+  while (count <= reach) count *= 2;
+  buckets_.assign(bucketStart_ < primes_.size() ? count : 0, {});
+  bucketMask_ = count - 1;
+  wheel_.clear();
+  seg_.assign(kBytes, 0);
+  loaded_ = false;
 }
 
-void PrimeSieve::Reposition(std::uint64_t base) {
-  const std::uint64_t first = 2 * base + 1;  // the window's first odd number
-  for (std::size_t k = 0; k < primes_.size(); ++k) {
-    const std::uint64_t p = primes_[k];
-    std::uint64_t m = std::max(p * p, (first + p - 1) / p * p);
-    if (m % 2 == 0) m += p;  // odd multiples only
-    next_[k] = (m - 1) / 2;
+void PrimeSieve::AddBucket(std::uint64_t p, std::uint64_t multiplier) {
+  const std::uint64_t byte = p * multiplier / 30;
+  const std::uint64_t target = byte >> kSegmentLog;
+  const auto qResidue = static_cast<std::uint32_t>((p / 30) << 3 | kWheel.bitOf[p % 30]);
+  const auto posWheel = static_cast<std::uint32_t>(
+      (byte & (kBytes - 1)) | std::uint64_t{kWheel.indexOf[multiplier % 30]} << 29);
+  buckets_[target & bucketMask_].push_back({qResidue, posWheel});
+}
+
+void PrimeSieve::Position(std::uint64_t segment) {
+  const std::uint64_t start = 30 * (segment << kSegmentLog);
+  const std::uint64_t end = start + 30ull * kBytes;
+  wheel_.clear();
+  std::size_t i = 0;
+  for (; i < bucketStart_; ++i) {
+    const std::uint64_t p = primes_[i];
+    if (p * p >= end) break;
+    const std::uint64_t m = FirstMultiplier(p, start);
+    wheel_.push_back({static_cast<std::uint32_t>(p / 30),
+                      static_cast<std::uint32_t>(p * m / 30 - (segment << kSegmentLog)),
+                      kWheel.bitOf[p % 30], kWheel.indexOf[m % 30]});
+  }
+  nextWheel_ = i;
+  for (auto& bucket : buckets_) bucket.clear();
+  for (i = bucketStart_; i < primes_.size(); ++i) {
+    const std::uint64_t p = primes_[i];
+    if (p * p >= end) break;
+    AddBucket(p, FirstMultiplier(p, start));
+  }
+  nextBucket_ = i;
+}
+
+void PrimeSieve::Activate(std::uint64_t segment) {
+  // A prime not yet active has its square at or beyond this segment's start.
+  const std::uint64_t end = 30 * ((segment + 1) << kSegmentLog);
+  for (; nextWheel_ < bucketStart_; ++nextWheel_) {
+    const std::uint64_t p = primes_[nextWheel_];
+    if (p * p >= end) break;
+    wheel_.push_back({static_cast<std::uint32_t>(p / 30),
+                      static_cast<std::uint32_t>(p * p / 30 - (segment << kSegmentLog)),
+                      kWheel.bitOf[p % 30], kWheel.indexOf[p % 30]});
+  }
+  for (; nextBucket_ < primes_.size(); ++nextBucket_) {
+    const std::uint64_t p = primes_[nextBucket_];
+    if (p * p >= end) break;
+    AddBucket(p, p);
   }
 }
 
-void PrimeSieve::SieveWindow(std::uint64_t base) {
-  std::memcpy(window_.data(), pattern_.data() + base % kPatternPeriod, kWindowBytes);
-  const std::uint64_t end = base + kWindowBytes;
-  // The pattern strikes its own primes; 1 counts as prime (the trial
-  // division's verdict), but only when every factor is struck exactly.
-  if (base < 7) {
-    for (std::uint32_t p : kPatternPrimes) {
-      if ((p - 1) / 2 >= base && (p - 1) / 2 < end) window_[(p - 1) / 2 - base] = 1;
+void PrimeSieve::StrikeBuckets(std::uint64_t segment) {
+  if (buckets_.empty()) return;
+  std::vector<BucketPrime>& bucket = buckets_[segment & bucketMask_];
+  std::uint8_t* seg = seg_.data();
+  for (const BucketPrime& b : bucket) {
+    const std::uint32_t q = b.qResidue >> 3;
+    const std::uint32_t c = b.qResidue & 7;
+    std::uint32_t pos = b.posWheel & kPosMask;
+    std::uint32_t w = b.posWheel >> 29;
+    do {
+      seg[pos] &= kWheel.mask[c][w];
+      pos += q * kWheel.gap[w] + kWheel.corr[c][w];
+      w = (w + 1) & 7;
+    } while (pos < kBytes);
+    const std::uint64_t next = segment + (pos >> kSegmentLog);
+    buckets_[next & bucketMask_].push_back({b.qResidue, (pos & (kBytes - 1)) | w << 29});
+  }
+  bucket.clear();
+}
+
+void PrimeSieve::Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin, WheelPrime* stop) {
+  for (WheelPrime* p = begin; p != stop; ++p) {
+    switch (p->residue) {
+      case 0:
+        StrikeClass<0>(seg, end, p->q, p->pos, p->wheel);
+        break;
+      case 1:
+        StrikeClass<1>(seg, end, p->q, p->pos, p->wheel);
+        break;
+      case 2:
+        StrikeClass<2>(seg, end, p->q, p->pos, p->wheel);
+        break;
+      case 3:
+        StrikeClass<3>(seg, end, p->q, p->pos, p->wheel);
+        break;
+      case 4:
+        StrikeClass<4>(seg, end, p->q, p->pos, p->wheel);
+        break;
+      case 5:
+        StrikeClass<5>(seg, end, p->q, p->pos, p->wheel);
+        break;
+      case 6:
+        StrikeClass<6>(seg, end, p->q, p->pos, p->wheel);
+        break;
+      default:
+        StrikeClass<7>(seg, end, p->q, p->pos, p->wheel);
+        break;
     }
-    if (base == 0) window_[0] = exact_ ? 1 : 0;
   }
-  std::uint8_t* w = window_.data();
-  for (std::size_t k = 0; k < primes_.size(); ++k) {
-    const std::uint64_t p = primes_[k];
-    std::uint64_t j = next_[k];
-    if (j >= end) continue;
-    for (j -= base; j < kWindowBytes; j += p) w[j] = 0;
-    next_[k] = j + base;
-  }
-  windowBase_ = base;
-  windowValid_ = true;
 }
 
-void PrimeSieve::MoveTo(std::uint64_t index) {
-  const std::uint64_t base = index - index % kWindowBytes;
-  if (windowValid_ && base == windowBase_) return;
-  if (!windowValid_ || base != windowBase_ + kWindowBytes) Reposition(base);
-  SieveWindow(base);
+void PrimeSieve::SieveSegment(std::uint64_t segment) {
+  Activate(segment);
+  std::uint8_t* seg = seg_.data();
+  const std::uint64_t first = segment << kSegmentLog;  // the segment's first byte
+  // The range's last segment is sieved up to high only; the next query
+  // (beyond high, so outside the contract) would start afresh.
+  const std::uint64_t lastByte = high_ / 30;
+  const std::uint32_t stop =
+      lastByte - first < kBytes ? static_cast<std::uint32_t>(lastByte - first + 1) : kBytes;
+  partial_ = stop < kBytes;
+  const std::uint32_t fill = std::min(kBytes, (stop + 7) / 8 * 8);
+  const auto& patterns = Patterns();
+  if (patterns_ == 0) {
+    std::memset(seg, 0xFF, fill);
+  } else {
+    std::memcpy(seg, patterns[0].bytes.data() + first % patterns[0].period, fill);
+    for (std::size_t g = 1; g < static_cast<std::size_t>(patterns_); ++g) {
+      const std::uint8_t* from = patterns[g].bytes.data() + first % patterns[g].period;
+      for (std::uint32_t i = 0; i < fill; i += 8) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, seg + i, 8);
+        std::memcpy(&b, from + i, 8);
+        a &= b;
+        std::memcpy(seg + i, &a, 8);
+      }
+    }
+  }
+  // The small primes strike one L1-sized chunk after the other, the others
+  // the whole segment.
+  const std::size_t small = std::min(smallCount_, wheel_.size());
+  for (std::uint32_t end = 0; end < stop;) {
+    end = std::min(end + kChunkBytes, stop);
+    Strike(seg, end, wheel_.data(), wheel_.data() + small);
+  }
+  Strike(seg, stop, wheel_.data() + small, wheel_.data() + wheel_.size());
+  for (WheelPrime& p : wheel_) p.pos -= kBytes;
+  StrikeBuckets(segment);
+  if (segment == 0) {
+    // The patterns struck their own primes; 1 is no multiple of anything,
+    // so it stands, as trial division has it, but is no survivor.
+    for (int g = 0; g < patterns_; ++g) {
+      for (std::uint32_t p : kGroups[g]) {
+        if (p != 1) seg[p / 30] |= static_cast<std::uint8_t>(1u << kWheel.bitOf[p % 30]);
+      }
+    }
+    if (!exact_) seg[0] &= 0xFE;
+  }
+}
+
+void PrimeSieve::Load(std::uint64_t segment) {
+  if (loaded_ && segment == segment_) return;
+  if (!loaded_ || partial_ || segment != segment_ + 1) Position(segment);
+  SieveSegment(segment);
+  segment_ = segment;
+  loaded_ = true;
 }
 
 bool PrimeSieve::IsPrime(std::uint64_t n) {
-  if (n % 2 == 0) return n == 2;
-  const std::uint64_t index = (n - 1) / 2;
-  MoveTo(index);
-  return window_[index - windowBase_] != 0;
+  if (n < 7) return n == 2 || n == 3 || n == 5 || (n == 1 && exact_);
+  const std::uint8_t bit = kWheel.bitOf[n % 30];
+  if (bit == 8) return false;
+  const std::uint64_t byte = n / 30;
+  Load(byte >> kSegmentLog);
+  return (seg_[byte & (kBytes - 1)] >> bit & 1) != 0;
 }
 
 std::uint64_t PrimeSieve::CountPrimes(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t total = (a <= 2 && 2 <= b) ? 1 : 0;
-  // Odd numbers a'..b' as odd indices.
-  const std::uint64_t first = a % 2 == 0 ? a + 1 : a;
-  const std::uint64_t last = b % 2 == 0 ? b - 1 : b;
-  if (b == 0 || first > last) return total;
-  std::uint64_t i = (first - 1) / 2;
-  const std::uint64_t iLast = (last - 1) / 2;
-  while (i <= iLast) {
-    MoveTo(i);
-    const std::uint64_t stop = std::min(iLast + 1, windowBase_ + kWindowBytes);
-    total += CountOnes(window_.data() + (i - windowBase_), stop - i);
-    i = stop;
+  std::uint64_t total = 0;
+  for (std::uint64_t p = 2; p <= 5 && p <= b; p += p == 2 ? 1 : 2) total += a <= p ? 1 : 0;
+  const std::uint64_t firstByte = a / 30;
+  const std::uint64_t lastByte = b / 30;
+  std::uint64_t byte = firstByte;
+  while (byte <= lastByte) {
+    Load(byte >> kSegmentLog);
+    const std::uint64_t stop = std::min(lastByte, ((segment_ + 1) << kSegmentLog) - 1);
+    const std::uint8_t* from = seg_.data() + (byte & (kBytes - 1));
+    const std::uint64_t length = stop - byte + 1;
+    std::uint8_t head = from[0];
+    if (byte == firstByte) head &= kWheel.from[a % 30];
+    if (stop == lastByte) {
+      std::uint8_t tail = length == 1 ? head : from[length - 1];
+      tail &= kWheel.upTo[b % 30];
+      if (length == 1) {
+        total += PopCount(tail);
+      } else {
+        total += PopCount(head) + PopCount(tail) + CountBits(from + 1, length - 2);
+      }
+    } else {
+      total += PopCount(head) + CountBits(from + 1, length - 1);
+    }
+    byte = stop + 1;
   }
   return total;
+}
+
+std::uint64_t PrimeSieve::NextSurvivor(std::uint64_t n) {
+  std::uint64_t found = high_ + 1;
+  if (n <= 1 && exact_) {
+    found = 1;
+  } else if (n <= 2) {
+    found = 2;
+  } else if (n <= 3) {
+    found = 3;
+  } else if (n <= 5) {
+    found = 5;
+  } else {
+    const std::uint64_t lastByte = high_ / 30;
+    std::uint64_t byte = n / 30;
+    std::uint8_t mask = kWheel.from[n % 30];
+    for (; byte <= lastByte; ++byte, mask = 0xFF) {
+      Load(byte >> kSegmentLog);
+      const std::uint32_t bits = seg_[byte & (kBytes - 1)] & mask;
+      if (bits != 0) {
+        found = 30 * byte + kResidues[__builtin_ctz(bits)];
+        break;
+      }
+    }
+  }
+  return found <= high_ ? found : high_ + 1;
 }
 
 }  // namespace velk

@@ -1,59 +1,111 @@
-// PrimeSieve: a segmented sieve of Eratosthenes over odd numbers, one byte
-// per odd number, in a small window that advances as the queries ascend.
+// PrimeSieve: a segmented sieve of Eratosthenes on the mod-30 wheel. One
+// byte holds the 8 numbers of a block of 30 that are prime to 2, 3 and 5;
+// a segment of kSegmentBytes bytes is sieved at a time, as the queries
+// ascend.
+//
+// Each segment starts as a copy of a pre-sieved pattern (the multiples of
+// 7..53 already struck). Primes below kBucketFrom then strike the segment
+// with an unrolled loop per residue class; larger ones, which strike a
+// segment at most a few times, wait in buckets keyed by the segment of
+// their next multiple, so a segment only meets the primes that strike it.
 //
 // Exact mode strikes out the multiples of every prime up to the square root
 // of the range's end, so IsPrime gives IsPrimeTrial's verdict for every
 // integer of the range, its quirk included: 1 counts as prime, 0 does not.
 // Survivor mode strikes out only multiples of primes up to a limit well
 // below the square root: a struck number is composite, a survivor still
-// needs a real test.
+// needs a real test (2, 3, 5 and the striking primes themselves survive,
+// 1 does not).
+//
+// Instances share nothing mutable: several may sieve disjoint blocks of one
+// range in parallel threads. Memory stays small: the segment, one state per
+// base prime (at most the primes below 2^20 for ranges below 10^12) and
+// the fixed pre-sieve patterns, shared read-only.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "primality/IntegerSqrt.h"
+
 namespace velk {
 
 class PrimeSieve {
  public:
-  // The window's length in odd numbers (bytes): small enough for the L1 cache.
-  static constexpr std::uint64_t kWindowBytes = 32 * 1024;
+  // The segment's length in bytes (30 numbers each): half the L2 cache.
+  static constexpr std::uint32_t kSegmentLog = 18;
+  static constexpr std::uint32_t kSegmentBytes = 1u << kSegmentLog;
+  // Primes below kChunkFrom, which strike a segment thousands of times,
+  // strike it one chunk (the L1 data cache) after the other.
+  static constexpr std::uint32_t kChunkBytes = 1u << 15;
+  static constexpr std::uint32_t kChunkFrom = 1u << 14;
+  // From here on base primes go through the buckets.
+  static constexpr std::uint32_t kBucketFrom = 1u << 17;
 
   // Exact primality for low..high (high below 2^53).
   PrimeSieve(std::uint64_t low, std::uint64_t high);
   // Strikes out multiples of the primes up to strikeLimit only.
   PrimeSieve(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit);
 
-  // Queries must ascend: n at least low and not below the previous query's
-  // start (a jump ahead is allowed, a step back is not).
+  // Queries must ascend: n at least low and at most high, and not in a
+  // segment before the previous query's (a jump ahead is allowed, a step
+  // back is not).
   bool IsPrime(std::uint64_t n);
   // The primes (survivors) in a..b, a <= b.
   std::uint64_t CountPrimes(std::uint64_t a, std::uint64_t b);
+  // The smallest prime (survivor) >= n, or high + 1 when none is left up to
+  // high. A query like the others: it moves the sieve forward.
+  std::uint64_t NextSurvivor(std::uint64_t n);
 
   bool Exact() const noexcept { return exact_; }
 
  private:
-  void Init(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit);
-  // Makes the window hold odd index `index`.
-  void MoveTo(std::uint64_t index);
-  void SieveWindow(std::uint64_t base);
-  void Reposition(std::uint64_t base);
+  // A base prime below kBucketFrom: p = 30 q + kResidues[residue], next
+  // strike at byte pos of the current segment (pos may lie beyond it) with
+  // the multiplier's wheel index wheel.
+  struct WheelPrime {
+    std::uint32_t q;
+    std::uint32_t pos;
+    std::uint8_t residue;
+    std::uint8_t wheel;
+  };
+  // A bucketed base prime: q << 3 | residue, and pos | wheel << 29 with pos
+  // inside the bucket's segment.
+  struct BucketPrime {
+    std::uint32_t qResidue;
+    std::uint32_t posWheel;
+  };
 
-  std::uint64_t low_ = 0;
+  void Init(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit);
+  // Makes seg_ hold segment `segment`.
+  void Load(std::uint64_t segment);
+  // Sets every prime's next multiple for a sieve that starts at `segment`.
+  void Position(std::uint64_t segment);
+  // Adds the primes whose square lies before the segment's end.
+  void Activate(std::uint64_t segment);
+  // Files p's strike at p * multiplier under its segment.
+  void AddBucket(std::uint64_t p, std::uint64_t multiplier);
+  void SieveSegment(std::uint64_t segment);
+  static void Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin, WheelPrime* stop);
+  void StrikeBuckets(std::uint64_t segment);
+
   std::uint64_t high_ = 0;
   bool exact_ = true;
+  int patterns_ = 0;  // pre-sieve patterns in use (a prefix of the groups)
 
-  // Base primes from 17 up (3..13 come from the pattern) and, for each, the
-  // next odd index it strikes.
-  std::vector<std::uint32_t> primes_;
-  std::vector<std::uint64_t> next_;
-  std::vector<std::uint8_t> pattern_;  // period 3*5*7*11*13 in odd indices
-  std::vector<std::uint8_t> window_;
-  std::uint64_t windowBase_ = 0;  // odd index of window_[0]
-  bool windowValid_ = false;
+  std::vector<std::uint32_t> primes_;  // the base primes that are not pre-sieved
+  std::size_t bucketStart_ = 0;        // primes_[bucketStart_..] go to buckets
+  std::size_t nextWheel_ = 0;          // the next wheel prime to activate
+  std::size_t nextBucket_ = 0;         // the next bucket prime to activate
+  std::size_t smallCount_ = 0;         // primes_[..smallCount_] strike by chunks
+  std::vector<WheelPrime> wheel_;
+  std::vector<std::vector<BucketPrime>> buckets_;  // by segment, modulo their count
+  std::uint64_t bucketMask_ = 0;
+
+  std::vector<std::uint8_t> seg_;
+  std::uint64_t segment_ = 0;  // the segment in seg_
+  bool loaded_ = false;
+  bool partial_ = false;  // seg_ was sieved only up to high
 };
-
-// The integer square root, floor(sqrt(n)).
-std::uint64_t IntegerSqrt(std::uint64_t n) noexcept;
 
 }  // namespace velk
