@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace velk {
 namespace {
@@ -80,23 +81,28 @@ void StrikeClass(std::uint8_t* seg, std::uint32_t end, std::uint32_t q, std::uin
   }
   if (w == 0) {
     // Byte offsets of p * (30 k + m_j) from p * (30 k + 1).
-    const std::uint32_t o1 = q * 6 + c[1];
-    const std::uint32_t o2 = q * 10 + c[2];
-    const std::uint32_t o3 = q * 12 + c[3];
-    const std::uint32_t o4 = q * 16 + c[4];
-    const std::uint32_t o5 = q * 18 + c[5];
-    const std::uint32_t o6 = q * 22 + c[6];
-    const std::uint32_t o7 = q * 28 + c[7];
-    const std::uint32_t p = 30 * q + kResidues[kClass];
-    for (; pos + o7 < end; pos += p) {
-      seg[pos] &= m[0];
-      seg[pos + o1] &= m[1];
-      seg[pos + o2] &= m[2];
-      seg[pos + o3] &= m[3];
-      seg[pos + o4] &= m[4];
-      seg[pos + o5] &= m[5];
-      seg[pos + o6] &= m[6];
-      seg[pos + o7] &= m[7];
+    const std::size_t o1 = q * 6 + c[1];
+    const std::size_t o2 = q * 10 + c[2];
+    const std::size_t o3 = q * 12 + c[3];
+    const std::size_t o4 = q * 16 + c[4];
+    const std::size_t o5 = q * 18 + c[5];
+    const std::size_t o6 = q * 22 + c[6];
+    const std::size_t o7 = q * 28 + c[7];
+    const std::size_t p = 30 * q + kResidues[kClass];
+    if (pos + o7 < end) {
+      std::uint8_t* s = seg + pos;
+      std::uint8_t* const last = seg + (end - o7);  // s + o7 < end while s < last
+      for (; s < last; s += p) {
+        s[0] &= m[0];
+        s[o1] &= m[1];
+        s[o2] &= m[2];
+        s[o3] &= m[3];
+        s[o4] &= m[4];
+        s[o5] &= m[5];
+        s[o6] &= m[6];
+        s[o7] &= m[7];
+      }
+      pos = static_cast<std::uint32_t>(s - seg);
     }
   }
   while (pos < end) {
@@ -109,20 +115,23 @@ void StrikeClass(std::uint8_t* seg, std::uint32_t end, std::uint32_t q, std::uin
 }
 
 // The primes below 2^20 (enough for every range below 2^40), computed once
-// and shared read-only.
+// and shared read-only; below 2^16 each sieve makes its own, at once.
 constexpr std::uint32_t kTableLimit = 1u << 20;
+constexpr std::uint32_t kOwnLimit = 1u << 16;
 
 // The primes up to limit, by a plain sieve over the odd numbers.
 std::vector<std::uint32_t> PlainPrimes(std::uint64_t limit) {
   std::vector<std::uint32_t> primes;
   if (limit < 2) return primes;
   primes.push_back(2);
-  std::vector<bool> composite(limit / 2 + 1, false);  // index i stands for 2 i + 1
-  for (std::uint64_t i = 1; 2 * i + 1 <= limit; ++i) {
-    if (composite[i]) continue;
+  const std::uint64_t half = limit / 2 + 1;  // index i stands for 2 i + 1
+  std::vector<std::uint8_t> composite(half, 0);
+  for (std::uint64_t i = 1; i < half; ++i) {
+    if (composite[i] != 0) continue;
     const std::uint64_t p = 2 * i + 1;
+    if (p > limit) break;
     primes.push_back(static_cast<std::uint32_t>(p));
-    for (std::uint64_t j = p * p / 2; j <= limit / 2; j += p) composite[j] = true;
+    for (std::uint64_t j = p * p / 2; j < half; j += p) composite[j] = 1;
   }
   return primes;
 }
@@ -133,18 +142,20 @@ const std::vector<std::uint32_t>& PrimeTable() {
 }
 
 // Pre-sieve patterns: the multiples of a group of small primes struck out,
-// periodic in bytes with the product of the group. A segment starts as a
+// periodic in bytes with the product of the group. A chunk starts as a
 // copy of the first and is ANDed with the others; a group is used only
-// when all its primes are to be struck.
+// when all its primes are to be struck. An AND pass costs far less than
+// the 8 / p strikes per byte that it saves.
 struct Pattern {
   std::uint32_t largest;
   std::uint32_t period;
-  std::vector<std::uint8_t> bytes;  // period + kBytes
+  std::vector<std::uint8_t> bytes;  // period + kChunkBytes
 };
 
-constexpr std::uint32_t kGroups[][4] = {
-    {7, 11, 13, 17}, {19, 23, 29, 1}, {31, 37, 1, 1}, {41, 43, 1, 1}, {47, 53, 1, 1}};
-constexpr int kGroupCount = 5;
+constexpr std::uint32_t kGroups[][4] = {{7, 11, 13, 17}, {19, 23, 29, 1}, {31, 37, 1, 1},
+                                        {41, 43, 1, 1},  {47, 53, 1, 1},  {59, 61, 1, 1},
+                                        {67, 71, 1, 1},  {73, 79, 1, 1},  {83, 89, 1, 1}};
+constexpr int kGroupCount = static_cast<int>(std::size(kGroups));
 
 std::vector<Pattern> MakePatterns() {
   std::vector<Pattern> patterns;
@@ -154,14 +165,18 @@ std::vector<Pattern> MakePatterns() {
       pattern.period *= p;
       pattern.largest = std::max(pattern.largest, p);
     }
-    pattern.bytes.assign(pattern.period + kBytes, 0xFF);
-    const std::uint64_t numbers = 30ull * pattern.bytes.size();
+    pattern.bytes.assign(pattern.period + kChunkBytes, 0xFF);
+    // One period, then copies of it.
+    const std::uint64_t numbers = 30ull * pattern.period;
     for (std::uint32_t p : group) {
       if (p == 1) continue;
       for (std::uint64_t n = p; n < numbers; n += 2 * p) {
         const std::uint8_t bit = kWheel.bitOf[n % 30];
         if (bit < 8) pattern.bytes[n / 30] &= static_cast<std::uint8_t>(~(1u << bit));
       }
+    }
+    for (std::size_t i = pattern.period; i < pattern.bytes.size(); ++i) {
+      pattern.bytes[i] = pattern.bytes[i - pattern.period];
     }
     patterns.push_back(std::move(pattern));
   }
@@ -219,7 +234,9 @@ void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strik
   const std::uint64_t limit = std::min(strikeLimit, root);
 
   std::vector<std::uint32_t> all;
-  if (limit < kTableLimit) {
+  if (limit < kOwnLimit) {
+    all = PlainPrimes(limit);
+  } else if (limit < kTableLimit) {
     const auto& table = PrimeTable();
     all.assign(table.begin(), std::upper_bound(table.begin(), table.end(), limit));
   } else {
@@ -363,29 +380,30 @@ void PrimeSieve::SieveSegment(std::uint64_t segment) {
   const std::uint32_t stop =
       lastByte - first < kBytes ? static_cast<std::uint32_t>(lastByte - first + 1) : kBytes;
   partial_ = stop < kBytes;
-  const std::uint32_t fill = std::min(kBytes, (stop + 7) / 8 * 8);
+  // Chunk by chunk, in the L1 cache: the pre-sieve patterns, then the
+  // small primes. The others strike the whole segment after.
   const auto& patterns = Patterns();
-  if (patterns_ == 0) {
-    std::memset(seg, 0xFF, fill);
-  } else {
-    std::memcpy(seg, patterns[0].bytes.data() + first % patterns[0].period, fill);
-    for (std::size_t g = 1; g < static_cast<std::size_t>(patterns_); ++g) {
-      const std::uint8_t* from = patterns[g].bytes.data() + first % patterns[g].period;
-      for (std::uint32_t i = 0; i < fill; i += 8) {
-        std::uint64_t a;
-        std::uint64_t b;
-        std::memcpy(&a, seg + i, 8);
-        std::memcpy(&b, from + i, 8);
-        a &= b;
-        std::memcpy(seg + i, &a, 8);
+  const std::size_t small = std::min(smallCount_, wheel_.size());
+  for (std::uint32_t begin = 0; begin < stop; begin += kChunkBytes) {
+    const std::uint32_t end = std::min(begin + kChunkBytes, stop);
+    const std::uint32_t fill = (end - begin + 7) / 8 * 8;
+    std::uint8_t* chunk = seg + begin;
+    if (patterns_ == 0) {
+      std::memset(chunk, 0xFF, fill);
+    } else {
+      std::memcpy(chunk, patterns[0].bytes.data() + (first + begin) % patterns[0].period, fill);
+      for (std::size_t g = 1; g < static_cast<std::size_t>(patterns_); ++g) {
+        const std::uint8_t* from = patterns[g].bytes.data() + (first + begin) % patterns[g].period;
+        for (std::uint32_t i = 0; i < fill; i += 8) {
+          std::uint64_t a;
+          std::uint64_t b;
+          std::memcpy(&a, chunk + i, 8);
+          std::memcpy(&b, from + i, 8);
+          a &= b;
+          std::memcpy(chunk + i, &a, 8);
+        }
       }
     }
-  }
-  // The small primes strike one L1-sized chunk after the other, the others
-  // the whole segment.
-  const std::size_t small = std::min(smallCount_, wheel_.size());
-  for (std::uint32_t end = 0; end < stop;) {
-    end = std::min(end + kChunkBytes, stop);
     Strike(seg, end, wheel_.data(), wheel_.data() + small);
   }
   Strike(seg, stop, wheel_.data() + small, wheel_.data() + wheel_.size());

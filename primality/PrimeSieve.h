@@ -4,7 +4,7 @@
 // ascend.
 //
 // Each segment starts as a copy of a pre-sieved pattern (the multiples of
-// 7..53 already struck). Primes below kBucketFrom then strike the segment
+// 7..89 already struck). Primes below kBucketFrom then strike the segment
 // with an unrolled loop per residue class; larger ones, which strike a
 // segment at most a few times, wait in buckets keyed by the segment of
 // their next multiple, so a segment only meets the primes that strike it.

@@ -1,21 +1,46 @@
-// PrimeSieve against trial division: exact verdicts (with 1 counted as
-// prime), counts over runs that cross windows, jumps ahead, and the
-// survivors of the partial sieve above 10^12.
+// PrimeSieve against trial division and independent oracles: exact
+// verdicts (with 1 counted as prime), counts over runs that cross segments,
+// jumps ahead, the survivors of the partial sieve (also with strike limits
+// that cut through the pre-sieved primes), NextSurvivor, and the wheel
+// sieve against the plain byte sieve on seeded windows up to 10^12.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "number/IsPrimeTrial.h"
 #include "number/Number.h"
 #include "primality/PrimeSieve.h"
+#include "primality/PrimeSievePlain.h"
 #include "testing/PrimeOracles.h"
 
 namespace velk {
 namespace {
 
 using testing::HasFactorUpTo;
+using testing::IsPrimeByFixedBases;
+
+// The exact mode's verdict: a prime, or 1 (trial division's quirk).
+bool ExactVerdict(std::uint64_t n) {
+  return n == 1 || IsPrimeByFixedBases(n);
+}
+
+// Survivor mode's verdict: at least 2 and no divisor d, 2 <= d <= limit,
+// below the number itself (so the striking primes survive).
+bool SurvivorVerdict(std::uint64_t n, std::uint64_t limit) {
+  if (n < 2) return false;
+  for (std::uint64_t d = 2; d <= limit && d * d <= n; ++d) {
+    if (n % d == 0) return false;
+  }
+  return true;
+}
+
+// The numbers of one segment of the wheel sieve.
+constexpr std::uint64_t kSegmentNumbers = 30ull * PrimeSieve::kSegmentBytes;
 
 // The trial division's verdict, through the number model.
 bool TrialVerdict(std::uint64_t n) {
@@ -114,6 +139,278 @@ TEST(PrimeSieve, SurvivorsAbove1e12HaveNoSmallFactor) {
     ASSERT_EQ(survivors.IsPrime(n), !HasFactorUpTo(n, 65536)) << n;
   }
   EXPECT_TRUE(PrimeSieve(0, 1000, 65536).Exact());
+}
+
+// Strike limits that cut between and through the pre-sieve groups, the
+// wheel primes and the chunked primes: every number of 0..200000 against
+// the survivor oracle, by IsPrime, by NextSurvivor and by counts.
+struct LimitCase {
+  const char* name;
+  std::uint64_t limit;
+};
+
+class SurvivorLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(SurvivorLimit, EveryNumberUpTo200000) {
+  const std::uint64_t limit = GetParam().limit;
+  constexpr std::uint64_t kTop = 200000;
+  const std::uint64_t high = std::max<std::uint64_t>(kTop, (limit + 1) * (limit + 1));
+  std::vector<bool> truth(kTop + 1);
+  for (std::uint64_t n = 0; n <= kTop; ++n) truth[n] = SurvivorVerdict(n, limit);
+
+  PrimeSieve verdicts(0, high, limit);
+  EXPECT_FALSE(verdicts.Exact());
+  for (std::uint64_t n = 0; n <= kTop; ++n) ASSERT_EQ(verdicts.IsPrime(n), truth[n]) << n;
+
+  PrimeSieve walker(0, high, limit);
+  std::uint64_t n = 0;
+  while (n <= kTop) {
+    const std::uint64_t next = walker.NextSurvivor(n);
+    for (std::uint64_t m = n; m < std::min(next, kTop + 1); ++m) ASSERT_FALSE(truth[m]) << m;
+    if (next > kTop) break;
+    ASSERT_TRUE(truth[next]) << next;
+    n = next + 1;
+  }
+
+  PrimeSieve counter(0, high, limit);
+  std::mt19937_64 random(limit);
+  for (std::uint64_t a = 0; a <= kTop;) {
+    const std::uint64_t b = std::min(kTop, a + random() % 5000);
+    const auto expected = static_cast<std::uint64_t>(
+        std::count(truth.begin() + static_cast<std::ptrdiff_t>(a),
+                   truth.begin() + static_cast<std::ptrdiff_t>(b) + 1, true));
+    ASSERT_EQ(counter.CountPrimes(a, b), expected) << a << ".." << b;
+    a = b + 1;
+  }
+}
+
+const LimitCase kLimits[] = {{"BelowTheWheelPrimes", 5}, {"Only7", 7},
+                             {"Through16", 16},          {"FirstGroup", 17},
+                             {"Through28", 28},          {"Through52", 52},
+                             {"EveryGroup", 89},         {"PastTheGroups", 97},
+                             {"ChunkedPrimes", 300},     {"PastTheChunkedPrimes", 20000}};
+
+INSTANTIATE_TEST_SUITE_P(Limits, SurvivorLimit, ::testing::ValuesIn(kLimits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Seeded windows: the wheel sieve against the plain sieve under one mix of
+// ascending queries (single verdicts, counts over runs, next primes and
+// jumps of up to one and a half segments), and against the fixed-base oracle on a
+// sample of each window.
+struct WindowCase {
+  const char* name;
+  std::uint64_t low;
+  std::uint64_t length;
+};
+
+class SieveWindow : public ::testing::TestWithParam<WindowCase> {};
+
+// The first prime from which base primes go through the buckets, squared:
+// where they join the sieve.
+constexpr std::uint64_t kFirstBucketPrime = 131101;
+
+TEST_P(SieveWindow, SameAsThePlainSieve) {
+  const WindowCase& window = GetParam();
+  const std::uint64_t low = window.low;
+  const std::uint64_t high = low + window.length;
+  PrimeSieve fast(low, high);
+  PrimeSievePlain plain(low, high);
+  ASSERT_TRUE(fast.Exact());
+  std::mt19937_64 random(low ^ window.length);
+  std::uint64_t n = low;
+  while (n <= high) {
+    switch (random() % 16) {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4: {
+        ASSERT_EQ(fast.IsPrime(n), plain.IsPrime(n)) << n;
+        n += 1 + random() % 64;
+        break;
+      }
+      case 5:
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+      case 10:
+      case 11: {
+        const std::uint64_t b = std::min(high, n + random() % 400000);
+        ASSERT_EQ(fast.CountPrimes(n, b), plain.CountPrimes(n, b)) << n << ".." << b;
+        n = b + 1;
+        break;
+      }
+      case 12:
+      case 13:
+      case 14: {
+        std::uint64_t m = n;
+        while (m <= high && !plain.IsPrime(m)) ++m;
+        const std::uint64_t next = fast.NextSurvivor(n);
+        ASSERT_EQ(next, m <= high ? m : high + 1) << n;
+        n = next + 1;
+        break;
+      }
+      default:
+        n += random() % (kSegmentNumbers + kSegmentNumbers / 2);
+        break;
+    }
+  }
+  PrimeSieve sampled(low, high);
+  for (std::uint64_t k = 0; k < 400; ++k) {
+    const std::uint64_t m = low + k * (window.length / 400) + random() % 7;
+    ASSERT_EQ(sampled.IsPrime(m), ExactVerdict(m)) << m;
+  }
+}
+
+const WindowCase kWindows[] = {
+    {"FromZero", 0, 3 * kSegmentNumbers},
+    {"AcrossTheSecondSegment", kSegmentNumbers - 1000, 20000},
+    {"AcrossSegments5To7", 5 * kSegmentNumbers - 3000, 2 * kSegmentNumbers + 6000},
+    {"Near1e8", 100000000 - 5000000, 10000000},
+    {"WhereBucketPrimesJoin", kFirstBucketPrime* kFirstBucketPrime - 9000000, 20000000},
+    {"Near1e11", 100000000000 - 7000000, 20000000},
+    {"JustBelow1e12", 1000000000000 - 20000001, 20000000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, SieveWindow, ::testing::ValuesIn(kWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Survivor mode from 10^12 up to 2^53: IsPrime, NextSurvivor and counts
+// against the survivor oracle, for the scan's limit and for small ones.
+struct SurvivorCase {
+  const char* name;
+  std::uint64_t low;
+  std::uint64_t limit;
+};
+
+class SurvivorWindow : public ::testing::TestWithParam<SurvivorCase> {};
+
+TEST_P(SurvivorWindow, MatchesTheSurvivorOracle) {
+  const SurvivorCase& window = GetParam();
+  constexpr std::uint64_t kLength = 30000;
+  const std::uint64_t low = window.low;
+  const std::uint64_t high = low + kLength;
+  std::vector<bool> truth(kLength + 1);
+  for (std::uint64_t k = 0; k <= kLength; ++k) truth[k] = SurvivorVerdict(low + k, window.limit);
+
+  PrimeSieve verdicts(low, high, window.limit);
+  ASSERT_FALSE(verdicts.Exact());
+  for (std::uint64_t k = 0; k <= kLength; ++k) {
+    ASSERT_EQ(verdicts.IsPrime(low + k), truth[k]) << low + k;
+  }
+  PrimeSieve walker(low, high, window.limit);
+  std::uint64_t expected = low;
+  for (std::uint64_t k = 0; k <= kLength; ++k) {
+    if (!truth[k]) continue;
+    ASSERT_EQ(walker.NextSurvivor(expected), low + k) << expected;
+    expected = low + k + 1;
+  }
+  EXPECT_EQ(walker.NextSurvivor(expected), high + 1);
+  PrimeSieve counter(low, high, window.limit);
+  const auto all = static_cast<std::uint64_t>(std::count(truth.begin(), truth.end(), true));
+  EXPECT_EQ(counter.CountPrimes(low, high), all);
+}
+
+const SurvivorCase kSurvivorWindows[] = {
+    {"From1e12", 1000000000000, 65536},
+    {"Near3e13", 30000000000017, 65536},
+    {"Near1e15SmallLimit", 999999999990000, 97},
+    {"Near1e15Limit20", 1000000000000000, 20},
+    {"JustBelow2To53", 9007199254740991 - 30000, 65536},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, SurvivorWindow, ::testing::ValuesIn(kSurvivorWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrimeSieve, NextSurvivorAtTheEdges) {
+  struct Case {
+    const char* name;
+    std::uint64_t high;
+    std::uint64_t limit;  // 0: exact
+    std::uint64_t n;
+    std::uint64_t next;
+  };
+  const Case cases[] = {
+      {"OneIsTheFirstPrime", 100, 0, 0, 1},
+      {"OneItself", 100, 0, 1, 1},
+      {"Two", 100, 0, 2, 2},
+      {"FourToFive", 100, 0, 4, 5},
+      {"SixToSeven", 100, 0, 6, 7},
+      {"NoneLeftGivesHighPlusOne", 96, 0, 90, 97},
+      {"HighItselfIsPrime", 97, 0, 90, 97},
+      {"OnlyOneInTheRange", 1, 0, 0, 1},
+      {"OneIsNoSurvivor", 100000, 10, 0, 2},
+      {"FirstSurvivorAfterTheWheel", 100000, 10, 6, 7},
+      {"SurvivorPastLimit", 100000, 10, 120, 121},
+      {"BeyondHigh", 100, 0, 150, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrimeSieve sieve = c.limit == 0 ? PrimeSieve(0, c.high) : PrimeSieve(0, c.high, c.limit);
+    EXPECT_EQ(sieve.NextSurvivor(c.n), c.next);
+  }
+}
+
+// Blocks of one range, each with its own sieve (as worker threads use
+// them), add up to one sieve's count; sieves queried in turn do not
+// disturb each other.
+TEST(PrimeSieve, DisjointBlocksAddUpToTheWholeRange) {
+  const std::uint64_t low = 100000000000 - 12345;
+  const std::uint64_t high = low + 4 * kSegmentNumbers + 777;
+  const std::uint64_t whole = PrimeSievePlain(low, high).CountPrimes(low, high);
+  std::mt19937_64 random(99);
+  std::uint64_t total = 0;
+  for (std::uint64_t a = low; a <= high;) {
+    const std::uint64_t b = std::min(high, a + random() % (2 * kSegmentNumbers));
+    total += PrimeSieve(a, b).CountPrimes(a, b);
+    a = b + 1;
+  }
+  EXPECT_EQ(total, whole);
+
+  PrimeSieve first(low, high);
+  PrimeSieve second(low, high);
+  std::uint64_t sumFirst = 0;
+  std::uint64_t sumSecond = 0;
+  for (std::uint64_t a = low; a <= high; a += 1000000) {
+    const std::uint64_t b = std::min(high, a + 999999);
+    sumFirst += first.CountPrimes(a, b);
+    sumSecond += second.CountPrimes(a, b);
+  }
+  EXPECT_EQ(sumFirst, whole);
+  EXPECT_EQ(sumSecond, whole);
+}
+
+// Four threads, each with its own sieve over its own block: the same counts
+// as one thread (and no data race under the thread sanitizer).
+TEST(PrimeSieve, SievesInParallelThreads) {
+  const std::uint64_t low = 10000000000;
+  const std::uint64_t block = kSegmentNumbers + 12345;
+  std::uint64_t counts[4] = {};
+  std::vector<std::thread> threads;
+  for (std::uint64_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&counts, t, low, block] {
+      const std::uint64_t a = low + t * block;
+      counts[t] = PrimeSieve(a, a + block - 1).CountPrimes(a, a + block - 1);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::uint64_t t = 0; t < 4; ++t) {
+    const std::uint64_t a = low + t * block;
+    EXPECT_EQ(counts[t], PrimeSievePlain(a, a + block - 1).CountPrimes(a, a + block - 1)) << t;
+  }
+}
+
+// The plain sieve is the reference above: it holds to trial division too.
+TEST(PrimeSievePlain, FollowsTheTrialDivision) {
+  PrimeSievePlain sieve(0, 100000);
+  for (std::uint64_t n = 0; n <= 100000; ++n) ASSERT_EQ(sieve.IsPrime(n), TrialVerdict(n)) << n;
+  EXPECT_EQ(PrimeSievePlain(0, 100000000).CountPrimes(0, 100000000), 5761456u);
+  const std::uint64_t low = 1000000000000 - 2000;
+  PrimeSievePlain top(low, 999999999999);
+  for (std::uint64_t n = low; n <= 999999999999; ++n) {
+    ASSERT_EQ(top.IsPrime(n), ExactVerdict(n)) << n;
+  }
 }
 
 TEST(IntegerSqrt, FloorOfTheRoot) {
