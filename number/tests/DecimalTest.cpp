@@ -79,62 +79,37 @@ Decimal RandomDecimal(std::mt19937_64& rng) {
   return Decimal::FromParts(mag, scale, (rng() & 1) != 0);
 }
 
-enum class Op { kAdd, kSub, kMul, kDiv };
+// One row per operation: the Decimal operator and the exact rational one.
+struct Operation {
+  const char* name;
+  Decimal (*decimal)(Decimal, Decimal);
+  cpp_rational (*exact)(const cpp_rational&, const cpp_rational&);
+  bool divides;  // a zero divisor fails instead
+};
 
-const char* OpName(Op op) {
-  switch (op) {
-    case Op::kAdd:
-      return "+";
-    case Op::kSub:
-      return "-";
-    case Op::kMul:
-      return "*";
-    case Op::kDiv:
-      return "/";
-  }
-  return "?";
-}
+const Operation kAdd = {
+    "+", [](Decimal a, Decimal b) { return a + b; },
+    [](const cpp_rational& x, const cpp_rational& y) -> cpp_rational { return x + y; }, false};
+const Operation kSub = {
+    "-", [](Decimal a, Decimal b) { return a - b; },
+    [](const cpp_rational& x, const cpp_rational& y) -> cpp_rational { return x - y; }, false};
+const Operation kMul = {
+    "*", [](Decimal a, Decimal b) { return a * b; },
+    [](const cpp_rational& x, const cpp_rational& y) -> cpp_rational { return x * y; }, false};
+const Operation kDiv = {
+    "/", [](Decimal a, Decimal b) { return a / b; },
+    [](const cpp_rational& x, const cpp_rational& y) -> cpp_rational { return x / y; }, true};
+const Operation kOperations[] = {kAdd, kSub, kMul, kDiv};
 
-void CheckAgainstOracle(Decimal a, Decimal b, Op op) {
-  const cpp_rational x = ToRational(a);
-  const cpp_rational y = ToRational(b);
-  if (op == Op::kDiv && b.IsZero()) {
-    EXPECT_THROW(a / b, NumericError);
+void CheckAgainstOracle(Decimal a, Decimal b, const Operation& op) {
+  if (op.divides && b.IsZero()) {
+    EXPECT_THROW(op.decimal(a, b), NumericError);
     return;
   }
-  cpp_rational exact;
-  switch (op) {
-    case Op::kAdd:
-      exact = x + y;
-      break;
-    case Op::kSub:
-      exact = x - y;
-      break;
-    case Op::kMul:
-      exact = x * y;
-      break;
-    case Op::kDiv:
-      exact = x / y;
-      break;
-  }
-  const std::optional<cpp_rational> want = Expected(exact);
-  const std::string where = a.ToString() + " " + OpName(op) + " " + b.ToString();
+  const std::optional<cpp_rational> want = Expected(op.exact(ToRational(a), ToRational(b)));
+  const std::string where = a.ToString() + " " + op.name + " " + b.ToString();
   try {
-    Decimal got;
-    switch (op) {
-      case Op::kAdd:
-        got = a + b;
-        break;
-      case Op::kSub:
-        got = a - b;
-        break;
-      case Op::kMul:
-        got = a * b;
-        break;
-      case Op::kDiv:
-        got = a / b;
-        break;
-    }
+    const Decimal got = op.decimal(a, b);
     ASSERT_TRUE(want.has_value()) << where << " gave " << got.ToString() << ", want overflow";
     ASSERT_EQ(ToRational(got), *want) << where << " gave " << got.ToString();
   } catch (const NumericError& e) {
@@ -148,7 +123,7 @@ TEST(DecimalOracle, RandomOperandsAllOperations) {
   for (int i = 0; i < 10000; ++i) {
     const Decimal a = RandomDecimal(rng);
     const Decimal b = RandomDecimal(rng);
-    for (Op op : {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv}) CheckAgainstOracle(a, b, op);
+    for (const Operation& op : kOperations) CheckAgainstOracle(a, b, op);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
@@ -160,7 +135,7 @@ TEST(DecimalOracle, IntegersOfFifteenDigitsOrFewer) {
     const auto a = static_cast<std::int64_t>(rng() % 1000000000000000ULL);
     const auto b =
         static_cast<std::int64_t>(1 + rng() % (i % 2 == 0 ? 1000ULL : 1000000000000000ULL));
-    for (Op op : {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv}) {
+    for (const Operation& op : kOperations) {
       CheckAgainstOracle(Decimal::FromInt(a), Decimal::FromInt(b), op);
     }
     if (::testing::Test::HasFatalFailure()) return;
@@ -190,7 +165,7 @@ TEST(DecimalOracle, EdgeOperands) {
   };
   for (Decimal a : edge) {
     for (Decimal b : edge) {
-      for (Op op : {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv}) CheckAgainstOracle(a, b, op);
+      for (const Operation& op : kOperations) CheckAgainstOracle(a, b, op);
     }
   }
 }
@@ -206,10 +181,10 @@ TEST(DecimalOracle, ResultsAtTheRoundingBoundary) {
     const int sb = static_cast<int>(rng() % 6);
     const Decimal x = Decimal::FromParts(a, sa, false);
     const Decimal y = Decimal::FromParts(b, sb, (rng() & 1) != 0);
-    CheckAgainstOracle(x, y, Op::kMul);
-    CheckAgainstOracle(x, y, Op::kDiv);
-    CheckAgainstOracle(y, x, Op::kDiv);
-    CheckAgainstOracle(x, y, Op::kAdd);
+    CheckAgainstOracle(x, y, kMul);
+    CheckAgainstOracle(x, y, kDiv);
+    CheckAgainstOracle(y, x, kDiv);
+    CheckAgainstOracle(x, y, kAdd);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
@@ -241,10 +216,8 @@ TEST(DecimalOracle, DivisorsAtTheLimitsOfTheShortDivision) {
       if (n > Decimal::kMaxMagnitude) n = Decimal::kMaxMagnitude;
       const int sn = static_cast<int>(rng() % 4);
       const int sd = static_cast<int>(rng() % 4);
-      CheckAgainstOracle(Decimal::FromParts(n, sn, false), Decimal::FromParts(d, sd, false),
-                         Op::kDiv);
-      CheckAgainstOracle(Decimal::FromParts(d, sd, true), Decimal::FromParts(n, sn, false),
-                         Op::kDiv);
+      CheckAgainstOracle(Decimal::FromParts(n, sn, false), Decimal::FromParts(d, sd, false), kDiv);
+      CheckAgainstOracle(Decimal::FromParts(d, sd, true), Decimal::FromParts(n, sn, false), kDiv);
     }
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -255,8 +228,8 @@ TEST(DecimalOracle, EveryProperFractionWithSmallDenominator) {
   // falls one short must be corrected to an exact result.
   for (int b = 1; b <= 120; ++b) {
     for (int a = 1; a < b; ++a) {
-      CheckAgainstOracle(Decimal::FromInt(a), Decimal::FromInt(b), Op::kDiv);
-      CheckAgainstOracle(Decimal::FromInt(a * 1000003), Decimal::FromInt(b), Op::kDiv);
+      CheckAgainstOracle(Decimal::FromInt(a), Decimal::FromInt(b), kDiv);
+      CheckAgainstOracle(Decimal::FromInt(a * 1000003), Decimal::FromInt(b), kDiv);
     }
     if (::testing::Test::HasFatalFailure()) return;
   }
