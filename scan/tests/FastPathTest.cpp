@@ -25,11 +25,11 @@ using testing::ScanRun;
 using testing::TempFolder;
 
 struct RunSetup {
-  std::string from;
-  std::string to;
+  std::string from{};
+  std::string to{};
   bool save = true;
   int yieldEvery = 1;
-  std::vector<double> stops;
+  std::vector<double> stops{};
   // A run resumed from the middle of a range: ResumeAt, LastSquare and
   // PrimeCount as a pause would have left them (0: a fresh start).
   double resumeAt = 0;
@@ -169,73 +169,74 @@ TEST(FastPath, SeededRandomRangesYieldsAndPauses) {
   }
 }
 
-TEST(FastPath, PausesOnAndAroundSquares) {
-  RunSetup s;
-  s.from = "1";
-  s.to = "200";
-  s.stops = {1, 2, 3, 4, 5, 15, 16, 17, 24, 25, 26, 120, 121, 122};
-  ExpectSame(s);
-  s.yieldEvery = 3;
-  ExpectSame(s);
+// Fixed setups: pauses at squares, resumes from the middle of an interval
+// near 10^11 and across 10^12, a fresh start near 10^11.
+struct FixedSetup {
+  const char* name;
+  RunSetup setup;
+  // From 10^12 the fast path skips the randomised test (and its yields) for
+  // struck-out numbers: there the counts of yields and paints may differ.
+  bool compareEvents = true;
+};
+
+void PrintTo(const FixedSetup& c, std::ostream* os) {
+  *os << c.name;
 }
 
-TEST(FastPath, ResumedRunsAround1e11) {
-  // Squares near 10^11 lie 632000 apart: resume just before one from a
+std::vector<FixedSetup> FixedSetups() {
+  const std::vector<double> squareStops = {1, 2, 3, 4, 5, 15, 16, 17, 24, 25, 26, 120, 121, 122};
+  // Squares near 10^11 lie 632000 apart: resume just before one, from the
   // state that a pause inside the interval would have left.
-  const std::uint64_t m = 316228;
-  struct Case {
-    std::int64_t before;  // the resume starts at m^2 - before
-    int yieldEvery;
-    bool save;
+  const std::uint64_t m11 = 316228;
+  const double square11 = static_cast<double>(m11 * m11);
+  const auto near1e11 = [&](std::int64_t before, int yieldEvery, bool save) {
+    return RunSetup{.from = "100000000000",
+                    .to = std::to_string(m11 * m11 + 1500),
+                    .save = save,
+                    .yieldEvery = yieldEvery,
+                    .stops = {square11 - 1, square11 + 1, square11 + 700},
+                    .resumeAt = square11 - static_cast<double>(before) - 1,
+                    .lastSquare = static_cast<double>((m11 - 1) * (m11 - 1)),
+                    .primeCount = 1234};
   };
-  const Case cases[] = {{1500, 1, true}, {700, 64, false}, {1, 1, true}, {0, 9, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.before);
-    RunSetup s;
-    s.from = "100000000000";
-    const double square = static_cast<double>(m * m);
-    s.to = std::to_string(m * m + 1500);
-    s.resumeAt = square - static_cast<double>(c.before) - 1;
-    s.lastSquare = static_cast<double>((m - 1) * (m - 1));
-    s.primeCount = 1234;
-    s.yieldEvery = c.yieldEvery;
-    s.save = c.save;
-    s.stops = {square - 1, square + 1, square + 700};
-    ExpectSame(s);
-  }
-}
-
-TEST(FastPath, FreshStartNear1e11) {
-  RunSetup s;
-  s.from = "99999999000";
-  s.to = "100000002000";
-  s.yieldEvery = 13;
-  ExpectSame(s);
-}
-
-TEST(FastPath, ResumedRunsAcross1e12) {
   // Below 10^12 the trial division, from it the randomised test (with the
   // sieve's strike-outs on the fast path).
-  const std::uint64_t m = 1000000;
-  struct Case {
-    std::int64_t before;
-    bool save;
-    std::vector<double> stops;
+  const std::uint64_t m12 = 1000000;
+  const auto across1e12 = [&](std::int64_t before, bool save, std::vector<double> stops) {
+    return RunSetup{.from = "999999000000",
+                    .to = "1000000000800",
+                    .save = save,
+                    .stops = std::move(stops),
+                    .resumeAt = 1e12 - static_cast<double>(before) - 1,
+                    .lastSquare = static_cast<double>((m12 - 1) * (m12 - 1)),
+                    .primeCount = 30000};
   };
-  const Case cases[] = {{800, true, {}}, {300, false, {1e12 - 1, 1e12, 1e12 + 1, 1e12 + 400}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.before);
-    RunSetup s;
-    s.from = "999999000000";
-    s.to = "1000000000800";
-    s.resumeAt = 1e12 - static_cast<double>(c.before) - 1;
-    s.lastSquare = static_cast<double>((m - 1) * (m - 1));
-    s.primeCount = 30000;
-    s.save = c.save;
-    s.stops = c.stops;
-    ExpectSame(s, false);
-  }
+  return {
+      {.name = "PausesOnAndAroundSquares",
+       .setup = {.from = "1", .to = "200", .stops = squareStops}},
+      {.name = "PausesOnAndAroundSquaresYieldingEvery3",
+       .setup = {.from = "1", .to = "200", .yieldEvery = 3, .stops = squareStops}},
+      {.name = "Resumed1500Before1e11Square", .setup = near1e11(1500, 1, true)},
+      {.name = "Resumed700Before1e11SquareUnsaved", .setup = near1e11(700, 64, false)},
+      {.name = "Resumed1Before1e11Square", .setup = near1e11(1, 1, true)},
+      {.name = "ResumedOn1e11Square", .setup = near1e11(0, 9, true)},
+      {.name = "FreshStartNear1e11",
+       .setup = {.from = "99999999000", .to = "100000002000", .yieldEvery = 13}},
+      {.name = "Resumed800Before1e12", .setup = across1e12(800, true, {}), .compareEvents = false},
+      {.name = "Resumed300Before1e12WithPauses",
+       .setup = across1e12(300, false, {1e12 - 1, 1e12, 1e12 + 1, 1e12 + 400}),
+       .compareEvents = false},
+  };
 }
+
+class FastPathSetup : public ::testing::TestWithParam<FixedSetup> {};
+
+TEST_P(FastPathSetup, SameAsThePlainPath) {
+  ExpectSame(GetParam().setup, GetParam().compareEvents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, FastPathSetup, ::testing::ValuesIn(FixedSetups()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FastPath, IntervalsClosedBy1e12AndTheNextSquareMatchAnIndependentCount) {
   SeedProbableGenerator(7);
