@@ -15,6 +15,10 @@ constexpr std::uint64_t kLargestExactRoot = 94906265;
 
 constexpr std::uint64_t kTwoTo31 = std::uint64_t{1} << 31;
 
+// 10^-e as doubles (nearest), for e = 0 .. 14.
+constexpr double kTenToMinus[15] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6, 1e-7,
+                                    1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14};
+
 }  // namespace
 
 Number ProbableBasePlain(Decimal n, Decimal d, std::uint32_t bits) {
@@ -69,8 +73,15 @@ std::uint64_t ProbableBase(std::uint64_t n, std::uint64_t d, std::uint32_t bits)
     const auto rest = static_cast<std::uint32_t>(scaled & 0xFFFFFF);
     constexpr std::uint32_t kHalf = std::uint32_t{1} << 23;
     if (rest > kHalf || (rest == kHalf && (m & 1) != 0)) ++m;
+    // floor((n - 1) * m / 10^e): a double estimate, within a few units,
+    // then made exact by the products around it (no division at all).
     const u128 product = u128{n - 1} * m;
-    a = static_cast<std::uint64_t>(product / static_cast<std::uint64_t>(kPow10.value[e])) + 1;
+    const auto power = static_cast<std::uint64_t>(kPow10.value[e]);
+    auto q = static_cast<std::uint64_t>(static_cast<double>(n - 1) * static_cast<double>(m) *
+                                        kTenToMinus[e]);
+    while (u128{q} * power > product) --q;
+    while (u128{q + 1} * power <= product) ++q;
+    a = q + 1;
   }
   if (n > kTwoTo31 && a <= kLargestExactRoot) {
     const std::uint64_t square = a * a;
