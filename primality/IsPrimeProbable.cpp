@@ -188,6 +188,13 @@ bool IsPrimeProbable(std::uint64_t n, YieldHook yield) {
   return failed == bits.size();
 }
 
+bool IsPrimeProbableOfPrime(std::uint64_t n, YieldHook yield) {
+  (void)n;  // only its primality matters, and the caller vouches for it
+  for (int j = 0; j < kTrials; ++j) NextBits();
+  for (int j = 1; j < kTrials; ++j) yield();
+  return true;
+}
+
 bool IsPrimeProbable(Number value, YieldHook yield) {
   const Decimal n = AsDecimal(value);
   std::int64_t whole = 0;

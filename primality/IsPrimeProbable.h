@@ -36,6 +36,12 @@ bool IsPrimeProbablePlain(Number n, YieldHook yield = {});
 // Allocates nothing for n below 2^53; thread-safe (one generator per thread).
 bool IsPrimeProbable(std::uint64_t n, YieldHook yield = {});
 
+// IsPrimeProbable(n, yield) for an n the caller knows to be prime, from 2 to
+// 2^53 - 1 (an exact sieve says so): true, as every base from 1 to n - 1
+// passes a prime's strong trial, after drawing the five bases the trials
+// would draw and with the machine-word route's four yields; no power taken.
+bool IsPrimeProbableOfPrime(std::uint64_t n, YieldHook yield = {});
+
 // The bases come from one generator per thread, seeded once from
 // std::random_device and the clock and then drawn on; tests call this to make
 // the bases (and so the answers for composites) reproducible.

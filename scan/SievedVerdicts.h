@@ -24,6 +24,7 @@ class SievedVerdicts : public PrimeVerdicts {
  private:
   std::optional<PrimeSieve> exact_;      // first..min(last, 10^12 - 1)
   std::optional<PrimeSieve> survivors_;  // max(first, 10^12)..last
+  std::optional<PrimeSieve> primes_;     // the same, exact, where that is cheap
   YieldHook yield_;
 };
 

@@ -348,6 +348,21 @@ TEST(ProbableRoutes, MachineWordsGiveTheLiteralAnswersFromTheSameDraws) {
             << c.numbers[i];
       }
       EXPECT_EQ(detail::DrawProbableBits(), literalNext);
+
+      // With the primes known (as from an exact sieve): no powers for them.
+      SeedProbableGenerator(seed);
+      for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+        const std::uint64_t n = c.numbers[i];
+        const bool prime = IsPrimeByFixedBases(n);
+        YieldCounter yields;
+        const bool answer =
+            prime ? IsPrimeProbableOfPrime(n, yields.Hook()) : IsPrimeProbable(n, yields.Hook());
+        ASSERT_EQ(answer ? "prime" : "composite", literal[i]) << n;
+        if (prime) {
+          ASSERT_EQ(yields.count(), 4) << n;
+        }
+      }
+      EXPECT_EQ(detail::DrawProbableBits(), literalNext);
     }
   }
   // Composites that passed trial 1 and failed a later one, whose unused
