@@ -22,34 +22,20 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "testing/TempFolder.h"
 #include <ostream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using velk::testing::TempFolder;
+
 struct ChildResult {
   int status = -1;        // exit status, or -signal
   long peakKib = 0;       // peak resident memory of the child
   std::string errText;    // what it wrote to stderr
-};
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "velk-process-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -99,10 +85,10 @@ ChildResult RunScan(const std::vector<std::string>& args, const fs::path& scratc
 }
 
 TEST(KilledScan, LeavesOnlyWholeLinesOfAnUndisturbedRun) {
-  TempDir killedDir, refDir, scratch;
-  fs::path file = killedDir.path() / "PSQP-1.txt";
-  fs::path errFile = scratch.path() / "stderr.txt";
-  pid_t pid = Spawn({"--from", "1", "--to", "1000000000000", "--dir", killedDir.path().string()},
+  TempFolder killedDir, refDir, scratch;
+  fs::path file = fs::path(killedDir.Path()) / "PSQP-1.txt";
+  fs::path errFile = fs::path(scratch.Path()) / "stderr.txt";
+  pid_t pid = Spawn({"--from", "1", "--to", "1000000000000", "--dir", killedDir.Path()},
                     errFile, false);
   // Kill it while it is writing: once the file holds a good number of lines.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -123,10 +109,10 @@ TEST(KilledScan, LeavesOnlyWholeLinesOfAnUndisturbedRun) {
   lastStart = lastStart == std::string::npos ? 0 : lastStart + 2;
   std::string lastSquare = got.substr(lastStart, got.find(' ', lastStart) - lastStart);
 
-  ChildResult ref = RunScan({"--from", "1", "--to", lastSquare, "--dir", refDir.path().string()},
-                        scratch.path());
+  ChildResult ref = RunScan({"--from", "1", "--to", lastSquare, "--dir", refDir.Path()},
+                        fs::path(scratch.Path()));
   ASSERT_EQ(ref.status, 0) << ref.errText;
-  EXPECT_EQ(got, ReadFile(refDir.path() / "PSQP-1.txt"));
+  EXPECT_EQ(got, ReadFile(fs::path(refDir.Path()) / "PSQP-1.txt"));
 }
 
 struct RefusalCase {
@@ -145,37 +131,37 @@ class RefusedStart : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusedStart, SaysWhyAndTouchesNothing) {
   const RefusalCase& c = GetParam();
-  TempDir dir, scratch;
-  fs::path keep = dir.path() / "keep.txt";
+  TempFolder dir, scratch;
+  fs::path keep = fs::path(dir.Path()) / "keep.txt";
   std::ofstream(keep) << "x";
-  if (c.folderNamedLikeFile) fs::create_directory(dir.path() / "PSQP-1.txt");
-  if (c.readOnlyFolder) fs::permissions(dir.path(), fs::perms(0555));
+  if (c.folderNamedLikeFile) fs::create_directory(fs::path(dir.Path()) / "PSQP-1.txt");
+  if (c.readOnlyFolder) fs::permissions(fs::path(dir.Path()), fs::perms(0555));
   if (c.readOnlyFolder && geteuid() == 0 && getpwnam("nobody") == nullptr) {
     GTEST_SKIP() << "no unprivileged user to run as";
   }
   // The scratch folder must take the child's stderr file even as nobody.
-  fs::permissions(scratch.path(), fs::perms::all);
+  fs::permissions(fs::path(scratch.Path()), fs::perms::all);
 
   std::vector<fs::path> before;
-  for (const auto& e : fs::directory_iterator(dir.path())) before.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(fs::path(dir.Path()))) before.push_back(e.path());
 
-  ChildResult r = RunScan({"--from", c.from, "--to", "100", "--dir", dir.path().string()},
-                      scratch.path(), c.readOnlyFolder);
+  ChildResult r = RunScan({"--from", c.from, "--to", "100", "--dir", dir.Path()},
+                      fs::path(scratch.Path()), c.readOnlyFolder);
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.status, 98) << "velk-scan did not start";
   EXPECT_FALSE(r.errText.empty());
 
   std::vector<fs::path> after;
-  for (const auto& e : fs::directory_iterator(dir.path())) after.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(fs::path(dir.Path()))) after.push_back(e.path());
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   EXPECT_EQ(before, after);
   EXPECT_EQ(ReadFile(keep), "x");
   if (c.folderNamedLikeFile) {
-    EXPECT_TRUE(fs::is_directory(dir.path() / "PSQP-1.txt"));
+    EXPECT_TRUE(fs::is_directory(fs::path(dir.Path()) / "PSQP-1.txt"));
   }
   // Nothing may have escaped the folder either.
-  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "PSQP-.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(dir.Path()).parent_path() / "PSQP-.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,13 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // 1 .. 10^9: every interval's Prime Count against primesieve, with memory flat.
 TEST(LongRun, OneToTenToTheNineMatchesAnIndependentCount) {
-  TempDir dir, scratch;
-  ChildResult r = RunScan({"--from", "1", "--to", "1000000000", "--dir", dir.path().string()},
-                      scratch.path());
+  TempFolder dir, scratch;
+  ChildResult r = RunScan({"--from", "1", "--to", "1000000000", "--dir", dir.Path()},
+                      fs::path(scratch.Path()));
   ASSERT_EQ(r.status, 0) << r.errText;
   EXPECT_LT(r.peakKib, 64 * 1024) << "peak resident memory in KiB";
 
-  std::istringstream lines(ReadFile(dir.path() / "PSQP-1.txt"));
+  std::istringstream lines(ReadFile(fs::path(dir.Path()) / "PSQP-1.txt"));
   primesieve::iterator primes;
   std::uint64_t prime = primes.next_prime();  // 2
   std::uint64_t previous = 0;
