@@ -78,6 +78,8 @@ Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
   // Keyboard preview: every key of this window passes here before the
   // control that has the focus gets it.
   qApp->installEventFilter(this);
+  // Primality is decided ahead on every core; the lines stay the same.
+  state_.Threads.count = AllCores();
   FormLoad();
 }
 
