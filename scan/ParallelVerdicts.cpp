@@ -86,7 +86,7 @@ class BlockDecider {
   std::optional<bool> Probable(std::uint64_t n) {
     if (options_.seed != 0) SeedProbableGenerator(SplitMix(options_.seed ^ SplitMix(n)));
     try {
-      return IsPrimeProbable(Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(n))));
+      return IsPrimeProbable(n);
     } catch (const NumericError&) {
       return std::nullopt;
     }
