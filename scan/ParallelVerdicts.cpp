@@ -22,6 +22,7 @@ constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
 // The survivor sieve strikes the primes below 2^16, as the single-threaded loop's.
 constexpr std::uint64_t kStrikeLimit = 65536;
 constexpr auto kWaitSlice = std::chrono::milliseconds(4);
+constexpr std::uint64_t kRamp = 9;
 
 std::uint64_t SplitMix(std::uint64_t x) noexcept {
   x += 0x9E3779B97F4A7C15ull;
@@ -183,7 +184,10 @@ bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* 
   *seq = nextSeq_++;
   *lo = nextLow_;
   const bool probable = *lo >= kProbableStart;
-  const std::uint64_t size = probable ? options_.probableBlock : options_.exactBlock;
+  // The first blocks are small, so that the first lines come at once; they
+  // double up to the full size.
+  const std::uint64_t full = probable ? options_.probableBlock : options_.exactBlock;
+  const std::uint64_t size = std::max<std::uint64_t>(1, full >> (kRamp - std::min(*seq, kRamp)));
   std::uint64_t end = last_;
   if (last_ - *lo >= size) end = *lo + size - 1;
   if (!probable) end = std::min(end, kProbableStart - 1);  // one zone per block

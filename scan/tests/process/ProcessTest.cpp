@@ -179,7 +179,9 @@ TEST(LongRun, OneToTenToTheNineMatchesAnIndependentCount) {
   ChildResult r = RunScan({"--from", "1", "--to", "1000000000", "--dir", dir.Path()},
                       fs::path(scratch.Path()));
   ASSERT_EQ(r.status, 0) << r.errText;
+#ifndef __SANITIZE_THREAD__  // its shadow memory counts as resident
   EXPECT_LT(r.peakKib, 64 * 1024) << "peak resident memory in KiB";
+#endif
 
   std::istringstream lines(ReadFile(fs::path(dir.Path()) / "PSQP-1.txt"));
   primesieve::iterator primes;

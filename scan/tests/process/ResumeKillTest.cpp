@@ -76,31 +76,40 @@ TEST(ResumedScan, KilledAtTwentySeededMomentsEndsAsTheUndisturbedRun) {
     if (resume) args.push_back("--resume");
     return args;
   };
-  const auto begin = std::chrono::steady_clock::now();
   ASSERT_EQ(Finish(Start(with(reference.path(), false))), 0);
-  const auto undisturbed = std::chrono::steady_clock::now() - begin;
   const std::string whole = ReadAll(reference.path() / "PSQP-1.txt");
   ASSERT_GT(whole.size(), 1000000u);
 
-  // Each resumed run is killed somewhere in the time its part of the range
-  // would take, so that most kills land in a run with work left.
+  // The moments are seeded points of progress: each resumed run is killed
+  // once the file has grown past the next of 20 sorted sizes (the first few
+  // are 0, so those runs die while they start up or check the file).
   std::mt19937_64 random(20261222);
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(undisturbed).count();
-  std::uniform_real_distribution<double> share(0.02, 1.0);
+  std::uniform_int_distribution<std::size_t> size(1, whole.size() - 1);
+  std::vector<std::size_t> moments(20);
+  for (std::size_t i = 3; i < moments.size(); ++i) moments[i] = size(random);
+  std::sort(moments.begin(), moments.end());
   const fs::path file = killed.path() / "PSQP-1.txt";
   int kills = 0;
-  for (int round = 0; round < 20; ++round) {
-    const std::string before = ReadAll(file);
-    // The lines hold squares up to about n after n^(1/2) lines.
-    const double lines = static_cast<double>(std::count(before.begin(), before.end(), '\n'));
-    const double left = std::max(0.05, 1.0 - lines * lines / 1e9);
+  for (std::size_t round = 0; round < moments.size(); ++round) {
     const pid_t pid = Start(with(killed.path(), true));
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        static_cast<long>(share(random) * left * static_cast<double>(span))));
-    ::kill(pid, SIGKILL);
-    const int status = Finish(pid);
-    ASSERT_TRUE(status == -SIGKILL || status == 0) << "round " << round << ": status " << status;
-    kills += status == -SIGKILL ? 1 : 0;
+    std::error_code ec;
+    int status = 0;
+    bool exited = false;
+    while (fs::file_size(file, ec) < moments[round] || ec) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        exited = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!exited) {
+      ::kill(pid, SIGKILL);
+      status = Finish(pid);
+      ASSERT_EQ(status, -SIGKILL) << "round " << round;
+      ++kills;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
     // Whatever was left is the start of the undisturbed file, but for a
     // torn last line.
     const std::string got = ReadAll(file);
@@ -108,7 +117,7 @@ TEST(ResumedScan, KilledAtTwentySeededMomentsEndsAsTheUndisturbedRun) {
     const std::size_t keep = wholeLines == std::string::npos ? 0 : wholeLines + 2;
     ASSERT_EQ(got.compare(0, keep, whole, 0, keep), 0) << "round " << round;
   }
-  EXPECT_GE(kills, 10);
+  EXPECT_GE(kills, 15);
   ASSERT_EQ(Finish(Start(with(killed.path(), true))), 0);
   EXPECT_EQ(ReadAll(file), whole);
 }
