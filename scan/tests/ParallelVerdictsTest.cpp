@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,10 +48,6 @@ const RangeCase kRanges[] = {
     {"AcrossTenToTwelve", 999999990000, 1000000010000, 4096, 1000},
     {"AboveTenToFifteen", 1000000000000000 - 3000, 1000000000000000 + 3000, 999, 250},
 };
-
-void PrintTo(const RangeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ParallelVerdictsTest : public ::testing::TestWithParam<std::tuple<RangeCase, unsigned>> {};
 

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <ostream>
 #include <random>
-#include <ostream>
 #include <string>
 
 #include "scan/ResumePoint.h"
@@ -42,10 +41,6 @@ const ResumeCase kCases[] = {
     {"FromASquare", "1002001", "3000000", 8},
     {"AboveTenToTwelve", "1000000000000", "1000006000001", 15},
 };
-
-void PrintTo(const ResumeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ResumeRange : public ::testing::TestWithParam<ResumeCase> {
  protected:
@@ -130,10 +125,7 @@ struct ForeignCase {
   const char* says;
 };
 
-<<<<<<< HEAD
 // Test names and messages show the case's name, not its bytes.
-=======
->>>>>>> fcbadac (docs/parallel.md and the Slurm script, tested by parallel_recipes.sh; README and scan map; CI runs the TSan tree; readable parameter names)
 void PrintTo(const ForeignCase& c, std::ostream* os) {
   *os << c.name;
 }

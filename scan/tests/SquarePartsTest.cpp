@@ -53,10 +53,6 @@ const PartsCase kRanges[] = {
     {"AcrossTenToTwelve", "999870000000", "1000004000000"},
 };
 
-void PrintTo(const PartsCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class SquarePartsRange : public ::testing::TestWithParam<PartsCase> {};
 
 TEST_P(SquarePartsRange, PiecesConcatenateToTheOnePassFile) {
@@ -118,10 +114,7 @@ struct RefusalCase {
   const char* says;
 };
 
-<<<<<<< HEAD
 // Test names and messages show the case's name, not its bytes.
-=======
->>>>>>> fcbadac (docs/parallel.md and the Slurm script, tested by parallel_recipes.sh; README and scan map; CI runs the TSan tree; readable parameter names)
 void PrintTo(const RefusalCase& c, std::ostream* os) {
   *os << c.name;
 }
