@@ -1,6 +1,7 @@
 #include "scan/ResumePoint.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,7 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
     return refuse(point.lines + 1, "is not a report line");
   }
   point.keepBytes = pos;
+  point.fileBytes = text.size();
   point.fresh = point.lines == 0;
   return point;
 }
@@ -162,8 +164,18 @@ int PrepareResume(ScanState& state, const std::string& path, const ResumePoint& 
   // torn tail after the lines checked above.
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  const int cut = ::ftruncate(fd, static_cast<off_t>(point.keepBytes)) == 0 ? 0 : errno;
-  ::close(fd);
+  int cut = 0;
+  struct stat st {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    cut = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+  } else if (::fstat(fd, &st) != 0) {
+    cut = errno;
+  } else if (static_cast<std::uint64_t>(st.st_size) != point.fileBytes) {
+    cut = ESTALE;
+  } else if (::ftruncate(fd, static_cast<off_t>(point.keepBytes)) != 0) {
+    cut = errno;
+  }
+  ::close(fd);  // and so the lock, which OpenAppend takes again
   if (cut != 0) return cut;
   const int err = state.FileNo.OpenAppend(path);
   if (err != 0) return err;

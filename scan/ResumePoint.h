@@ -18,6 +18,7 @@ namespace velk {
 struct ResumePoint {
   bool fresh = true;            // no complete line: start a fresh pass
   std::uint64_t keepBytes = 0;  // the bytes of the complete lines
+  std::uint64_t fileBytes = 0;  // the file's size when it was read
   std::uint64_t lines = 0;
   std::uint64_t lastSquare = 0;      // the square of the last complete line
   std::uint64_t previousSquare = 0;  // where its interval began
@@ -32,7 +33,10 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
 // For a point that is not fresh: cuts the file back to its complete lines,
 // opens it for appending in state.FileNo and sets the state as a pause
 // right after the last square's step would have left it, so that PD
-// continues from the number after it. Returns 0 or the errno.
+// continues from the number after it. The cut is made under the file's
+// lock, and only when the file is still as it was read. Returns 0 or the
+// errno: EWOULDBLOCK when another run has the file open, ESTALE when it
+// changed since it was read.
 int PrepareResume(ScanState& state, const std::string& path, const ResumePoint& point);
 
 }  // namespace velk

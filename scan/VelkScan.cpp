@@ -95,8 +95,11 @@ std::optional<int> Resume(const velk::ScanOptions& options, velk::ScanState& sta
   }
   if (point->fresh) return std::nullopt;
   if (const int err = velk::PrepareResume(state, path, *point); err != 0) {
+    const std::string why = err == EWOULDBLOCK ? "another run has it open"
+                            : err == ESTALE    ? "it changed while it was checked"
+                                               : std::strerror(err);
     std::fprintf(stderr, "velk-scan: could not continue the results file %s: %s\n", path.c_str(),
-                 std::strerror(err));
+                 why.c_str());
     return 1;
   }
   return std::nullopt;

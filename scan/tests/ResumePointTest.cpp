@@ -3,6 +3,7 @@
 // that cannot belong to the range is refused and left as it was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <ostream>
 #include <random>
@@ -167,6 +168,45 @@ INSTANTIATE_TEST_SUITE_P(
                     Lines(0, 1) + "4 , 4 , 2 , 50. , 1 , 25. , 1\r\n",
                     "line 2 reports the square 4"}),
     [](const ::testing::TestParamInfo<ForeignCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// The cut is never made on a file that another run holds or that changed
+// after it was checked.
+TEST(PrepareResume, LeavesAHeldOrChangedFileAsItIs) {
+  const std::string lines =
+      testing::FileText({testing::kLines1To100.begin(), testing::kLines1To100.begin() + 3});
+  const std::string text = lines + "16 , 7";
+  struct Case {
+    const char* name;
+    bool hold;
+    const char* appendAfterRead;
+    int error;
+  };
+  for (const Case& c : {Case{"HeldByAnotherRun", true, "", EWOULDBLOCK},
+                        Case{"ChangedAfterTheCheck", false, " , 2", ESTALE}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.File("PSQP-1.txt");
+    WriteFile(path, text);
+    std::string error;
+    const auto point = ReadResumePoint(path, "1", "100", &error);
+    ASSERT_TRUE(point.has_value()) << error;
+    ResultsFile other;
+    if (c.hold) {
+      ASSERT_EQ(other.OpenAppend(path), 0);
+    }
+    WriteFile(path, text + c.appendAfterRead);
+    ScanState state;
+    EXPECT_EQ(PrepareResume(state, path, *point), c.error);
+    EXPECT_FALSE(state.FileNo.IsOpen());
+    EXPECT_EQ(ReadFile(path), text + c.appendAfterRead);
+  }
+}
 
 }  // namespace
 }  // namespace velk
