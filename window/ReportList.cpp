@@ -38,22 +38,45 @@ ReportList::ReportList(QWidget* parent) : QListWidget(parent) {
   setItemDelegate(new WidestLineDelegate(*this));
 }
 
-int ReportList::LineAdvance(int row) const {
-  return fontMetrics().horizontalAdvance(item(row)->text());
+double ReportList::Estimate(int row) const {
+  // A shaped advance costs microseconds, far too much for every line of a
+  // pass; the sum of the characters' advances (the lines are ASCII) costs
+  // next to nothing and differs from it by kerning only.
+  if (!advancesKnown_) {
+    const QFontMetricsF metrics(font());
+    for (std::size_t c = 0; c < advances_.size(); ++c) {
+      advances_[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    }
+    advancesKnown_ = true;
+  }
+  double width = 0;
+  for (const QChar c : item(row)->text()) {
+    width += c.unicode() < advances_.size() ? advances_[c.unicode()] : advances_['W'];
+  }
+  return width;
+}
+
+void ReportList::Consider(int row) const {
+  const double estimate = Estimate(row);
+  if (estimate > widestEstimate_) {
+    widestEstimate_ = estimate;
+    widestText_ = item(row)->text();
+  }
 }
 
 int ReportList::WidestLine() const {
   if (!widestKnown_) {
-    widest_ = 0;
-    for (int row = 0; row < count(); ++row) widest_ = std::max(widest_, LineAdvance(row));
+    widestEstimate_ = 0;
+    widestText_.clear();
+    for (int row = 0; row < count(); ++row) Consider(row);
     widestKnown_ = true;
   }
-  return widest_;
+  return widestText_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(widestText_);
 }
 
 void ReportList::rowsInserted(const QModelIndex& parent, int start, int end) {
   if (widestKnown_) {
-    for (int row = start; row <= end; ++row) widest_ = std::max(widest_, LineAdvance(row));
+    for (int row = start; row <= end; ++row) Consider(row);
   }
   QListWidget::rowsInserted(parent, start, end);
 }
@@ -61,14 +84,17 @@ void ReportList::rowsInserted(const QModelIndex& parent, int start, int end) {
 void ReportList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
   if (widestKnown_) {
     for (int row = start; row <= end && widestKnown_; ++row) {
-      if (LineAdvance(row) >= widest_) widestKnown_ = false;  // found again when next asked
+      if (Estimate(row) >= widestEstimate_) widestKnown_ = false;  // found again when next asked
     }
   }
   QListWidget::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void ReportList::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) widestKnown_ = false;
+  if (event->type() == QEvent::FontChange) {
+    advancesKnown_ = false;
+    widestKnown_ = false;
+  }
   QListWidget::changeEvent(event);
 }
 

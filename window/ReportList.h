@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QListWidget>
+#include <QString>
+#include <array>
 
 namespace velk {
 
@@ -34,9 +36,15 @@ class ReportList : public QListWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  int LineAdvance(int row) const;
+  // A row's width from its characters' advances, without shaping.
+  double Estimate(int row) const;
+  void Consider(int row) const;
 
-  mutable int widest_ = 0;
+  mutable std::array<double, 128> advances_{};
+  mutable bool advancesKnown_ = false;
+  // The widest line by its estimate; its shaped advance is WidestLine().
+  mutable double widestEstimate_ = 0;
+  mutable QString widestText_;
   mutable bool widestKnown_ = true;  // false: a removed line may have been it
 };
 
