@@ -101,7 +101,11 @@ std::string DecToHexPlain(Number value) {
     v = half;
   }
   const std::size_t fill = (4 - bits.size() % 4) % 4;
-  for (std::size_t i = 0; i < fill; ++i) bits.insert(0, kFillDigit);
+  // The fill is built apart and the bits appended: inserting a view at the
+  // front of the same string made GCC 12 see an overlap (-Wrestrict).
+  std::string filled;
+  for (std::size_t i = 0; i < fill; ++i) filled += kFillDigit;
+  bits = filled + bits;
 
   std::string result;
   const auto length = static_cast<std::int32_t>(bits.size());

@@ -62,7 +62,14 @@ std::string FormatProgress(double first, double last, double position, double se
   if (room >= tail.size() + 2 + kMinBar) {
     const std::size_t width = room - tail.size() - 2;
     const auto filled = static_cast<std::size_t>(share * static_cast<double>(width));
-    return "[" + std::string(filled, '#') + std::string(width - filled, '-') + "]" + tail;
+    std::string line;
+    line.reserve(room);
+    line += '[';
+    line.append(filled, '#');
+    line.append(width - filled, '-');
+    line += ']';
+    line += tail;
+    return line;
   }
   // Too narrow for a bar: the figures alone, cut if need be.
   tail.erase(0, 1);

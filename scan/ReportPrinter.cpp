@@ -54,8 +54,16 @@ std::optional<std::string> NumberLiteral(std::string_view column) {
     return "0";
   }
   out += whole.empty() ? "0" : std::string(whole);
-  if (!fraction.empty()) out += "." + std::string(fraction);
-  if (!exponent.empty()) out += "E" + std::string(exponent);
+  // Appended piece by piece: GCC 12 takes `out += "." + std::string(...)`
+  // for an overlapping copy (-Wrestrict).
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
+  if (!exponent.empty()) {
+    out += 'E';
+    out += exponent;
+  }
   return out;
 }
 

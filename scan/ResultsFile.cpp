@@ -73,7 +73,9 @@ ResultsFile::ResultsFile(ResultsFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       size_(other.size_),
-      pending_(std::move(other.pending_)) {}
+      pending_(std::move(other.pending_)),
+      torn_(other.torn_),
+      tornError_(other.tornError_) {}
 
 ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
   if (this != &other) {
@@ -82,6 +84,8 @@ ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
     path_ = std::move(other.path_);
     size_ = other.size_;
     pending_ = std::move(other.pending_);
+    torn_ = other.torn_;
+    tornError_ = other.tornError_;
   }
   return *this;
 }
@@ -137,6 +141,7 @@ std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile&
   fd_ = fd;
   path_ = path;
   size_ = 0;
+  torn_ = false;
   pending_.clear();
   pending_.reserve(kBatchBytes + 512);
   return {};
@@ -155,6 +160,7 @@ int ResultsFile::OpenAppend(const std::string& path) {
   fd_ = fd;
   path_ = path;
   size_ = static_cast<std::uint64_t>(st.st_size);
+  torn_ = false;
   pending_.clear();
   pending_.reserve(kBatchBytes + 512);
   return 0;
@@ -172,6 +178,16 @@ WriteFailure ResultsFile::Flush() {
     pending_.clear();
     failure.error = EBADF;
     return failure;
+  }
+  // A part of a line that an earlier cut-back could not remove goes first:
+  // O_APPEND would put the batch after it.
+  if (torn_) {
+    CutBack(failure);
+    if (torn_) {
+      failure.error = tornError_;
+      pending_.clear();
+      return failure;
+    }
   }
   const char* data = pending_.data();
   std::size_t left = pending_.size();
@@ -219,7 +235,12 @@ void ResultsFile::CutBack(WriteFailure& failure) noexcept {
       end = begin;
     }
   }
-  if (keep < actual) (void)::ftruncate(fd_, static_cast<off_t>(keep));
+  torn_ = false;
+  if (keep < actual && ::ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
+    // The part of a line stays for now; the next flush tries again first.
+    torn_ = true;
+    tornError_ = errno;
+  }
   size_ = std::min(keep, actual);
 }
 

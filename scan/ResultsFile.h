@@ -77,6 +77,8 @@ class ResultsFile {
   std::string path_;
   std::uint64_t size_ = 0;  // bytes of whole lines on disk
   std::string pending_;
+  bool torn_ = false;  // a cut-back failed: the file may end in a part of a line
+  int tornError_ = 0;  // the errno of that cut-back
 };
 
 }  // namespace velk

@@ -94,10 +94,11 @@ bool UseCommaLocale(const std::filesystem::path& folder) {
   for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
     if (std::setlocale(LC_NUMERIC, name) != nullptr && comma()) return true;
   }
-  // localedef may warn and still write the locale: judge by the result.
+  // localedef may warn and still write the locale: judge by the result,
+  // not by its status; only a shell that could not start ends the attempt.
   const std::string command =
       "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-  (void)std::system(command.c_str());
+  if (std::system(command.c_str()) == -1) return false;
   ::setenv("LOCPATH", folder.c_str(), 1);
   return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && comma();
 }
