@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <source_location>
 #include <utility>
 
 #include "number/NumericError.h"
@@ -23,19 +22,21 @@ inline const char* KindName(NumericErrorKind kind) {
   return "?";
 }
 
+// The caller's place comes from __builtin_FILE/__builtin_LINE, which GCC and
+// clang share: clang 14 cannot compile libstdc++'s std::source_location.
 template <class Fn>
-void ExpectNumericError(NumericErrorKind kind, Fn&& fn,
-                        std::source_location where = std::source_location::current()) {
+void ExpectNumericError(NumericErrorKind kind, Fn&& fn, const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE()) {
   try {
     std::forward<Fn>(fn)();
   } catch (const NumericError& e) {
     if (e.Kind() != kind) {
-      ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+      ADD_FAILURE_AT(file, line)
           << "NumericError of kind " << KindName(e.Kind()) << ", expected " << KindName(kind);
     }
     return;
   }
-  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+  ADD_FAILURE_AT(file, line)
       << "no NumericError thrown, expected " << KindName(kind);
 }
 
