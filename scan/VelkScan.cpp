@@ -168,8 +168,8 @@ int Scan(velk::ScanOptions options) {
       std::fprintf(stderr, "velk-scan: %s\n", result.message.c_str());
       return 1;
     case velk::PassResult::End::kWriteFailed:
-      // The results file was cut back to its last whole line. velk-scan
-      // cannot resume that pass, so the way on is a new one.
+      // The results file was cut back to its last whole line, which is
+      // where --resume continues.
       std::fprintf(stderr,
                    "velk-scan: could not write to the results file %s: %s\n"
                    "velk-scan: the file holds only whole lines, up to the last one written; "
