@@ -26,8 +26,21 @@
 namespace velk {
 namespace {
 
-PassResult Refused(std::string message) {
-  return PassResult{PassResult::End::kRefused, std::move(message)};
+PassResult Refused(std::string message, int error = 0) {
+  return PassResult{PassResult::End::kRefused, std::move(message), error};
+}
+
+// The results file could not be made: when its folder may not be written,
+// says so plainly (the window's folder is the program's, which an
+// installation for all users does not let it write), and error tells the
+// front ends to say what to do instead.
+PassResult FolderRefused(std::string message, const std::string& folder) {
+  if (::access(folder.c_str(), W_OK) != 0 && FolderNotWritable(errno)) {
+    const int error = errno;
+    message += " The folder " + ShownText(folder) + " is not writable.";
+    return Refused(std::move(message), error);
+  }
+  return Refused(std::move(message));
 }
 
 // A box's text in a message: quoted, control characters escaped.
@@ -127,7 +140,7 @@ std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanS
   ResultsFile file;
   std::string refusal =
       file.CreateFresh(window.ResultsFolder() + "/" + std::get<std::string>(name), state.FileNo);
-  if (!refusal.empty()) return Refused(std::move(refusal));
+  if (!refusal.empty()) return FolderRefused(std::move(refusal), window.ResultsFolder());
   return std::optional<ResultsFile>(std::move(file));
 }
 

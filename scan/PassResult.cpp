@@ -1,5 +1,6 @@
 #include "scan/PassResult.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "scan/ShownText.h"
@@ -44,6 +45,10 @@ std::optional<PassResult> FlushPending(ScanState& state, ScanWindow& window) {
   if (failure) return WriteFailedAt(state, window, 0, failure);
   state.Unwritten.reset();
   return std::nullopt;
+}
+
+bool FolderNotWritable(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
 }
 
 }  // namespace velk

@@ -20,8 +20,13 @@ struct PassResult {
   };
   End end = End::kFinished;
   std::string message;  // clear, user-facing text; empty for kFinished and kStopped
-  int error = 0;        // kWriteFailed: the errno of the failed write
+  int error = 0;  // kWriteFailed: the errno of the failed write; kRefused: of the results file
 };
+
+// Whether an errno of creating the results file, or of asking whether its
+// folder may be written, means that it may not (EACCES, EPERM, EROFS): the
+// front ends then say what to do instead.
+bool FolderNotWritable(int error);
 
 // A stop seen after the step of `value`: writes the pending lines, then
 // ResumeAt = value (or the rewind of a failed write).

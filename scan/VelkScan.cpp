@@ -166,6 +166,10 @@ int Scan(velk::ScanOptions options) {
       return 1;
     case velk::PassResult::End::kRefused:
       std::fprintf(stderr, "velk-scan: %s\n", result.message.c_str());
+      if (velk::FolderNotWritable(result.error)) {
+        std::fputs("velk-scan: choose a folder you can write to with --dir, or use --no-save\n",
+                   stderr);
+      }
       return 1;
     case velk::PassResult::End::kWriteFailed:
       // The results file was cut back to its last whole line, which is

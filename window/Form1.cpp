@@ -41,6 +41,12 @@ namespace {
 const QString kTest = QStringLiteral("Test");
 const QString kPause = QStringLiteral("Pause");
 const QString kResume = QStringLiteral("Resume");
+// After a refusal because the program's folder may not be written (as for a
+// program installed for all users): what to do instead.
+constexpr const char* kFolderNotWritableHint =
+    "\n\nVELK saves its results file in the folder that holds the program. To run "
+    "without a file, untick \"Save to File\". To keep the results, install VELK under a "
+    "folder you own (see the README), or use velk-scan with --dir.";
 
 // The yield reads the clock about this often, and lets Qt run its events
 // only when this much time has passed since it last did.
@@ -282,7 +288,9 @@ void Form1::Command1Click() {
       Command1->setText(caption);
       SetRangeEnabled(rangeBefore);
       state_.StopRequested = stopBefore;
-      ShowMessage(QString::fromStdString(result.message));
+      ShowMessage(QString::fromStdString(FolderNotWritable(result.error)
+                                             ? result.message + kFolderNotWritableHint
+                                             : result.message));
       break;
     case PassResult::End::kWriteFailed:
       Command1->setText(kResume);

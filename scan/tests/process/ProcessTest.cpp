@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <primesieve.hpp>
 #include <sstream>
 #include <string>
@@ -24,7 +25,6 @@
 #include <vector>
 
 #include "testing/TempFolder.h"
-#include <ostream>
 
 namespace {
 
@@ -33,9 +33,9 @@ namespace fs = std::filesystem;
 using velk::testing::TempFolder;
 
 struct ChildResult {
-  int status = -1;        // exit status, or -signal
-  long peakKib = 0;       // peak resident memory of the child
-  std::string errText;    // what it wrote to stderr
+  int status = -1;      // exit status, or -signal
+  long peakKib = 0;     // peak resident memory of the child
+  std::string errText;  // what it wrote to stderr
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -79,7 +79,7 @@ ChildResult Wait(pid_t pid, const fs::path& errFile) {
 }
 
 ChildResult RunScan(const std::vector<std::string>& args, const fs::path& scratch,
-                bool dropToNobody = false) {
+                    bool dropToNobody = false) {
   fs::path errFile = scratch / "stderr.txt";
   return Wait(Spawn(args, errFile, dropToNobody), errFile);
 }
@@ -88,8 +88,8 @@ TEST(KilledScan, LeavesOnlyWholeLinesOfAnUndisturbedRun) {
   TempFolder killedDir, refDir, scratch;
   fs::path file = fs::path(killedDir.Path()) / "PSQP-1.txt";
   fs::path errFile = fs::path(scratch.Path()) / "stderr.txt";
-  pid_t pid = Spawn({"--from", "1", "--to", "1000000000000", "--dir", killedDir.Path()},
-                    errFile, false);
+  pid_t pid =
+      Spawn({"--from", "1", "--to", "1000000000000", "--dir", killedDir.Path()}, errFile, false);
   // Kill it while it is writing: once the file holds a good number of lines.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::error_code ec;
@@ -110,7 +110,7 @@ TEST(KilledScan, LeavesOnlyWholeLinesOfAnUndisturbedRun) {
   std::string lastSquare = got.substr(lastStart, got.find(' ', lastStart) - lastStart);
 
   ChildResult ref = RunScan({"--from", "1", "--to", lastSquare, "--dir", refDir.Path()},
-                        fs::path(scratch.Path()));
+                            fs::path(scratch.Path()));
   ASSERT_EQ(ref.status, 0) << ref.errText;
   EXPECT_EQ(got, ReadFile(fs::path(refDir.Path()) / "PSQP-1.txt"));
 }
@@ -120,6 +120,7 @@ struct RefusalCase {
   const char* from;
   bool readOnlyFolder;
   bool folderNamedLikeFile;
+  const char* says = nullptr;  // a part of the message, where it matters
 };
 
 // Test names and messages show the case's name, not its bytes.
@@ -146,10 +147,13 @@ TEST_P(RefusedStart, SaysWhyAndTouchesNothing) {
   for (const auto& e : fs::directory_iterator(fs::path(dir.Path()))) before.push_back(e.path());
 
   ChildResult r = RunScan({"--from", c.from, "--to", "100", "--dir", dir.Path()},
-                      fs::path(scratch.Path()), c.readOnlyFolder);
+                          fs::path(scratch.Path()), c.readOnlyFolder);
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.status, 98) << "velk-scan did not start";
   EXPECT_FALSE(r.errText.empty());
+  if (c.says != nullptr) {
+    EXPECT_NE(r.errText.find(c.says), std::string::npos) << r.errText;
+  }
 
   std::vector<fs::path> after;
   for (const auto& e : fs::directory_iterator(fs::path(dir.Path()))) after.push_back(e.path());
@@ -166,7 +170,9 @@ TEST_P(RefusedStart, SaysWhyAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, RefusedStart,
-    testing::Values(RefusalCase{"ReadOnlyFolder", "1", true, false},
+    testing::Values(RefusalCase{"ReadOnlyFolder", "1", true, false,
+                                "is not writable.\nvelk-scan: choose a folder you can write to "
+                                "with --dir"},
                     RefusalCase{"FolderNamedLikeTheFile", "1", false, true},
                     RefusalCase{"SlashInFrom", "../x", false, false},
                     RefusalCase{"DotDotFrom", "..", false, false},
@@ -176,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
 // 1 .. 10^9: every interval's Prime Count against primesieve, with memory flat.
 TEST(LongRun, OneToTenToTheNineMatchesAnIndependentCount) {
   TempFolder dir, scratch;
-  ChildResult r = RunScan({"--from", "1", "--to", "1000000000", "--dir", dir.Path()},
-                      fs::path(scratch.Path()));
+  ChildResult r =
+      RunScan({"--from", "1", "--to", "1000000000", "--dir", dir.Path()}, fs::path(scratch.Path()));
   ASSERT_EQ(r.status, 0) << r.errText;
 #ifndef __SANITIZE_THREAD__  // its shadow memory counts as resident
   EXPECT_LT(r.peakKib, 64 * 1024) << "peak resident memory in KiB";
