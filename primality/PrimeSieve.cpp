@@ -63,6 +63,15 @@ constexpr Wheel MakeWheel() {
 
 constexpr Wheel kWheel = MakeWheel();
 
+constexpr bool SameBits() {
+  for (std::uint32_t r = 0; r < 30; ++r) {
+    const std::uint32_t bit = kWheel.bitOf[r] < 8 ? 1u << kWheel.bitOf[r] : 0;
+    if (PrimeSieve::kResidueBit[r] != bit) return false;
+  }
+  return true;
+}
+static_assert(SameBits(), "the header's residue bits follow the wheel");
+
 // Strikes the multiples of p = 30 q + kResidues[kClass] from byte pos (wheel
 // index wheel) up to the segment's end; leaves pos and wheel at the first
 // multiple beyond it. A full turn of the wheel (8 strikes, p bytes) is
@@ -227,7 +236,8 @@ PrimeSieve::PrimeSieve(std::uint64_t low, std::uint64_t high, std::uint64_t stri
 }
 
 void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit) {
-  static_cast<void>(low);  // segments are sieved on the first query
+  origin_ = low / 30;  // segments are sieved from low's block on, on the first query
+  first_ = kNotLoaded;
   high_ = high;
   const std::uint64_t root = IntegerSqrt(high);
   exact_ = strikeLimit >= root;
@@ -272,15 +282,16 @@ void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strik
 
 void PrimeSieve::AddBucket(std::uint64_t p, std::uint64_t multiplier) {
   const std::uint64_t byte = p * multiplier / 30;
-  const std::uint64_t target = byte >> kSegmentLog;
+  const std::uint64_t target = (byte - origin_) >> kSegmentLog;
   const auto qResidue = static_cast<std::uint32_t>((p / 30) << 3 | kWheel.bitOf[p % 30]);
   const auto posWheel = static_cast<std::uint32_t>(
-      (byte & (kBytes - 1)) | std::uint64_t{kWheel.indexOf[multiplier % 30]} << 29);
+      ((byte - origin_) & (kBytes - 1)) | std::uint64_t{kWheel.indexOf[multiplier % 30]} << 29);
   buckets_[target & bucketMask_].push_back({qResidue, posWheel});
 }
 
 void PrimeSieve::Position(std::uint64_t segment) {
-  const std::uint64_t start = 30 * (segment << kSegmentLog);
+  const std::uint64_t first = origin_ + (segment << kSegmentLog);
+  const std::uint64_t start = 30 * first;
   const std::uint64_t end = start + 30ull * kBytes;
   wheel_.clear();
   std::size_t i = 0;
@@ -289,8 +300,8 @@ void PrimeSieve::Position(std::uint64_t segment) {
     if (p * p >= end) break;
     const std::uint64_t m = FirstMultiplier(p, start);
     wheel_.push_back({static_cast<std::uint32_t>(p / 30),
-                      static_cast<std::uint32_t>(p * m / 30 - (segment << kSegmentLog)),
-                      kWheel.bitOf[p % 30], kWheel.indexOf[m % 30]});
+                      static_cast<std::uint32_t>(p * m / 30 - first), kWheel.bitOf[p % 30],
+                      kWheel.indexOf[m % 30]});
   }
   nextWheel_ = i;
   for (auto& bucket : buckets_) bucket.clear();
@@ -304,13 +315,14 @@ void PrimeSieve::Position(std::uint64_t segment) {
 
 void PrimeSieve::Activate(std::uint64_t segment) {
   // A prime not yet active has its square at or beyond this segment's start.
-  const std::uint64_t end = 30 * ((segment + 1) << kSegmentLog);
+  const std::uint64_t first = origin_ + (segment << kSegmentLog);
+  const std::uint64_t end = 30 * (first + kBytes);
   for (; nextWheel_ < bucketStart_; ++nextWheel_) {
     const std::uint64_t p = primes_[nextWheel_];
     if (p * p >= end) break;
     wheel_.push_back({static_cast<std::uint32_t>(p / 30),
-                      static_cast<std::uint32_t>(p * p / 30 - (segment << kSegmentLog)),
-                      kWheel.bitOf[p % 30], kWheel.indexOf[p % 30]});
+                      static_cast<std::uint32_t>(p * p / 30 - first), kWheel.bitOf[p % 30],
+                      kWheel.indexOf[p % 30]});
   }
   for (; nextBucket_ < primes_.size(); ++nextBucket_) {
     const std::uint64_t p = primes_[nextBucket_];
@@ -373,7 +385,7 @@ void PrimeSieve::Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin,
 void PrimeSieve::SieveSegment(std::uint64_t segment) {
   Activate(segment);
   std::uint8_t* seg = seg_.data();
-  const std::uint64_t first = segment << kSegmentLog;  // the segment's first byte
+  const std::uint64_t first = origin_ + (segment << kSegmentLog);  // the segment's first byte
   // The range's last segment is sieved up to high only; the next query
   // (beyond high, so outside the contract) would start afresh.
   const std::uint64_t lastByte = high_ / 30;
@@ -409,33 +421,45 @@ void PrimeSieve::SieveSegment(std::uint64_t segment) {
   Strike(seg, stop, wheel_.data() + small, wheel_.data() + wheel_.size());
   for (WheelPrime& p : wheel_) p.pos -= kBytes;
   StrikeBuckets(segment);
-  if (segment == 0) {
+  if (first < 3) {
     // The patterns struck their own primes; 1 is no multiple of anything,
     // so it stands, as trial division has it, but is no survivor.
     for (int g = 0; g < patterns_; ++g) {
       for (std::uint32_t p : kGroups[g]) {
-        if (p != 1) seg[p / 30] |= static_cast<std::uint8_t>(1u << kWheel.bitOf[p % 30]);
+        if (p != 1 && p / 30 >= first && p / 30 - first < stop) {
+          seg[p / 30 - first] |= static_cast<std::uint8_t>(1u << kWheel.bitOf[p % 30]);
+        }
       }
     }
-    if (!exact_) seg[0] &= 0xFE;
+    if (first == 0 && !exact_) seg[0] &= 0xFE;
   }
 }
 
 void PrimeSieve::Load(std::uint64_t segment) {
   if (loaded_ && segment == segment_) return;
+  // Only the next segment goes on from the current state.
   if (!loaded_ || partial_ || segment != segment_ + 1) Position(segment);
   SieveSegment(segment);
   segment_ = segment;
+  first_ = origin_ + (segment << kSegmentLog);
   loaded_ = true;
 }
 
-bool PrimeSieve::IsPrime(std::uint64_t n) {
+std::uint32_t PrimeSieve::Hold(std::uint64_t byte) {
+  if (byte < origin_) {  // a query below low: the segments start anew there
+    origin_ = byte;
+    loaded_ = false;
+    first_ = kNotLoaded;
+  }
+  Load((byte - origin_) >> kSegmentLog);
+  return static_cast<std::uint32_t>(byte - first_);
+}
+
+bool PrimeSieve::IsPrimeSlow(std::uint64_t n) {
   if (n < 7) return n == 2 || n == 3 || n == 5 || (n == 1 && exact_);
-  const std::uint8_t bit = kWheel.bitOf[n % 30];
-  if (bit == 8) return false;
-  const std::uint64_t byte = n / 30;
-  Load(byte >> kSegmentLog);
-  return (seg_[byte & (kBytes - 1)] >> bit & 1) != 0;
+  const std::uint8_t bit = kResidueBit[n % 30];
+  if (bit == 0) return false;
+  return (seg_[Hold(n / 30)] & bit) != 0;
 }
 
 std::uint64_t PrimeSieve::CountPrimes(std::uint64_t a, std::uint64_t b) {
@@ -445,9 +469,8 @@ std::uint64_t PrimeSieve::CountPrimes(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t lastByte = b / 30;
   std::uint64_t byte = firstByte;
   while (byte <= lastByte) {
-    Load(byte >> kSegmentLog);
-    const std::uint64_t stop = std::min(lastByte, ((segment_ + 1) << kSegmentLog) - 1);
-    const std::uint8_t* from = seg_.data() + (byte & (kBytes - 1));
+    const std::uint8_t* from = seg_.data() + Hold(byte);
+    const std::uint64_t stop = std::min(lastByte, first_ + kBytes - 1);
     const std::uint64_t length = stop - byte + 1;
     std::uint8_t head = from[0];
     if (byte == firstByte) head &= kWheel.from[a % 30];
@@ -481,12 +504,12 @@ std::uint64_t PrimeSieve::NextSurvivor(std::uint64_t n) {
     const std::uint64_t lastByte = high_ / 30;
     std::uint64_t byte = n / 30;
     std::uint8_t mask = kWheel.from[n % 30];
-    for (; byte <= lastByte; ++byte, mask = 0xFF) {
-      Load(byte >> kSegmentLog);
-      const std::uint32_t bits = seg_[byte & (kBytes - 1)] & mask;
-      if (bits != 0) {
-        found = 30 * byte + kResidues[__builtin_ctz(bits)];
-        break;
+    while (byte <= lastByte) {
+      const std::uint8_t* at = seg_.data() + Hold(byte);
+      const std::uint64_t stop = std::min(lastByte, first_ + kBytes - 1);
+      for (; byte <= stop; ++byte, ++at, mask = 0xFF) {
+        const std::uint32_t bits = *at & mask;
+        if (bits != 0) return std::min(30 * byte + kResidues[__builtin_ctz(bits)], high_ + 1);
       }
     }
   }

@@ -41,16 +41,26 @@ class PrimeSieve {
   static constexpr std::uint32_t kChunkFrom = 1u << 14;
   // From here on base primes go through the buckets.
   static constexpr std::uint32_t kBucketFrom = 1u << 17;
+  // The bit of each residue mod 30 in a byte; 0 for those not prime to 30.
+  static constexpr std::uint8_t kResidueBit[30] = {0, 1, 0, 0,  0, 0, 0, 2,  0, 0,
+                                                   0, 4, 0, 8,  0, 0, 0, 16, 0, 32,
+                                                   0, 0, 0, 64, 0, 0, 0, 0,  0, 128};
 
   // Exact primality for low..high (high below 2^53).
   PrimeSieve(std::uint64_t low, std::uint64_t high);
   // Strikes out multiples of the primes up to strikeLimit only.
   PrimeSieve(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit);
 
-  // Queries must ascend: n at least low and at most high, and not in a
-  // segment before the previous query's (a jump ahead is allowed, a step
-  // back is not).
-  bool IsPrime(std::uint64_t n);
+  // Queries are for n up to high. They are fast when they ascend (as the
+  // scan's do); a jump ahead or a step back to an earlier segment
+  // positions every base prime anew.
+  bool IsPrime(std::uint64_t n) {
+    if (n >= 7) {
+      const std::uint64_t offset = n / 30 - first_;
+      if (offset < kSegmentBytes) return (seg_[offset] & kResidueBit[n % 30]) != 0;
+    }
+    return IsPrimeSlow(n);
+  }
   // The primes (survivors) in a..b, a <= b.
   std::uint64_t CountPrimes(std::uint64_t a, std::uint64_t b);
   // The smallest prime (survivor) >= n, or high + 1 when none is left up to
@@ -76,6 +86,12 @@ class PrimeSieve {
     std::uint32_t posWheel;
   };
 
+  // No byte lies this far from a loaded segment's first byte.
+  static constexpr std::uint64_t kNotLoaded = 1ull << 63;
+
+  bool IsPrimeSlow(std::uint64_t n);
+  // Makes seg_ hold the block of 30 numbers `byte`; its offset in seg_.
+  std::uint32_t Hold(std::uint64_t byte);
   void Init(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit);
   // Makes seg_ hold segment `segment`.
   void Load(std::uint64_t segment);
@@ -103,7 +119,9 @@ class PrimeSieve {
   std::uint64_t bucketMask_ = 0;
 
   std::vector<std::uint8_t> seg_;
-  std::uint64_t segment_ = 0;  // the segment in seg_
+  std::uint64_t origin_ = 0;          // the first byte of segment 0: low's block
+  std::uint64_t segment_ = 0;         // the segment in seg_
+  std::uint64_t first_ = kNotLoaded;  // its first byte
   bool loaded_ = false;
   bool partial_ = false;  // seg_ was sieved only up to high
 };

@@ -352,6 +352,29 @@ TEST(PrimeSieve, NextSurvivorAtTheEdges) {
   }
 }
 
+// Out of the scan's order: queries in random order, below low and back to
+// earlier segments, each answered as a fresh sieve would.
+TEST(PrimeSieve, QueriesInAnyOrder) {
+  const std::uint64_t low = 100000000000 + 3 * kSegmentNumbers;
+  const std::uint64_t high = low + 2 * kSegmentNumbers;
+  const std::uint64_t bottom = low - 3 * kSegmentNumbers;  // queries start here
+  PrimeSieve sieve(low, high);
+  std::mt19937_64 random(5);
+  for (int k = 0; k < 500; ++k) {
+    const std::uint64_t n = bottom + random() % (high - bottom + 1);
+    ASSERT_EQ(sieve.IsPrime(n), ExactVerdict(n)) << n;
+  }
+  for (int k = 0; k < 20; ++k) {
+    const std::uint64_t a = bottom + random() % (high - bottom + 1);
+    const std::uint64_t b = std::min(high, a + random() % 3000000);
+    ASSERT_EQ(sieve.CountPrimes(a, b), PrimeSievePlain(a, b).CountPrimes(a, b)) << a << ".." << b;
+    const std::uint64_t next = sieve.NextSurvivor(a);
+    ASSERT_TRUE(next > high || ExactVerdict(next)) << a;
+    const std::uint64_t upTo = std::min(next, high);
+    ASSERT_EQ(PrimeSievePlain(a, upTo).CountPrimes(a, upTo), next > high ? 0u : 1u) << a;
+  }
+}
+
 // Blocks of one range, each with its own sieve (as worker threads use
 // them), add up to one sieve's count; sieves queried in turn do not
 // disturb each other.
