@@ -13,7 +13,8 @@
 #   1..10^8 with the results file                 vs  $VELK_PEER_SQUARES 1 100000000,
 #       when that variable names a program that prints the per-interval prime
 #       counts between squares with libprimesieve (skipped otherwise)
-# Then the peak RSS of the exact zone's top end and of survivor mode.
+# Then the peak RSS of the exact zone's top end, of survivor mode and of an
+# exact sieve above 10^12 (base primes up to 2^23), single-threaded.
 # Targets (ratios): <= 2.0, <= 2.0, <= 1.0; peak RSS < 16 MiB everywhere.
 set -euo pipefail
 
@@ -72,23 +73,24 @@ pair() {
 }
 
 pair "velk-scan 1..10^9 --no-save  vs  primesieve 1e9 --count --threads=1" \
-  -- "$scan" --from 1 --to 1000000000 --no-save \
+  -- "$scan" --threads=1 --from 1 --to 1000000000 --no-save \
   -- primesieve 1e9 --count --threads=1
 pair "velk-scan 10^11..10^11+10^9 --no-save  vs  primesieve 10^11..10^11+10^9 --count --threads=1" \
-  -- "$scan" --from 100000000000 --to 101000000000 --no-save \
+  -- "$scan" --threads=1 --from 100000000000 --to 101000000000 --no-save \
   -- primesieve 100000000000 101000000000 --count --threads=1
 if [ -n "${VELK_PEER_SQUARES:-}" ] && [ -x "$VELK_PEER_SQUARES" ]; then
   pair "velk-scan 1..10^8 with the results file  vs  $(basename "$VELK_PEER_SQUARES") 1 100000000" \
-    -- "$scan" --from 1 --to 100000000 --dir "$work/out" \
+    -- "$scan" --threads=1 --from 1 --to 100000000 --dir "$work/out" \
     -- "$VELK_PEER_SQUARES" 1 100000000
 else
   echo "1..10^8 with the results file: skipped (set VELK_PEER_SQUARES to the peer program)"
 fi
 
 # Peak RSS where the sieve holds the most: base primes up to 10^6 below
-# 10^12, and survivor mode from 10^12 (randomised test on every survivor).
+# 10^12, survivor mode from 10^12, and an exact sieve beside it up to 2^23.
 rm -f "$work"/P.*
-once P "$scan" --from 999000000001 --to 999999999999 --no-save
-once P "$scan" --from 1000000000000 --to 1000001000000 --no-save
-echo "peak RSS 999000000001..999999999999 and 10^12..10^12+10^6:" \
-  "$(sed -n 1p "$work/P.rss") KiB, $(sed -n 2p "$work/P.rss") KiB (target < 16384 KiB)"
+once P "$scan" --threads=1 --from 999000000001 --to 999999999999 --no-save
+once P "$scan" --threads=1 --from 1000000000000 --to 1000001000000 --no-save
+once P "$scan" --threads=1 --from 70000000000000 --to 70000001000000 --no-save
+echo "peak RSS 999000000001..999999999999, 10^12..10^12+10^6, 7*10^13..7*10^13+10^6:" \
+  "$(paste -sd' ' "$work/P.rss" | sed 's/ / KiB, /g') KiB (target < 16384 KiB each)"

@@ -1,6 +1,7 @@
 #include "primality/PrimeSieve.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -128,19 +129,23 @@ void StrikeClass(std::uint8_t* seg, std::uint32_t end, std::uint32_t q, std::uin
 constexpr std::uint32_t kTableLimit = 1u << 20;
 constexpr std::uint32_t kOwnLimit = 1u << 16;
 
-// The primes up to limit, by a plain sieve over the odd numbers.
+// The primes up to limit, by a plain sieve over the odd numbers (one bit
+// each, and the list reserved at once: for a limit near 10^8 both stay
+// near the size of the list).
 std::vector<std::uint32_t> PlainPrimes(std::uint64_t limit) {
   std::vector<std::uint32_t> primes;
   if (limit < 2) return primes;
+  const double x = static_cast<double>(limit);
+  primes.reserve(static_cast<std::size_t>(1.26 * x / std::log(x)) + 16);  // above pi(x)
   primes.push_back(2);
   const std::uint64_t half = limit / 2 + 1;  // index i stands for 2 i + 1
-  std::vector<std::uint8_t> composite(half, 0);
+  std::vector<bool> composite(half, false);
   for (std::uint64_t i = 1; i < half; ++i) {
-    if (composite[i] != 0) continue;
+    if (composite[i]) continue;
     const std::uint64_t p = 2 * i + 1;
     if (p > limit) break;
     primes.push_back(static_cast<std::uint32_t>(p));
-    for (std::uint64_t j = p * p / 2; j < half; j += p) composite[j] = 1;
+    for (std::uint64_t j = p * p / 2; j < half; j += p) composite[j] = true;
   }
   return primes;
 }
@@ -243,10 +248,8 @@ void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strik
   exact_ = strikeLimit >= root;
   const std::uint64_t limit = std::min(strikeLimit, root);
 
-  std::vector<std::uint32_t> all;
-  if (limit < kOwnLimit) {
-    all = PlainPrimes(limit);
-  } else if (limit < kTableLimit) {
+  std::vector<std::uint32_t>& all = primes_;
+  if (limit >= kOwnLimit && limit < kTableLimit) {
     const auto& table = PrimeTable();
     all.assign(table.begin(), std::upper_bound(table.begin(), table.end(), limit));
   } else {
@@ -261,7 +264,8 @@ void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strik
     for (std::uint32_t p : kGroups[patterns_]) skip += p == 1 ? 0 : 1;
     ++patterns_;
   }
-  primes_.assign(all.begin() + static_cast<std::ptrdiff_t>(skip), all.end());
+  primes_.erase(primes_.begin(), primes_.begin() + static_cast<std::ptrdiff_t>(skip));
+  primes_.shrink_to_fit();
   bucketStart_ = static_cast<std::size_t>(
       std::lower_bound(primes_.begin(), primes_.end(), kBucketFrom) - primes_.begin());
   smallCount_ = static_cast<std::size_t>(
@@ -273,8 +277,16 @@ void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strik
     reach = 2 + (7 * std::uint64_t{primes_.back()} / 30 + 8) / kBytes;
   std::uint64_t count = 1;
   while (count <= reach) count *= 2;
-  buckets_.assign(bucketStart_ < primes_.size() ? count : 0, {});
+  slots_.assign(bucketStart_ < primes_.size() ? count : 0, {});
   bucketMask_ = count - 1;
+  // Enough blocks for every bucket prime and one part-filled block a slot;
+  // more are added if ever needed.
+  const std::size_t blocks = (primes_.size() - bucketStart_) / kBlockItems + slots_.size() + 2;
+  pool_.assign(slots_.empty() ? 0 : blocks * kBlockItems, {});
+  freeBlocks_.clear();
+  for (std::size_t b = slots_.empty() ? 0 : blocks; b > 0; --b) {
+    freeBlocks_.push_back(static_cast<std::uint32_t>(b - 1));
+  }
   wheel_.clear();
   seg_.assign(kBytes, 0);
   loaded_ = false;
@@ -286,7 +298,27 @@ void PrimeSieve::AddBucket(std::uint64_t p, std::uint64_t multiplier) {
   const auto qResidue = static_cast<std::uint32_t>((p / 30) << 3 | kWheel.bitOf[p % 30]);
   const auto posWheel = static_cast<std::uint32_t>(
       ((byte - origin_) & (kBytes - 1)) | std::uint64_t{kWheel.indexOf[multiplier % 30]} << 29);
-  buckets_[target & bucketMask_].push_back({qResidue, posWheel});
+  Push(target & bucketMask_, {qResidue, posWheel});
+}
+
+void PrimeSieve::Push(std::uint64_t slot, BucketPrime prime) {
+  Slot& s = slots_[slot];
+  if (s.last == kBlockItems) {
+    if (freeBlocks_.empty()) {
+      freeBlocks_.push_back(static_cast<std::uint32_t>(pool_.size() / kBlockItems));
+      pool_.resize(pool_.size() + kBlockItems);
+    }
+    s.blocks.push_back(freeBlocks_.back());
+    freeBlocks_.pop_back();
+    s.last = 0;
+  }
+  pool_[std::size_t{s.blocks.back()} * kBlockItems + s.last++] = prime;
+}
+
+void PrimeSieve::ClearSlot(Slot& slot) {
+  for (std::uint32_t block : slot.blocks) freeBlocks_.push_back(block);
+  slot.blocks.clear();
+  slot.last = kBlockItems;
 }
 
 void PrimeSieve::Position(std::uint64_t segment) {
@@ -304,7 +336,7 @@ void PrimeSieve::Position(std::uint64_t segment) {
                       kWheel.indexOf[m % 30]});
   }
   nextWheel_ = i;
-  for (auto& bucket : buckets_) bucket.clear();
+  for (Slot& slot : slots_) ClearSlot(slot);
   for (i = bucketStart_; i < primes_.size(); ++i) {
     const std::uint64_t p = primes_[i];
     if (p * p >= end) break;
@@ -332,23 +364,32 @@ void PrimeSieve::Activate(std::uint64_t segment) {
 }
 
 void PrimeSieve::StrikeBuckets(std::uint64_t segment) {
-  if (buckets_.empty()) return;
-  std::vector<BucketPrime>& bucket = buckets_[segment & bucketMask_];
+  if (slots_.empty()) return;
+  Slot& slot = slots_[segment & bucketMask_];
   std::uint8_t* seg = seg_.data();
-  for (const BucketPrime& b : bucket) {
-    const std::uint32_t q = b.qResidue >> 3;
-    const std::uint32_t c = b.qResidue & 7;
-    std::uint32_t pos = b.posWheel & kPosMask;
-    std::uint32_t w = b.posWheel >> 29;
-    do {
-      seg[pos] &= kWheel.mask[c][w];
-      pos += q * kWheel.gap[w] + kWheel.corr[c][w];
-      w = (w + 1) & 7;
-    } while (pos < kBytes);
-    const std::uint64_t next = segment + (pos >> kSegmentLog);
-    buckets_[next & bucketMask_].push_back({b.qResidue, (pos & (kBytes - 1)) | w << 29});
+  const std::size_t blocks = slot.blocks.size();
+  for (std::size_t k = 0; k < blocks; ++k) {
+    const std::size_t base = std::size_t{slot.blocks[k]} * kBlockItems;
+    const std::uint32_t items = k + 1 == blocks ? slot.last : kBlockItems;
+    for (std::uint32_t i = 0; i < items; ++i) {
+      const BucketPrime b = pool_[base + i];  // a copy: Push may grow the pool
+      const std::uint32_t q = b.qResidue >> 3;
+      const std::uint32_t c = b.qResidue & 7;
+      std::uint32_t pos = b.posWheel & kPosMask;
+      std::uint32_t w = b.posWheel >> 29;
+      do {
+        seg[pos] &= kWheel.mask[c][w];
+        pos += q * kWheel.gap[w] + kWheel.corr[c][w];
+        w = (w + 1) & 7;
+      } while (pos < kBytes);
+      // Another slot: the strike lies 1 to bucketMask_ segments ahead.
+      Push((segment + (pos >> kSegmentLog)) & bucketMask_,
+           {b.qResidue, (pos & (kBytes - 1)) | w << 29});
+    }
+    freeBlocks_.push_back(slot.blocks[k]);  // done with it: the next pushes may take it
   }
-  bucket.clear();
+  slot.blocks.clear();
+  slot.last = kBlockItems;
 }
 
 void PrimeSieve::Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin, WheelPrime* stop) {

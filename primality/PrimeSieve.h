@@ -85,6 +85,14 @@ class PrimeSieve {
     std::uint32_t qResidue;
     std::uint32_t posWheel;
   };
+  // The buckets: one slot per segment, modulo their count, each a chain of
+  // blocks of kBlockItems from one pool (so they hold little more than
+  // the bucket primes themselves).
+  static constexpr std::uint32_t kBlockItems = 1024;
+  struct Slot {
+    std::vector<std::uint32_t> blocks;  // indices into the pool
+    std::uint32_t last = kBlockItems;   // items in the last block
+  };
 
   // No byte lies this far from a loaded segment's first byte.
   static constexpr std::uint64_t kNotLoaded = 1ull << 63;
@@ -104,6 +112,8 @@ class PrimeSieve {
   void SieveSegment(std::uint64_t segment);
   static void Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin, WheelPrime* stop);
   void StrikeBuckets(std::uint64_t segment);
+  void Push(std::uint64_t slot, BucketPrime prime);
+  void ClearSlot(Slot& slot);
 
   std::uint64_t high_ = 0;
   bool exact_ = true;
@@ -115,7 +125,9 @@ class PrimeSieve {
   std::size_t nextBucket_ = 0;         // the next bucket prime to activate
   std::size_t smallCount_ = 0;         // primes_[..smallCount_] strike by chunks
   std::vector<WheelPrime> wheel_;
-  std::vector<std::vector<BucketPrime>> buckets_;  // by segment, modulo their count
+  std::vector<Slot> slots_;
+  std::vector<BucketPrime> pool_;
+  std::vector<std::uint32_t> freeBlocks_;
   std::uint64_t bucketMask_ = 0;
 
   std::vector<std::uint8_t> seg_;
