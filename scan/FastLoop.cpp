@@ -205,7 +205,7 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last
         failed = failure;
         return false;
       }
-      state_.Unwritten.reset();
+      state_.Unwritten.active = false;
     }
     window_.SkipYields(window_.YieldsLeft() - 1);
     window_.Yield();  // reaches ProcessEvents

@@ -14,8 +14,8 @@ PassResult StoppedAt(ScanState& state, ScanWindow& window, double value) {
 }
 
 PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, WriteFailure failure) {
-  if (state.Unwritten) {
-    const UnwrittenBatch& batch = *state.Unwritten;
+  if (state.Unwritten.active) {
+    const UnwrittenBatch& batch = state.Unwritten;
     value = batch.value;
     state.LastSquare = batch.lastSquare;
     state.PrimeCount = batch.primeCount;
@@ -24,7 +24,7 @@ PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, Wri
     window.RetractLines(batch.listCount);
     // The selection of the step before: the newest line.
     if (batch.listCount > 1) window.SetLineSelected(batch.listCount - 1, true);
-    state.Unwritten.reset();
+    state.Unwritten.active = false;
   }
   state.ResumeAt = Number::Double(value - 1);
   state.StopRequested = true;
@@ -43,7 +43,7 @@ std::optional<PassResult> FlushPending(ScanState& state, ScanWindow& window) {
   if (state.FileNo.PendingBytes() == 0) return std::nullopt;
   const WriteFailure failure = state.FileNo.Flush();
   if (failure) return WriteFailedAt(state, window, 0, failure);
-  state.Unwritten.reset();
+  state.Unwritten.active = false;
   return std::nullopt;
 }
 

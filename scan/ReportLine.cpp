@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "number/NumberText.h"
 
@@ -27,9 +28,84 @@ std::optional<double> ParseColumn(std::string_view text) {
   return value;
 }
 
+// Appends the digits of an integral value whose text form is exactly
+// those digits: the integer kinds, a decimal that is a whole number in the
+// 64-bit range (NumberText drops a decimal's trailing zeros), a whole
+// double below 10^15 (15 digits or fewer are written positionally; -0 is
+// "0"). False, with nothing appended, for every other value.
+bool AppendInteger(Number value, std::string& out) {
+  std::int64_t whole = 0;
+  switch (value.kind()) {
+    case Number::Kind::kBoolean:
+    case Number::Kind::kInt16:
+    case Number::Kind::kInt32:
+      whole = value.IntValue();
+      break;
+    case Number::Kind::kDouble: {
+      const double d = value.DoubleValue();
+      if (!(d > -1e15 && d < 1e15) || std::floor(d) != d) return false;
+      whole = static_cast<std::int64_t>(d);
+      break;
+    }
+    case Number::Kind::kDecimal:
+      if (!value.DecimalValue().TryToInt64(&whole)) return false;
+      break;
+    default:
+      return false;
+  }
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+  return true;
+}
+
+// A count column: NumberText, trimmed.
+void AppendCount(Number value, std::string& out) {
+  if (!AppendInteger(value, out)) out += Trim(NumberText(value));
+}
+
+// A status number: SignedNumberText, trimmed.
+void AppendSigned(Number value, std::string& out) {
+  if (!AppendInteger(value, out)) out += Trim(SignedNumberText(value));
+}
+
 }  // namespace
 
 void AppendReportLine(const ReportValues& v, std::string& out) {
+  AppendCount(v.PerfectSquare, out);
+  out += ReportLine::kSeparator;
+  AppendCount(v.IntervalCount, out);
+  out += ReportLine::kSeparator;
+  AppendCount(v.PrimeCount, out);
+  out += ReportLine::kSeparator;
+  out += FormatTwoDecimals(v.PrimeRatio);
+  out += ReportLine::kSeparator;
+  AppendCount(v.LogCount, out);
+  out += ReportLine::kSeparator;
+  out += FormatTwoDecimals(v.LogRatio);
+  out += ReportLine::kSeparator;
+  AppendCount(v.Difference, out);
+}
+
+void AppendStatusText(Number opened, Number closed, Number length, std::string& out) {
+  AppendSigned(opened, out);
+  out += " - ";
+  AppendSigned(closed, out);
+  out += ": ";
+  AppendSigned(length, out);
+}
+
+std::string StatusTextPlain(Number opened, Number closed, Number length) {
+  std::string status = Trim(SignedNumberText(opened));
+  status += " - ";
+  status += Trim(SignedNumberText(closed));
+  status += ": ";
+  status += Trim(SignedNumberText(length));
+  return status;
+}
+
+std::string FormatReportLinePlain(const ReportValues& v) {
+  std::string out;
   out += Trim(NumberText(v.PerfectSquare));
   out += ReportLine::kSeparator;
   out += Trim(NumberText(v.IntervalCount));
@@ -43,11 +119,12 @@ void AppendReportLine(const ReportValues& v, std::string& out) {
   out += FormatTwoDecimals(v.LogRatio);
   out += ReportLine::kSeparator;
   out += Trim(NumberText(v.Difference));
+  return out;
 }
 
 std::string FormatReportLine(const ReportValues& values) {
   std::string line;
-  line.reserve(96);
+  line.reserve(ReportLine::kMaxLength);
   AppendReportLine(values, line);
   return line;
 }

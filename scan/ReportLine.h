@@ -74,8 +74,20 @@ struct ReportLine {
 // The line for the values (see the contract above).
 std::string FormatReportLine(const ReportValues& values);
 // The same appended to `out`; allocates nothing when `out` has
-// kMaxLength bytes of spare capacity.
+// kMaxLength bytes of spare capacity. Integral columns are written with
+// std::to_chars; other values take the literal text forms.
 void AppendReportLine(const ReportValues& values, std::string& out);
+// The literal way: every column through NumberText, Trim and
+// FormatTwoDecimals. The reference the fast line is tested against.
+std::string FormatReportLinePlain(const ReportValues& values);
+
+// The status text of a closed interval (StatusTail): the square that
+// opened it, " - ", the square that closed it, ": ", the length, each as
+// SignedNumberText, trimmed ("9 - 16: 7"). Appended to `out`, allocating
+// nothing when it has the room; integral values through std::to_chars.
+void AppendStatusText(Number opened, Number closed, Number length, std::string& out);
+// The literal way, the reference.
+std::string StatusTextPlain(Number opened, Number closed, Number length);
 
 // The values of parsed fields, every column a double: the line a reader
 // rebuilds from the numbers alone (a Perfect Square of 16 digits or more,

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "number/Number.h"
@@ -15,7 +14,8 @@ namespace velk {
 // The state just before the first line that is still waiting in the
 // results file's batch: where a failed write rewinds the pass to.
 struct UnwrittenBatch {
-  double value = 0;  // the counter whose step made the line
+  bool active = false;  // lines are pending; the fields below hold
+  double value = 0;     // the counter whose step made the line
   Number lastSquare;
   Number primeCount;
   std::string statusTail;
@@ -46,7 +46,8 @@ struct ScanState {
   bool SaveToFile = false;
 
   // Set when the batch of pending lines starts; cleared when it is written.
-  std::optional<UnwrittenBatch> Unwritten;
+  // Kept by value, so that its text reuses its room from batch to batch.
+  UnwrittenBatch Unwritten;
   // A pass with saving on whose lines go to the list only: one started
   // after a completed pass, whose results file was closed at the end of
   // the range and is left as it is.

@@ -42,6 +42,24 @@ Decimal CounterDecimal(double value) {
   return AsDecimal(Number::Double(value));
 }
 
+ReportValues IntervalValues(Number lastSquare, Number primeCount, Number n, Number length) {
+  Number logCount;
+  if (n == Number::Int16(1)) {
+    logCount = Number::Int16(0);
+  } else if (n == Number::Int16(4)) {
+    logCount = Number::Int16(1);
+  } else {
+    const Number upper = n / Number::Double(NaturalLog(n));
+    const Number lower = lastSquare / Number::Double(NaturalLog(lastSquare));
+    logCount = Floor(upper - lower);
+  }
+  const Number hundred = Number::Int16(100);
+  const Number primeRatio = hundred * (primeCount / length);
+  const Number logRatio = hundred * (logCount / length);
+  const Number difference = primeCount - logCount;
+  return ReportValues{n, length, primeCount, primeRatio, logCount, logRatio, difference};
+}
+
 StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd) {
   const Number n = Number::Dec(nd);
   // In the first interval LastSquare is the decimal 0; the counter then
@@ -49,29 +67,12 @@ StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Dec
   const Number length = state.LastSquare.IsDecimal() ? n - state.LastSquare
                                                      : Number::Double(value) - state.LastSquare;
   if (length > Number::Int16(0)) {
-    Number logCount;
-    if (n == Number::Int16(1)) {
-      logCount = Number::Int16(0);
-    } else if (n == Number::Int16(4)) {
-      logCount = Number::Int16(1);
-    } else {
-      const Number upper = n / Number::Double(NaturalLog(n));
-      const Number lower = state.LastSquare / Number::Double(NaturalLog(state.LastSquare));
-      logCount = Floor(upper - lower);
-    }
-    const Number hundred = Number::Int16(100);
-    const Number primeRatio = hundred * (state.PrimeCount / length);
-    const Number logRatio = hundred * (logCount / length);
-    const Number difference = state.PrimeCount - logCount;
-
-    const std::string line = FormatReportLine(
-        ReportValues{n, length, state.PrimeCount, primeRatio, logCount, logRatio, difference});
-
-    std::string status = Trim(SignedNumberText(state.LastSquare));
-    status += " - ";
-    status += Trim(SignedNumberText(n));
-    status += ": ";
-    status += Trim(SignedNumberText(length));
+    const ReportValues values = IntervalValues(state.LastSquare, state.PrimeCount, n, length);
+    // One buffer for every line of the thread: no allocation per line.
+    thread_local std::string line;
+    line.clear();
+    line.reserve(ReportLine::kMaxLength);
+    AppendReportLine(values, line);
 
     if (state.SaveToFile && !state.ListOnlyPass) {
       // A write that fails leaves everything as it was (the driver rewinds
@@ -79,12 +80,14 @@ StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Dec
       // is stepped again.
       if (!state.FileNo.IsOpen()) return StepResult{StepOutcome::kWriteFailed, {EBADF, false}};
       if (state.FileNo.PendingBytes() == 0) {
-        state.Unwritten = UnwrittenBatch{value,
-                                         state.LastSquare,
-                                         state.PrimeCount,
-                                         state.StatusTail,
-                                         state.StatusVersion,
-                                         window.ListCount()};
+        UnwrittenBatch& batch = state.Unwritten;
+        batch.active = true;
+        batch.value = value;
+        batch.lastSquare = state.LastSquare;
+        batch.primeCount = state.PrimeCount;
+        batch.statusTail = state.StatusTail;
+        batch.statusVersion = state.StatusVersion;
+        batch.listCount = window.ListCount();
       }
       state.FileNo.Append(line);
       // From 10^12 the step yields inside (the randomised test), so its
@@ -92,11 +95,12 @@ StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Dec
       if (value >= kProbableFrom || state.FileNo.PendingBytes() >= ResultsFile::kBatchBytes) {
         const WriteFailure failure = state.FileNo.Flush();
         if (failure) return StepResult{StepOutcome::kWriteFailed, failure};
-        state.Unwritten.reset();
+        state.Unwritten.active = false;
       }
     }
     window.AppendLine(line);
-    state.StatusTail = std::move(status);
+    state.StatusTail.clear();
+    AppendStatusText(state.LastSquare, n, length, state.StatusTail);
     ++state.StatusVersion;
   }
   state.LastSquare = Number::Double(value);

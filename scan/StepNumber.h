@@ -4,6 +4,7 @@
 
 #include "number/Decimal.h"
 #include "number/Number.h"
+#include "scan/ReportLine.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
 
@@ -33,6 +34,11 @@ StepResult StepNumber(ScanState& state, ScanWindow& window, double value);
 
 // The decimal of the counter: exact for an integral value, else AsDecimal.
 Decimal CounterDecimal(double value);
+
+// The report line's values of the interval from lastSquare to n (length
+// n minus lastSquare, greater than 0), in the kinds of the literal step.
+// Throws NumericError like the literal step (ln 0 while lastSquare is 0).
+ReportValues IntervalValues(Number lastSquare, Number primeCount, Number n, Number length);
 
 // At a perfect square n (the counter's decimal): closes the interval
 // when it is longer than 0 (line, file, list, StatusTail), then opens the

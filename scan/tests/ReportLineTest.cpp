@@ -2,12 +2,16 @@
 // and reading lines back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 
 #include "number/Decimal.h"
 #include "number/Number.h"
 #include "scan/ReportLine.h"
+#include "scan/StepNumber.h"
 #include "scan/tests/ScanTestSupport.h"
 
 namespace velk {
@@ -160,6 +164,84 @@ TEST(ReportLineRoundTrip, LinesOfAPassReadBackAndRebuild) {
     const auto fields = ParseReportLine(line);
     ASSERT_TRUE(fields.has_value());
     EXPECT_EQ(FormatReportLine(ReportValuesOf(*fields)), line);
+  }
+}
+
+// A value of a randomly chosen kind and size, whole or not, either sign.
+Number RandomValue(std::mt19937_64& rng) {
+  std::uniform_int_distribution<int> kind(0, 9);
+  const auto digits = [&](int most) {
+    const int count = std::uniform_int_distribution<int>(1, most)(rng);
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + rng() % 10);
+    return text;
+  };
+  const bool negative = rng() % 4 == 0;
+  switch (kind(rng)) {
+    case 0:
+      return Number::Int16(static_cast<std::int16_t>(rng()));
+    case 1:
+      return Number::Int32(static_cast<std::int32_t>(rng()));
+    case 2:  // a whole double around the 15-digit edge
+      return Number::Double(
+          (negative ? -1.0 : 1.0) *
+          std::floor(std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 10))));
+    case 3:
+      return Number::Double(static_cast<double>(
+          static_cast<std::int64_t>(rng() % 2000000000000000) - 1000000000000000));
+    case 4:  // a double with a fraction
+      return Number::Double(static_cast<double>(static_cast<std::int64_t>(rng() % 2000000)) / 64 -
+                            15625);
+    case 5:
+      return Number::Double(rng() % 2 == 0 ? -0.0 : 0.0);
+    case 6:  // a whole decimal, up to 28 digits
+      return Number::Dec(Decimal::Parse((negative ? "-" : "") + digits(28)));
+    case 7:  // a whole decimal written with a scale ("3.00")
+      return Number::Dec(Decimal::Parse((negative ? "-" : "") + digits(12) + ".00"));
+    case 8:  // a decimal with a fraction
+      return Number::Dec(Decimal::Parse((negative ? "-" : "") + digits(10) + "." + digits(8)));
+    default:
+      return Number::Dec(Decimal::Parse(negative ? "-0" : "0"));
+  }
+}
+
+// The fast line and status text against the literal ones: values of every
+// kind, and the values of real intervals.
+TEST(ReportLineFast, AgreesWithThePlainLineOnSeededRandomValues) {
+  std::mt19937_64 rng(20261222);
+  std::string line;
+  std::string status;
+  for (int i = 0; i < 20000; ++i) {
+    const ReportValues v{RandomValue(rng), RandomValue(rng), RandomValue(rng), RandomValue(rng),
+                         RandomValue(rng), RandomValue(rng), RandomValue(rng)};
+    line.clear();
+    AppendReportLine(v, line);
+    ASSERT_EQ(line, FormatReportLinePlain(v))
+        << v.PerfectSquare.ToString() << " " << v.IntervalCount.ToString() << " "
+        << v.PrimeCount.ToString() << " " << v.LogCount.ToString() << " "
+        << v.Difference.ToString();
+    status.clear();
+    AppendStatusText(v.PerfectSquare, v.IntervalCount, v.Difference, status);
+    ASSERT_EQ(status, StatusTextPlain(v.PerfectSquare, v.IntervalCount, v.Difference))
+        << v.PerfectSquare.ToString() << " " << v.IntervalCount.ToString() << " "
+        << v.Difference.ToString();
+  }
+}
+
+TEST(ReportLineFast, AgreesWithThePlainLineOnRealIntervals) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 5000; ++i) {
+    // Roots up to 2^26.5, so the squares stay below 2^53.
+    const std::uint64_t k = 3 + rng() % 94906262;
+    const Number last = Number::Double(static_cast<double>((k - 1) * (k - 1)));
+    const Number n = Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(k * k)));
+    const Number length = Number::Double(static_cast<double>(k * k)) - last;
+    const Number primes = Number::Int32(static_cast<std::int32_t>(rng() % (2 * k)));
+    const ReportValues v = IntervalValues(last, primes, n, length);
+    EXPECT_EQ(FormatReportLine(v), FormatReportLinePlain(v)) << k;
+    std::string status;
+    AppendStatusText(last, n, length, status);
+    EXPECT_EQ(status, StatusTextPlain(last, n, length)) << k;
   }
 }
 

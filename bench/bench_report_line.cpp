@@ -1,0 +1,134 @@
+// The report line: closing one interval (values, line, status text, list),
+// then the line's text and the status text alone, each the literal way
+// first and the fast way after.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "number/Decimal.h"
+#include "number/Number.h"
+#include "scan/ReportLine.h"
+#include "scan/ScanState.h"
+#include "scan/ScanWindow.h"
+#include "scan/StepNumber.h"
+
+namespace {
+
+using velk::Decimal;
+using velk::Number;
+
+// A window that keeps nothing: only the scan's own work is timed.
+class NullWindow : public velk::ScanWindow {
+ public:
+  std::string FromText() const override { return "1"; }
+  std::string ToText() const override { return "100000000"; }
+  void SetRangeEnabled(bool) override {}
+  std::string ResultsFolder() const override { return "."; }
+  bool PrintTicked() const override { return false; }
+  void SetPrintTooltip(const std::string&) override {}
+  void AppendLine(const std::string& line) override { benchmark::DoNotOptimize(line.data()); }
+  int ListCount() const override { return 2; }
+  void RemoveLine(int) override {}
+  void SetLineSelected(int, bool) override {}
+
+ protected:
+  void ProcessEvents() override {}
+};
+
+// The squares k^2 of the default run's last lines and of the range from 10^12.
+std::vector<std::uint64_t> Roots(std::uint64_t from) {
+  std::vector<std::uint64_t> roots;
+  for (std::uint64_t k = from; k < from + 1024; ++k) roots.push_back(k);
+  return roots;
+}
+
+// One interval closed at k^2 after (k-1)^2, with a plausible prime count.
+void BM_CloseInterval(benchmark::State& state) {
+  const std::vector<std::uint64_t> roots = Roots(static_cast<std::uint64_t>(state.range(0)));
+  NullWindow window;
+  velk::ScanState scan;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::uint64_t k = roots[i++ % roots.size()];
+    scan.LastSquare = Number::Double(static_cast<double>((k - 1) * (k - 1)));
+    scan.PrimeCount = Number::Int16(static_cast<std::int16_t>(k / 8));
+    const auto square = static_cast<std::int64_t>(k * k);
+    benchmark::DoNotOptimize(
+        velk::CloseInterval(scan, window, static_cast<double>(square), Decimal::FromInt(square)));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CloseInterval)->Arg(9000)->Arg(1000000);
+
+// The values of those intervals, computed outside the timed loop.
+std::vector<velk::ReportValues> Values(std::uint64_t from) {
+  std::vector<velk::ReportValues> values;
+  for (const std::uint64_t k : Roots(from)) {
+    const Number last = Number::Double(static_cast<double>((k - 1) * (k - 1)));
+    const Number n = Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(k * k)));
+    const Number length = Number::Double(static_cast<double>(k * k)) - last;
+    values.push_back(
+        velk::IntervalValues(last, Number::Int16(static_cast<std::int16_t>(k / 8)), n, length));
+  }
+  return values;
+}
+
+void BM_ReportLinePlain(benchmark::State& state) {
+  const std::vector<velk::ReportValues> values = Values(static_cast<std::uint64_t>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velk::FormatReportLinePlain(values[i++ % values.size()]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReportLinePlain)->Arg(9000)->Arg(1000000);
+
+void BM_ReportLine(benchmark::State& state) {
+  const std::vector<velk::ReportValues> values = Values(static_cast<std::uint64_t>(state.range(0)));
+  std::string line;
+  line.reserve(velk::ReportLine::kMaxLength);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    line.clear();
+    velk::AppendReportLine(values[i++ % values.size()], line);
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReportLine)->Arg(9000)->Arg(1000000);
+
+void BM_StatusTextPlain(benchmark::State& state) {
+  const std::vector<velk::ReportValues> values = Values(static_cast<std::uint64_t>(state.range(0)));
+  const Number last = Number::Double(static_cast<double>(state.range(0) - 1) *
+                                     static_cast<double>(state.range(0) - 1));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const velk::ReportValues& v = values[i++ % values.size()];
+    benchmark::DoNotOptimize(velk::StatusTextPlain(last, v.PerfectSquare, v.IntervalCount));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StatusTextPlain)->Arg(9000)->Arg(1000000);
+
+void BM_StatusText(benchmark::State& state) {
+  const std::vector<velk::ReportValues> values = Values(static_cast<std::uint64_t>(state.range(0)));
+  const Number last = Number::Double(static_cast<double>(state.range(0) - 1) *
+                                     static_cast<double>(state.range(0) - 1));
+  std::string status;
+  status.reserve(96);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const velk::ReportValues& v = values[i++ % values.size()];
+    status.clear();
+    velk::AppendStatusText(last, v.PerfectSquare, v.IntervalCount, status);
+    benchmark::DoNotOptimize(status.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StatusText)->Arg(9000)->Arg(1000000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
