@@ -414,8 +414,9 @@ void StripZeros(u128* mag, int* scale) noexcept {
     --*scale;
   }
   u64 m = static_cast<u64>(*mag);
-  while (*scale >= 8 && m % 100000000 == 0) {
-    m /= 100000000;
+  constexpr auto kTenToThe8 = static_cast<u64>(kPow10.value[8]);
+  while (*scale >= 8 && m % kTenToThe8 == 0) {
+    m /= kTenToThe8;
     *scale -= 8;
   }
   while (*scale > 0 && m % 10 == 0) {

@@ -8,11 +8,12 @@
 #include <cstring>
 
 #include "number/Div128By64.h"
+#include "number/PowersOfTen.h"
 
 namespace velk {
 
 inline char* WriteDigits(char* first, unsigned __int128 value) noexcept {
-  constexpr std::uint64_t kTenToThe19 = 10000000000000000000ULL;
+  constexpr auto kTenToThe19 = static_cast<std::uint64_t>(kPow10.value[19]);
   if (value <= ~std::uint64_t{0}) {
     return std::to_chars(first, first + 20, static_cast<std::uint64_t>(value)).ptr;
   }
