@@ -41,7 +41,9 @@ class ChartedForm : public velk::Form1 {
   velk::ListMenu* menu = nullptr;
 };
 
-enum class Mode { kPlain, kHistory, kChart };
+// Form1 alone (it always feeds its history); with the menu installed again
+// on that history; with the chart open as well.
+enum class Mode { kPlain, kMenu, kChart };
 
 // One default run, from the click until the pass returns, in milliseconds.
 double TimedRun(const char* folder, const char* to, Mode mode, std::size_t* lines = nullptr) {
@@ -81,17 +83,17 @@ double Median(std::vector<double> values) {
 }
 
 int Bench(const char* folder, int repeats, const char* to) {
-  std::vector<double> plain, history, chart;
+  std::vector<double> plain, menu, chart;
   TimedRun(folder, to, Mode::kPlain);  // warm the caches and the file system
   std::size_t lines = 0;
   for (int i = 0; i < repeats; ++i) {
     plain.push_back(TimedRun(folder, to, Mode::kPlain));
-    history.push_back(TimedRun(folder, to, Mode::kHistory));
+    menu.push_back(TimedRun(folder, to, Mode::kMenu));
     chart.push_back(TimedRun(folder, to, Mode::kChart, &lines));
   }
   std::printf("run 1..%s, every run (ms):\n", to);
   PrintAll("Form1 alone", plain);
-  PrintAll("with the history", history);
+  PrintAll("with the menu", menu);
   PrintAll("with the chart open", chart);
   // Best of the runs: on a shared machine the slow runs measure the other
   // loads; the medians are shown as well.
@@ -99,8 +101,8 @@ int Bench(const char* folder, int repeats, const char* to) {
   const double open = *std::min_element(chart.begin(), chart.end());
   std::printf("run 1..%s, best of %d (median) in ms:\n", to, repeats);
   std::printf("  Form1 alone          %8.1f  (%.1f)\n", base, Median(plain));
-  std::printf("  with the history     %8.1f  (%.1f)\n",
-              *std::min_element(history.begin(), history.end()), Median(history));
+  std::printf("  with the menu        %8.1f  (%.1f)\n",
+              *std::min_element(menu.begin(), menu.end()), Median(menu));
   std::printf("  with the chart open  %8.1f  (%.1f)  %zu points\n", open, Median(chart), lines);
   std::printf("  chart open / alone   %8.3f  (%.3f)\n", open / base, Median(chart) / Median(plain));
   const bool pass = open <= base * 1.10;

@@ -102,8 +102,9 @@ void ReportList::paintEvent(QPaintEvent* event) {
   QListWidget::paintEvent(event);
   if (!hasFocus()) return;
   QPainter painter(viewport());
-  painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
-  painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+  // Two pixels wide, inside the items' margins.
+  painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+  painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
 }
 
 void ReportList::focusInEvent(QFocusEvent* event) {

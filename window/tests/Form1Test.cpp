@@ -35,6 +35,7 @@
 #include "scan/ScanState.h"
 #include "testing/GoldenLines.h"
 #include "testing/TempFolder.h"
+#include "window/FontChoice.h"
 #include "window/Form1.h"
 #include "window/ReportList.h"
 
@@ -193,6 +194,7 @@ class Form1Test : public QObject {
   void firstFocusAndTabOrder();
   void focusIsVisible_data();
   void focusIsVisible();
+  void firstFittingFontSkipsMissingFaces();
 };
 
 void Form1Test::placesControlsFromTheTable_data() {
@@ -982,6 +984,33 @@ void Form1Test::focusIsVisible() {
   QVERIFY(!widget->hasFocus());
   const QImage unfocused = widget->grab().toImage();
   QVERIFY(focused != unfocused);
+}
+
+void Form1Test::firstFittingFontSkipsMissingFaces() {
+  QFont base;
+  base.setPointSizeF(8.25);
+  const QStringList faces = {"No Such Face VELK", "Liberation Sans", "Liberation Sans Narrow",
+                             "Another Missing Face"};
+  auto family = [](const QFont& font) { return QFontInfo(font).family(); };
+  // The first installed face that fits; a missing one is never taken, even
+  // though the face the database would hand out instead might fit.
+  QCOMPARE(family(velk::FirstFittingFont(base, faces, [](const QFontMetricsF&) { return true; })),
+           QStringLiteral("Liberation Sans"));
+  const qreal wide =
+      QFontMetricsF(velk::FirstFittingFont(base, {"Liberation Sans"}, [](const QFontMetricsF&) {
+        return true;
+      })).horizontalAdvance(QStringLiteral("Press Esc. to Stop"));
+  QCOMPARE(family(velk::FirstFittingFont(base, faces,
+                                         [&](const QFontMetricsF& metrics) {
+                                           return metrics.horizontalAdvance(
+                                                      QStringLiteral("Press Esc. to Stop")) < wide;
+                                         })),
+           QStringLiteral("Liberation Sans Narrow"));
+  // None fits: the last installed face, at the size asked for.
+  const QFont none =
+      velk::FirstFittingFont(base, faces, [](const QFontMetricsF&) { return false; });
+  QCOMPARE(family(none), QStringLiteral("Liberation Sans Narrow"));
+  QCOMPARE(none.pointSizeF(), 8.25);
 }
 
 int main(int argc, char** argv) {
