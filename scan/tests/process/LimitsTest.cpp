@@ -1,0 +1,192 @@
+// velk-scan under the limits and odd starts a shell can hand it: a file-size
+// limit, closed standard descriptors, an address-space limit. The child gets
+// default signal dispositions (the harness ignores nothing for it), so what
+// velk-scan does about SIGXFSZ it must do itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testing/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velk::testing::TempFolder;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A short account of how two files differ, instead of both in full.
+testing::AssertionResult SameFile(const std::string& got, const std::string& want) {
+  if (got == want) return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return testing::AssertionFailure()
+         << got.size() << " bytes instead of " << want.size() << ", first difference at byte " << at
+         << ": \"" << got.substr(at, 60) << "\"";
+}
+
+struct Outcome {
+  int status = -1;  // exit status, or -signal
+  std::string err;
+};
+
+// Runs velk-scan with stdout on /dev/null and stderr in a file; `setup` runs
+// in the child just before exec (limits, closed descriptors).
+Outcome RunScanWith(const std::vector<std::string>& args, const TempFolder& scratch,
+                    const std::function<void()>& setup = {}) {
+  const std::string errPath = scratch.Path() + "/stderr.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int devNull = ::open("/dev/null", O_RDWR);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (devNull < 0 || err < 0) ::_exit(97);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::dup2(err, 2);
+    for (int sig : {SIGXFSZ, SIGPIPE}) ::signal(sig, SIG_DFL);
+    if (setup) setup();
+    std::vector<std::string> copies = args;
+    std::string program = VELK_SCAN_PATH;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(98);
+  }
+  Outcome o;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  o.err = ReadFile(errPath);
+  return o;
+}
+
+void LimitTo(int resource, rlim_t bytes) {
+  rlimit limit{bytes, bytes};
+  if (::setrlimit(resource, &limit) != 0) ::_exit(96);
+}
+
+class ScanLimits : public testing::Test {
+ protected:
+  // The undisturbed file of 1..10^8 (10000 lines, about 400 KB).
+  static void SetUpTestSuite() {
+    TempFolder dir, scratch;
+    const Outcome o = RunScanWith(Args(dir), scratch);
+    ASSERT_EQ(o.status, 0) << o.err;
+    reference_ = new std::string(ReadFile(dir.Path() + "/PSQP-1.txt"));
+  }
+  static void TearDownTestSuite() {
+    delete reference_;
+    reference_ = nullptr;
+  }
+  static std::vector<std::string> Args(const TempFolder& dir) {
+    return {"--from", "1", "--to", "100000000", "--dir", dir.Path(), "-q"};
+  }
+  static const std::string& Reference() { return *reference_; }
+
+  static std::string* reference_;
+};
+
+std::string* ScanLimits::reference_ = nullptr;
+
+// A file-size limit makes the write fail (EFBIG) instead of killing the
+// process: a message, status 1, whole lines of the undisturbed run; then a
+// rerun, fresh or with --resume, gives the undisturbed file.
+TEST_F(ScanLimits, FileSizeLimitIsAFailedWriteAndARerunMends) {
+  ASSERT_GT(Reference().size(), 300000u);
+  constexpr rlim_t kLimit = 100000;
+  for (const bool resume : {false, true}) {
+    SCOPED_TRACE(resume ? "rerun with --resume" : "fresh rerun");
+    TempFolder dir, scratch;
+    const Outcome limited = RunScanWith(Args(dir), scratch, [] { LimitTo(RLIMIT_FSIZE, kLimit); });
+    EXPECT_EQ(limited.status, 1) << "killed by SIGXFSZ? " << limited.err;
+    EXPECT_NE(limited.err.find("could not write to the results file"), std::string::npos)
+        << limited.err;
+    EXPECT_NE(limited.err.find("File too large"), std::string::npos) << limited.err;
+    const std::string cut = ReadFile(dir.Path() + "/PSQP-1.txt");
+    ASSERT_FALSE(cut.empty());
+    EXPECT_LE(cut.size(), kLimit);
+    EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n") << "a torn line";
+    EXPECT_TRUE(SameFile(cut, Reference().substr(0, cut.size()))) << "not the undisturbed lines";
+
+    std::vector<std::string> again = Args(dir);
+    if (resume) again.push_back("--resume");
+    const Outcome rerun = RunScanWith(again, scratch);
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_TRUE(SameFile(ReadFile(dir.Path() + "/PSQP-1.txt"), Reference()));
+  }
+}
+
+// A closed descriptor 0, 1 or 2 must not be taken by the results file (or
+// anything else the scan opens): the report lines would land in it.
+TEST_F(ScanLimits, ClosedStandardDescriptorsLeaveTheFileUndisturbed) {
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+  };
+  const Case cases[] = {
+      {"Stdin", {0}},     {"Stdout", {1}}, {"Stderr", {2}}, {"StdoutAndStderr", {1, 2}},
+      {"All", {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir, scratch;
+    // Without -q: the lines go to stdout as well.
+    std::vector<std::string> args = Args(dir);
+    args.pop_back();
+    const std::vector<int> closed = c.closed;
+    const Outcome o = RunScanWith(args, scratch, [closed] {
+      for (int fd : closed) ::close(fd);
+    });
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(SameFile(ReadFile(dir.Path() + "/PSQP-1.txt"), Reference()));
+  }
+}
+
+// Out of memory: a message and status 1, not an abort; the results file is
+// left as it was. --resume reads the file it continues, so a file bigger
+// than the address-space limit runs out of memory for certain.
+TEST_F(ScanLimits, OutOfMemoryIsAMessageAndStatus1) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  TempFolder dir, scratch;
+  const std::string path = dir.Path() + "/PSQP-1.txt";
+  {
+    std::ofstream big(path, std::ios::binary);
+    const std::string line = "1 , 1 , 0 , . , 0 , . , 0\r\n";
+    for (int i = 0; i < 3000000; ++i) big << line;  // about 80 MB
+  }
+  const auto size = fs::file_size(path);
+  std::vector<std::string> args = Args(dir);
+  args.insert(args.end(), {"--resume", "--threads", "1"});
+  const Outcome o = RunScanWith(args, scratch, [] { LimitTo(RLIMIT_AS, 48u << 20); });
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("velk-scan: out of memory"), std::string::npos) << o.err;
+  EXPECT_EQ(fs::file_size(path), size);
+}
+
+}  // namespace
