@@ -2,7 +2,8 @@
 // model's base) against the machine words (one power and its squarings,
 // Montgomery form, trials 2 to 5 side by side), on what the scan hands it:
 // the numbers without a factor below 2^16 from 10^12, 4 * 10^14 and just
-// below 2^53, and on primes only (five trials each).
+// below 2^53, and on primes only (five trials each); and the answer for a
+// number an exact sieve found prime.
 //
 //   build/bench/bench_probable [--benchmark_filter=Survivors]
 #include <benchmark/benchmark.h>
@@ -74,6 +75,17 @@ void BM_Fast(benchmark::State& state, const std::vector<std::uint64_t>* numbers)
   state.SetItemsProcessed(state.iterations());
 }
 
+// The answer for a number known to be prime: its draws, no powers.
+void BM_OfPrime(benchmark::State& state, const std::vector<std::uint64_t>* numbers) {
+  velk::SeedProbableGenerator(1);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velk::IsPrimeProbableOfPrime((*numbers)[i]));
+    if (++i == numbers->size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 // One trial, and four side by side, on one prime near 10^12.
 void BM_TrialOne(benchmark::State& state) {
   const velk::StrongTrial64 trial(1000000000039);
@@ -111,6 +123,7 @@ BENCHMARK_CAPTURE(BM_Plain, Primes_1e12, kPrimes12);
 BENCHMARK_CAPTURE(BM_Fast, Primes_1e12, kPrimes12);
 BENCHMARK_CAPTURE(BM_Plain, Primes_2e53, kPrimes53);
 BENCHMARK_CAPTURE(BM_Fast, Primes_2e53, kPrimes53);
+BENCHMARK_CAPTURE(BM_OfPrime, Primes_1e12, kPrimes12);
 BENCHMARK(BM_TrialOne);
 BENCHMARK(BM_TrialFourSideBySide);
 

@@ -3,8 +3,10 @@
 # 10^12, from 4 * 10^14 and up to 2^53 - 1, saving off, stdout thrown away.
 # Prints the median wall time of RUNS runs and the numbers per second.
 #
-#   bench/probable_run.sh [--runs N] [--vs FLOOR]
+#   bench/probable_run.sh [--runs N] [--threads N] [--vs FLOOR]
 #
+# --threads N is passed to velk-scan (default 1: one thread, as a one-thread
+# reference needs).
 # --vs FLOOR: a second program called as `FLOOR LO HI` over the same ranges
 # (any one-thread reference, e.g. a plain sieve plus strong trials); the two
 # run in turn, A B A B ..., and the ratio velk-scan / FLOOR is the median of
@@ -16,12 +18,14 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$here/build}"
 scan="$build/scan/velk-scan"
 runs=5
+threads=1
 floor=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
+    --threads) threads="$2"; shift 2 ;;
     --vs) floor="$2"; shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--vs FLOOR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--runs N] [--threads N] [--vs FLOOR]" >&2; exit 2 ;;
   esac
 done
 if [ ! -x "$scan" ]; then
@@ -51,7 +55,7 @@ for range in "${ranges[@]}"; do
   b_times=()
   ratios=()
   for ((i = 0; i < runs; i++)); do
-    a="$(seconds "$scan" --from "$lo" --to "$hi" --no-save)"
+    a="$(seconds "$scan" --threads "$threads" --from "$lo" --to "$hi" --no-save)"
     a_times+=("$a")
     if [ -n "$floor" ]; then
       # shellcheck disable=SC2086
