@@ -14,10 +14,18 @@ namespace {
 constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
 // Below 2^16, and so well below the square root of every number from 10^12.
 constexpr std::uint64_t kStrikeLimit = 65536;
-// Up to this square root of the range's end an exact sieve costs less than
-// the trials it saves (measured on one core): a prime then takes no power,
-// only the draws its trials would make.
-constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 23;
+// An exact sieve beside the survivors names the primes, which then take no
+// power, only the draws their trials would make: about 19 ns a number saved
+// against a start-up of about 5 ns per unit of the square root of the
+// range's end (its base primes; measured on one core), so it pays from a
+// range half as long as that root. Its memory grows with the root too (a
+// peak of about 150 MiB at 2^25): beyond that the trials decide.
+constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 25;
+
+bool ExactSievePays(std::uint64_t first, std::uint64_t last) {
+  const std::uint64_t root = IntegerSqrt(last);
+  return root <= kExactRootLimit && last - first + 1 >= root / 2;
+}
 
 }  // namespace
 
@@ -25,9 +33,9 @@ SievedVerdicts::SievedVerdicts(std::uint64_t first, std::uint64_t last, YieldHoo
     : yield_(yield) {
   if (first < kProbableStart) exact_.emplace(first, std::min(last, kProbableStart - 1));
   if (last >= kProbableStart) {
-    survivors_.emplace(std::max(first, kProbableStart), last, kStrikeLimit);
-    if (IntegerSqrt(last) <= kExactRootLimit)
-      primes_.emplace(std::max(first, kProbableStart), last);
+    const std::uint64_t from = std::max(first, kProbableStart);
+    survivors_.emplace(from, last, kStrikeLimit);
+    if (ExactSievePays(from, last)) primes_.emplace(from, last);
   }
 }
 
