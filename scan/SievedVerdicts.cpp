@@ -18,13 +18,10 @@ constexpr std::uint64_t kStrikeLimit = 65536;
 // power, only the draws their trials would make: about 19 ns a number saved
 // against a start-up of about 5 ns per unit of the square root of the
 // range's end (its base primes; measured on one core), so it pays from a
-// range half as long as that root. Its memory grows with the root too (a
-// peak of about 150 MiB at 2^25): beyond that the trials decide.
-constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 25;
-
+// range half as long as that root. (Its peak memory near 2^53 is about
+// 70 MiB, the base primes below 2^27.)
 bool ExactSievePays(std::uint64_t first, std::uint64_t last) {
-  const std::uint64_t root = IntegerSqrt(last);
-  return root <= kExactRootLimit && last - first + 1 >= root / 2;
+  return last - first + 1 >= IntegerSqrt(last) / 2;
 }
 
 }  // namespace
