@@ -21,6 +21,8 @@ namespace {
 constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
 // The survivor sieve strikes the primes below 2^16, as the single-threaded loop's.
 constexpr std::uint64_t kStrikeLimit = 65536;
+// SievedVerdicts' bound for an exact sieve beside the survivors.
+constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 23;
 constexpr auto kWaitSlice = std::chrono::milliseconds(4);
 constexpr std::uint64_t kRamp = 9;
 
@@ -48,6 +50,9 @@ class BlockDecider {
   void Decide(std::uint64_t lo, std::uint64_t hi, std::vector<VerdictSegment>& out) {
     out.clear();
     const bool probable = lo >= kProbableStart;
+    // The survivor sieve is the block's own, so that walking its survivors
+    // never sieves past the block.
+    if (probable) survivors_.emplace(lo, hi, kStrikeLimit);
     std::uint64_t root = IntegerSqrt(lo);
     if (root * root < lo) ++root;
     std::uint64_t square = root * root;  // the smallest square >= p
@@ -78,15 +83,24 @@ class BlockDecider {
     if (!exact_) exact_.emplace(first_, std::min(last_, kProbableStart - 1));
     return *exact_;
   }
-  PrimeSieve& Survivors() {
-    if (!survivors_) survivors_.emplace(std::max(first_, kProbableStart), last_, kStrikeLimit);
-    return *survivors_;
+  PrimeSieve& Survivors() { return *survivors_; }
+
+  // Where an exact sieve is cheap (as SievedVerdicts decides), it tells the
+  // primes, which the test passes without a power.
+  PrimeSieve* Primes() {
+    if (!primes_ && IntegerSqrt(last_) <= kExactRootLimit) {
+      primes_.emplace(std::max(first_, kProbableStart), last_);
+    }
+    return primes_ ? &*primes_ : nullptr;
   }
 
-  // The randomised test's verdict; nullopt when it gave up.
+  // The randomised test's verdict on a survivor, as SievedVerdicts asks
+  // it; nullopt when it gave up.
   std::optional<bool> Probable(std::uint64_t n) {
     if (options_.seed != 0) SeedProbableGenerator(SplitMix(options_.seed ^ SplitMix(n)));
     try {
+      PrimeSieve* primes = Primes();
+      if (primes != nullptr && primes->IsPrime(n)) return IsPrimeProbableOfPrime(n);
       return IsPrimeProbable(n);
     } catch (const NumericError&) {
       return std::nullopt;
@@ -109,8 +123,8 @@ class BlockDecider {
   void Run(std::uint64_t a, std::uint64_t b, std::vector<VerdictSegment>& out) {
     std::uint64_t start = a;
     std::uint64_t primes = 0;
-    for (std::uint64_t n = a; n <= b; ++n) {
-      if (!Survivors().IsPrime(n)) continue;
+    for (std::uint64_t n = Survivors().NextSurvivor(a); n <= b;
+         n = n < b ? Survivors().NextSurvivor(n + 1) : b + 1) {
       const std::optional<bool> verdict = Probable(n);
       if (verdict.has_value()) {
         primes += *verdict ? 1 : 0;
@@ -129,6 +143,7 @@ class BlockDecider {
   const ScanThreads& options_;
   std::optional<PrimeSieve> exact_;
   std::optional<PrimeSieve> survivors_;
+  std::optional<PrimeSieve> primes_;
 };
 
 }  // namespace
@@ -188,8 +203,10 @@ bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* 
   // double up to the full size.
   const std::uint64_t full = probable ? options_.probableBlock : options_.exactBlock;
   const std::uint64_t size = std::max<std::uint64_t>(1, full >> (kRamp - std::min(*seq, kRamp)));
+  // Blocks end on multiples of their size, so that full blocks meet the
+  // sieve's segments (whose length divides the default sizes) whole.
   std::uint64_t end = last_;
-  if (last_ - *lo >= size) end = *lo + size - 1;
+  if (last_ / size > *lo / size) end = (*lo / size + 1) * size - 1;
   if (!probable) end = std::min(end, kProbableStart - 1);  // one zone per block
   *hi = end;
   nextLow_ = end + 1;
