@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# velk-scan on every core against one thread, in one run so that the ratios
+# share the machine's state: the randomised zone from 10^12, the sieved
+# range 1..10^10, the same range against primesieve counting it on every
+# core, and GNU parallel running --plan pieces one thread each next to
+# --threads. Each figure is the median of RUNS runs (default 3), the
+# commands taken in turn run by run; every file is checked against the
+# one-thread run's.
+# Targets (15 cores; about 2/3 of the core count elsewhere): from 10^12
+# all threads >= 10x one thread; 1..10^10 >= 6x; 1..10^10 all threads at
+# most 2x primesieve's time.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VELK_BUILD_DIR:-$here/build}"
+scan="$build/scan/velk-scan"
+runs="${RUNS:-3}"
+cores="$(nproc)"
+[ -x "$scan" ] || { echo "bench_parallel.sh: $scan is missing (build velk-scan)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# wall COMMAND...: prints the wall seconds of one run.
+wall() {
+  local begin="$EPOCHREALTIME"
+  "$@" > /dev/null 2> "$work/stderr" || { cat "$work/stderr" >&2; return 1; }
+  awk -v a="$begin" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f\n", b - a}'
+}
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+# pieces FROM TO N DIR: GNU parallel, one velk-scan per piece and core, then
+# the pieces joined in order into DIR/joined.txt.
+pieces() {
+  "$scan" --from "$1" --to "$2" --plan "$3" \
+    | parallel -j "$cores" --colsep ' ' "$scan" --from {1} --to {2} --dir "$4" --threads 1 -q
+  "$scan" --from "$1" --to "$2" --plan "$3" | cut -d' ' -f1 | sed "s|.*|$4/PSQP-&.txt|" \
+    | xargs cat > "$4/joined.txt"
+}
+
+echo "velk-scan on $cores cores, median of $runs runs; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# 1. From 10^12: the randomised test decides.
+from=1000000000000 to=1001000000000
+one=() all=()
+for i in $(seq "$runs"); do
+  mkdir -p "$work/p1" "$work/pN"
+  one+=("$(wall "$scan" --from $from --to $to --dir "$work/p1" -q --threads 1)")
+  all+=("$(wall "$scan" --from $from --to $to --dir "$work/pN" -q --threads "$cores")")
+done
+cmp -s "$work/p1/PSQP-$from.txt" "$work/pN/PSQP-$from.txt" || { echo "files differ (10^12)" >&2; exit 1; }
+t1="$(printf '%s\n' "${one[@]}" | median)"; tN="$(printf '%s\n' "${all[@]}" | median)"
+echo "10^12..10^12+10^9: --threads 1 ${t1} s, --threads $cores ${tN} s: $(ratio "$t1" "$tN")x"
+
+# 2. 1..10^10: the sieve decides; primesieve's count on every core beside it.
+one=() all=() ps=() par=()
+for i in $(seq "$runs"); do
+  mkdir -p "$work/s1" "$work/sN" "$work/sP$i"
+  one+=("$(wall "$scan" --from 1 --to 10000000000 --dir "$work/s1" -q --threads 1)")
+  all+=("$(wall "$scan" --from 1 --to 10000000000 --dir "$work/sN" -q --threads "$cores")")
+  ps+=("$(wall primesieve 1e10 --count --threads "$cores")")
+  if command -v parallel > /dev/null; then
+    par+=("$(wall pieces 1 10000000000 30 "$work/sP$i")")
+  fi
+done
+cmp -s "$work/s1/PSQP-1.txt" "$work/sN/PSQP-1.txt" || { echo "files differ (1..10^10)" >&2; exit 1; }
+t1="$(printf '%s\n' "${one[@]}" | median)"; tN="$(printf '%s\n' "${all[@]}" | median)"
+tp="$(printf '%s\n' "${ps[@]}" | median)"
+echo "1..10^10: --threads 1 ${t1} s, --threads $cores ${tN} s: $(ratio "$t1" "$tN")x"
+echo "1..10^10: --threads $cores ${tN} s, primesieve 1e10 --count (all threads) ${tp} s: $(ratio "$tN" "$tp")x primesieve's time"
+if [ "${#par[@]}" -gt 0 ]; then
+  cmp -s "$work/s1/PSQP-1.txt" "$work/sP1/joined.txt" || { echo "joined pieces differ" >&2; exit 1; }
+  tg="$(printf '%s\n' "${par[@]}" | median)"
+  echo "1..10^10: GNU parallel of --plan 30 (-j $cores, --threads 1 each) ${tg} s, --threads $cores ${tN} s"
+fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
