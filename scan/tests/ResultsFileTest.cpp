@@ -311,5 +311,15 @@ TEST(ResultsFileMessages, ControlCharactersAreShownEscaped) {
   }
 }
 
+// The name of the results file keeps the text as typed, control
+// characters included.
+TEST(ResultsFileMessages, FileNameKeepsTheTextAsTyped) {
+  TempFolder folder;
+  ScanRun run("\t7", "10", folder.Path(), true);
+  ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+  EXPECT_TRUE(PathExists(folder.File("PSQP-\t7.txt")));
+  EXPECT_EQ(run.window.PrintTooltip(), folder.File("PSQP-\t7.txt"));
+}
+
 }  // namespace
 }  // namespace velk
