@@ -45,7 +45,11 @@ PassResult FolderRefused(std::string message, const std::string& folder) {
 
 // A box's text in a message: quoted, control characters escaped.
 std::string Quoted(const std::string& text) {
-  return "\"" + ShownText(text) + "\"";
+  // Appended, not `"\"" + ... + "\""`: GCC 12 sees an overlap there (-Wrestrict).
+  std::string quoted = "\"";
+  quoted += ShownText(text);
+  quoted += '"';
+  return quoted;
 }
 
 // Marks the pass as running for as long as PD is on the stack.

@@ -134,7 +134,7 @@ StepResult StepNumber(ScanState& state, ScanWindow& window, double value) {
     window.Repaint();
     return StepResult{};
   } catch (const NumericError&) {
-    return StepResult{StepOutcome::kAbandoned, 0};
+    return StepResult{StepOutcome::kAbandoned, {}};
   }
 }
 

@@ -368,7 +368,7 @@ TEST(Decimal, ToStringAgainstOracle) {
     const auto scale = static_cast<std::size_t>(d.Scale());
     if (digits.size() < scale + 1) digits.insert(0, scale + 1 - digits.size(), '0');
     std::string want = digits.substr(0, digits.size() - scale);
-    if (scale > 0) want += "." + digits.substr(digits.size() - scale);
+    if (scale > 0) want.append(".").append(digits, digits.size() - scale);
     if (d.IsNegative() && !d.IsZero()) want.insert(0, "-");
     ASSERT_EQ(d.ToString(), want);
   }

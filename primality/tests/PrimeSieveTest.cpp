@@ -407,12 +407,12 @@ TEST(PrimeSieve, DisjointBlocksAddUpToTheWholeRange) {
 // Four threads, each with its own sieve over its own block: the same counts
 // as one thread (and no data race under the thread sanitizer).
 TEST(PrimeSieve, SievesInParallelThreads) {
-  const std::uint64_t low = 10000000000;
-  const std::uint64_t block = kSegmentNumbers + 12345;
+  constexpr std::uint64_t low = 10000000000;
+  constexpr std::uint64_t block = kSegmentNumbers + 12345;
   std::uint64_t counts[4] = {};
   std::vector<std::thread> threads;
   for (std::uint64_t t = 0; t < 4; ++t) {
-    threads.emplace_back([&counts, t, low, block] {
+    threads.emplace_back([&counts, t] {
       const std::uint64_t a = low + t * block;
       counts[t] = PrimeSieve(a, a + block - 1).CountPrimes(a, a + block - 1);
     });
