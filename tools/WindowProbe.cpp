@@ -5,6 +5,9 @@
 //   velk_window_probe bench FOLDER [FROM TO]  time the (default) run; click latency
 //   velk_window_probe close FOLDER DUMP   close during a pass; DUMP gets List1
 //   velk_window_probe shot FOLDER PNG     the default run to its end, then a screenshot
+//   velk_window_probe save FOLDER FROM TO  one run started as the program starts (fds 0-2,
+//                                         SIGXFSZ, VelkApplication); messages on stderr, status 1
+//   velk_window_probe oom FOLDER          a handler runs out of memory: the message, status 1
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -16,10 +19,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
+#include "scan/ProcessSetup.h"
 #include "window/Form1.h"
+#include "window/VelkApplication.h"
 
 namespace {
 
@@ -146,9 +152,45 @@ int Screenshot(QApplication& app, const char* folder, const char* png) {
   return QFile::exists(QString::fromLocal8Bit(png)) ? 0 : 1;
 }
 
+void PrintMessage(const QString& text) {
+  std::fprintf(stderr, "velk: %s\n", text.toLocal8Bit().constData());
+}
+
+// Starts as window/main.cpp does, with messages printed instead of shown.
+// mode "save": one pass over FROM..TO saving into FOLDER; status 1 when a
+// message was shown. Mode "oom": a handler throws bad_alloc.
+int AsTheProgram(int argc, char** argv) {
+  velk::PrepareProcess();
+  int qtArgc = 1;
+  velk::VelkApplication app(qtArgc, argv, PrintMessage);
+  bool messaged = false;
+  velk::Form1::Seams seams;
+  seams.message = [&messaged](const QString& text) {
+    messaged = true;
+    PrintMessage(text);
+  };
+  velk::Form1 form(argv[2], seams);
+  form.show();
+  if (std::strcmp(argv[1], "oom") == 0) {
+    QTimer::singleShot(0, &form, [] { throw std::bad_alloc(); });
+  } else {
+    if (argc < 5) return 2;
+    SetRange(form, argv[3], argv[4]);
+    QTimer::singleShot(0, &form, [&] {
+      Button(form)->click();  // returns when the pass ends
+      app.quit();
+    });
+  }
+  const int code = app.exec();
+  return app.OutOfMemory() || messaged ? 1 : code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && (std::strcmp(argv[1], "save") == 0 || std::strcmp(argv[1], "oom") == 0)) {
+    return AsTheProgram(argc, argv);
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s bench FOLDER [FROM TO] | close FOLDER DUMP | shot FOLDER PNG\n",
                  argv[0]);

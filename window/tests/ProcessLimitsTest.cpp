@@ -1,0 +1,134 @@
+// The window program started as the program starts (fds 0-2 taken, SIGXFSZ
+// ignored, VelkApplication), driven by velk_window_probe on the offscreen
+// platform, under a file-size limit, with closed standard descriptors, and
+// with a handler that runs out of memory. The child keeps default signal
+// dispositions: what happens about SIGXFSZ the program does itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testing/TempFolder.h"
+
+namespace {
+
+using velk::testing::TempFolder;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Outcome {
+  int status = -1;  // exit status, or -signal
+  std::string err;
+};
+
+Outcome RunProbe(const std::vector<std::string>& args, const TempFolder& scratch,
+                 const std::function<void()>& setup = {}) {
+  const std::string errPath = scratch.Path() + "/stderr.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int devNull = ::open("/dev/null", O_RDWR);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (devNull < 0 || err < 0) ::_exit(97);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::dup2(err, 2);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (setup) setup();
+    std::vector<std::string> copies = args;
+    std::string program = VELK_WINDOW_PROBE;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(98);
+  }
+  Outcome o;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  o.err = ReadFile(errPath);
+  return o;
+}
+
+std::vector<std::string> SaveArgs(const TempFolder& dir) {
+  return {"save", dir.Path(), "1", "100000000"};
+}
+
+// The undisturbed results file of 1..10^8 from the window.
+const std::string& Reference() {
+  static const std::string* reference = [] {
+    TempFolder dir, scratch;
+    const Outcome o = RunProbe(SaveArgs(dir), scratch);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return new std::string(ReadFile(dir.Path() + "/PSQP-1.txt"));
+  }();
+  return *reference;
+}
+
+testing::AssertionResult IsPrefix(const std::string& got, const std::string& whole) {
+  if (got.size() <= whole.size() && whole.compare(0, got.size(), got) == 0) {
+    return testing::AssertionSuccess();
+  }
+  std::size_t at = 0;
+  while (at < got.size() && at < whole.size() && got[at] == whole[at]) ++at;
+  return testing::AssertionFailure() << "differs at byte " << at << " of " << got.size();
+}
+
+TEST(WindowProcess, FileSizeLimitIsAFailedWriteWithWholeLines) {
+  ASSERT_GT(Reference().size(), 300000u);
+  constexpr rlim_t kLimit = 100000;
+  TempFolder dir, scratch;
+  const Outcome o = RunProbe(SaveArgs(dir), scratch, [] {
+    rlimit limit{kLimit, kLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(96);
+  });
+  EXPECT_EQ(o.status, 1) << "killed by SIGXFSZ? " << o.err;
+  EXPECT_NE(o.err.find("Could not write to the results file"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("File too large"), std::string::npos) << o.err;
+  const std::string cut = ReadFile(dir.Path() + "/PSQP-1.txt");
+  ASSERT_FALSE(cut.empty());
+  EXPECT_LE(cut.size(), kLimit);
+  EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n") << "a torn line";
+  EXPECT_TRUE(IsPrefix(cut, Reference()));
+}
+
+TEST(WindowProcess, ClosedStandardDescriptorsLeaveTheFileUndisturbed) {
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+  };
+  const Case cases[] = {{"Stdin", {0}}, {"Stdout", {1}}, {"Stderr", {2}}, {"All", {0, 1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir, scratch;
+    const std::vector<int> closed = c.closed;
+    const Outcome o = RunProbe(SaveArgs(dir), scratch, [closed] {
+      for (int fd : closed) ::close(fd);
+    });
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string got = ReadFile(dir.Path() + "/PSQP-1.txt");
+    EXPECT_EQ(got.size(), Reference().size());
+    EXPECT_TRUE(got == Reference()) << "Qt's or the program's own output in the results file?";
+  }
+}
+
+TEST(WindowProcess, OutOfMemoryInAHandlerIsAMessageAndStatus1) {
+  TempFolder dir, scratch;
+  const Outcome o = RunProbe({"oom", dir.Path()}, scratch);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("VELK ran out of memory"), std::string::npos) << o.err;
+}
+
+}  // namespace
