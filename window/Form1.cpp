@@ -352,10 +352,15 @@ void Form1::ShowMessage(const QString& text) {
 
 bool Form1::IsKeyPropagation(QEvent* event, QWidget* receiver) {
   // Qt offers an ignored key to each parent in turn, and the application's
-  // filter sees every one of those deliveries.
-  const bool again = event == lastKeyEvent_ && lastKeyReceiver_ != nullptr &&
-                     lastKeyReceiver_ != receiver && receiver->isAncestorOf(lastKeyReceiver_);
+  // filter sees every one of those deliveries: the same event, to an
+  // ancestor of the last receiver. A new key may be built at the same
+  // address, so its time stamp tells it apart as well.
+  const quint64 timestamp = static_cast<QKeyEvent*>(event)->timestamp();
+  const bool again = event == lastKeyEvent_ && timestamp == lastKeyTimestamp_ &&
+                     lastKeyReceiver_ != nullptr && lastKeyReceiver_ != receiver &&
+                     receiver->isAncestorOf(lastKeyReceiver_);
   lastKeyEvent_ = event;
+  lastKeyTimestamp_ = timestamp;
   lastKeyReceiver_ = receiver;
   return again;
 }

@@ -90,7 +90,8 @@ class Form1 : public QWidget, public ScanWindow {
   void SetCurrentText(const QString& text);
   // txCurrent from the counter and tail the scan last set.
   void PaintCurrent();
-  // A key event seen again while it travels up from the focused control.
+  // A key event seen again while it travels up from the focused control
+  // (event is a key press).
   bool IsKeyPropagation(QEvent* event, QWidget* receiver);
 
   ScanState state_;
@@ -126,6 +127,7 @@ class Form1 : public QWidget, public ScanWindow {
   bool selecting_ = false;
 
   QEvent* lastKeyEvent_ = nullptr;
+  quint64 lastKeyTimestamp_ = 0;
   // A copy key handed to its control before the list's copy: the event and
   // whether it is being handed on now.
   QEvent* copyKeyEvent_ = nullptr;

@@ -195,6 +195,7 @@ class Form1Test : public QObject {
   void focusIsVisible_data();
   void focusIsVisible();
   void firstFittingFontSkipsMissingFaces();
+  void copyKeyOnAParentAfterOneOnItsChild();
 };
 
 void Form1Test::placesControlsFromTheTable_data() {
@@ -1011,6 +1012,21 @@ void Form1Test::firstFittingFontSkipsMissingFaces() {
       velk::FirstFittingFont(base, faces, [](const QFontMetricsF&) { return false; });
   QCOMPARE(family(none), QStringLiteral("Liberation Sans Narrow"));
   QCOMPARE(none.pointSizeF(), 8.25);
+}
+
+void Form1Test::copyKeyOnAParentAfterOneOnItsChild() {
+  // Two presses of C, the first to txFrom, the second to the window itself
+  // (its parent), in event objects that may share an address: the second is
+  // a key of its own, not the first one travelling up, and copies again.
+  Harness h;
+  h.form->AppendLine("1 , 1 , 0 , . , 0 , . , 0");
+  QWidget* receivers[] = {h.txFrom(), h.form.get()};
+  for (int press = 0; press < 2; ++press) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    key.setTimestamp(1000 + static_cast<quint64>(press));
+    QApplication::sendEvent(receivers[press], &key);
+  }
+  QCOMPARE(h.clipboardCalls, 2);
 }
 
 int main(int argc, char** argv) {
