@@ -8,7 +8,7 @@
 # one-thread run's.
 # Targets (15 cores; about 2/3 of the core count elsewhere): from 10^12
 # all threads >= 10x one thread; 1..10^10 >= 6x; 1..10^10 all threads at
-# most 2x primesieve's time.
+# most 2x primesieve's time; peak memory below 64 MiB for any thread count.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -73,5 +73,14 @@ if [ "${#par[@]}" -gt 0 ]; then
   cmp -s "$work/s1/PSQP-1.txt" "$work/sP1/joined.txt" || { echo "joined pieces differ" >&2; exit 1; }
   tg="$(printf '%s\n' "${par[@]}" | median)"
   echo "1..10^10: GNU parallel of --plan 30 (-j $cores, --threads 1 each) ${tg} s, --threads $cores ${tN} s"
+fi
+# 3. Peak memory for far more threads than cores, where the look-ahead's
+# sieves are largest. Target: below 64 MiB.
+if [ -x /usr/bin/time ]; then
+  for from in 1 999000000000 1500000000000 70000000000000 9007199000000000; do
+    /usr/bin/time -f "%M" -o "$work/rss" "$scan" --from "$from" --to "$((from + 300000000))" \
+      --no-save -q --threads 100
+    echo "peak memory, --threads 100 from $from over 3*10^8 numbers: $(( $(cat "$work/rss") / 1024 )) MiB"
+  done
 fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,6 +24,20 @@ constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
 constexpr std::uint64_t kStrikeLimit = 65536;
 // SievedVerdicts' bound for an exact sieve beside the survivors.
 constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 23;
+// What the workers' exact sieves from 10^12 may hold together: a sieve
+// keeps about 18 bytes per base prime (measured).
+constexpr double kExactSievesBytes = 48.0 * 1024 * 1024;
+constexpr double kBytesPerBasePrime = 18;
+
+// Whether every worker may keep an exact sieve of the range from 10^12:
+// only where it is cheap, and small enough for all of them together.
+bool ExactSievesFit(std::uint64_t last, unsigned workers) {
+  const std::uint64_t root = IntegerSqrt(last);
+  if (last < kProbableStart || root > kExactRootLimit) return false;
+  const double r = static_cast<double>(root);
+  const double basePrimes = 1.26 * r / std::log(r);  // an upper bound of pi(r)
+  return basePrimes * kBytesPerBasePrime * workers <= kExactSievesBytes;
+}
 constexpr auto kWaitSlice = std::chrono::milliseconds(4);
 constexpr std::uint64_t kRamp = 9;
 
@@ -43,8 +58,8 @@ bool IsSquare(std::uint64_t n) noexcept {
 // thread's generator.
 class BlockDecider {
  public:
-  BlockDecider(std::uint64_t first, std::uint64_t last, const ScanThreads& options)
-      : first_(first), last_(last), options_(options) {}
+  BlockDecider(std::uint64_t first, std::uint64_t last, const ScanThreads& options, bool exactSieve)
+      : first_(first), last_(last), options_(options), exactSieve_(exactSieve) {}
 
   // The segments of [lo, hi], all in one zone.
   void Decide(std::uint64_t lo, std::uint64_t hi, std::vector<VerdictSegment>& out) {
@@ -88,7 +103,7 @@ class BlockDecider {
   // Where an exact sieve is cheap (as SievedVerdicts decides), it tells the
   // primes, which the test passes without a power.
   PrimeSieve* Primes() {
-    if (!primes_ && IntegerSqrt(last_) <= kExactRootLimit) {
+    if (!primes_ && exactSieve_) {
       primes_.emplace(std::max(first_, kProbableStart), last_);
     }
     return primes_ ? &*primes_ : nullptr;
@@ -141,6 +156,7 @@ class BlockDecider {
   const std::uint64_t first_;
   const std::uint64_t last_;
   const ScanThreads& options_;
+  const bool exactSieve_;
   std::optional<PrimeSieve> exact_;
   std::optional<PrimeSieve> survivors_;
   std::optional<PrimeSieve> primes_;
@@ -163,6 +179,7 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
                                    const ScanThreads& options)
     : first_(first), last_(last), options_(options), nextLow_(first), position_(first) {
   const unsigned workers = std::clamp(options.count, 1u, kMaxWorkers);
+  workers_ = workers;
   // Enough slots that every worker has a block in hand and one waiting.
   slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));
   threads_.reserve(workers);
@@ -232,7 +249,10 @@ void ParallelVerdicts::WorkerLoop() {
     lock.unlock();
     std::exception_ptr error;
     try {
-      if (!decider) decider = std::make_unique<BlockDecider>(first_, last_, options_);
+      if (!decider) {
+        decider = std::make_unique<BlockDecider>(first_, last_, options_,
+                                                 ExactSievesFit(last_, workers_));
+      }
       decider->Decide(lo, hi, segments);
     } catch (...) {
       error = std::current_exception();

@@ -57,7 +57,7 @@ class ParallelVerdicts {
   std::size_t Slots() const noexcept { return slots_.size(); }
 
   // Workers are capped so that their sieves and the ring stay small.
-  static constexpr unsigned kMaxWorkers = 48;
+  static constexpr unsigned kMaxWorkers = 24;
 
  private:
   struct Slot {
@@ -93,6 +93,7 @@ class ParallelVerdicts {
   const Slot* reading_ = nullptr;  // the ready slot of readSeq_, if held
   std::uint64_t position_ = 0;     // the next number to hand out
 
+  unsigned workers_ = 0;  // set before the first worker starts
   std::vector<std::thread> threads_;
 };
 
