@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace velk {
 namespace {
@@ -200,6 +201,41 @@ std::vector<Pattern> MakePatterns() {
 const std::vector<Pattern>& Patterns() {
   static const std::vector<Pattern> patterns = MakePatterns();
   return patterns;
+}
+
+// A chunk as the AND of `count` patterns, 16 bytes at a time (SSE2, or the
+// like elsewhere) in one pass.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+template <int kCount>
+void AndPatterns(std::uint8_t* chunk, const std::uint8_t* const* from, std::uint32_t bytes) {
+  for (std::uint32_t i = 0; i < bytes; i += 16) {
+    Bytes16 v;
+    std::memcpy(&v, from[0] + i, 16);
+    for (int g = 1; g < kCount; ++g) {
+      Bytes16 w;
+      std::memcpy(&w, from[g] + i, 16);
+      v &= w;
+    }
+    std::memcpy(chunk + i, &v, 16);
+  }
+}
+
+template <int... kCounts>
+void PreSieveWith(std::uint8_t* chunk, const std::uint8_t* const* from, int count,
+                  std::uint32_t bytes, std::integer_sequence<int, kCounts...>) {
+  ((count == kCounts + 1 ? AndPatterns<kCounts + 1>(chunk, from, bytes) : void()), ...);
+}
+
+// The chunk's first `bytes` bytes with the multiples of the first `count`
+// groups struck out (none: every bit set).
+void PreSieve(std::uint8_t* chunk, const std::uint8_t* const* from, int count,
+              std::uint32_t bytes) {
+  if (count == 0) {
+    std::memset(chunk, 0xFF, bytes);
+    return;
+  }
+  PreSieveWith(chunk, from, count, bytes, std::make_integer_sequence<int, kGroupCount>());
 }
 
 // The smallest multiplier m >= max(p, ceil(start / p)) that is prime to 30:
@@ -439,24 +475,13 @@ void PrimeSieve::SieveSegment(std::uint64_t segment) {
   const std::size_t small = std::min(smallCount_, wheel_.size());
   for (std::uint32_t begin = 0; begin < stop; begin += kChunkBytes) {
     const std::uint32_t end = std::min(begin + kChunkBytes, stop);
-    const std::uint32_t fill = (end - begin + 7) / 8 * 8;
-    std::uint8_t* chunk = seg + begin;
-    if (patterns_ == 0) {
-      std::memset(chunk, 0xFF, fill);
-    } else {
-      std::memcpy(chunk, patterns[0].bytes.data() + (first + begin) % patterns[0].period, fill);
-      for (std::size_t g = 1; g < static_cast<std::size_t>(patterns_); ++g) {
-        const std::uint8_t* from = patterns[g].bytes.data() + (first + begin) % patterns[g].period;
-        for (std::uint32_t i = 0; i < fill; i += 8) {
-          std::uint64_t a;
-          std::uint64_t b;
-          std::memcpy(&a, chunk + i, 8);
-          std::memcpy(&b, from + i, 8);
-          a &= b;
-          std::memcpy(chunk + i, &a, 8);
-        }
-      }
+    const std::uint32_t fill = (end - begin + 15) / 16 * 16;  // kBytes is a multiple of 16
+    const std::uint8_t* from[kGroupCount];
+    for (int g = 0; g < patterns_; ++g) {
+      const Pattern& pattern = patterns[static_cast<std::size_t>(g)];
+      from[g] = pattern.bytes.data() + (first + begin) % pattern.period;
     }
+    PreSieve(seg + begin, from, patterns_, fill);
     Strike(seg, end, wheel_.data(), wheel_.data() + small);
   }
   Strike(seg, stop, wheel_.data() + small, wheel_.data() + wheel_.size());

@@ -38,7 +38,7 @@ class PrimeSieve {
   // Primes below kChunkFrom, which strike a segment thousands of times,
   // strike it one chunk (the L1 data cache) after the other.
   static constexpr std::uint32_t kChunkBytes = 1u << 15;
-  static constexpr std::uint32_t kChunkFrom = 1u << 14;
+  static constexpr std::uint32_t kChunkFrom = 1u << 12;
   // From here on base primes go through the buckets.
   static constexpr std::uint32_t kBucketFrom = 1u << 17;
   // The bit of each residue mod 30 in a byte; 0 for those not prime to 30.
