@@ -254,7 +254,7 @@ std::uint64_t PopCount(std::uint64_t x) {
 }
 
 // The set bits of data[0..length).
-std::uint64_t CountBits(const std::uint8_t* data, std::uint64_t length) {
+std::uint64_t CountBitsPortable(const std::uint8_t* data, std::uint64_t length) {
   std::uint64_t total = 0;
   std::uint64_t i = 0;
   for (; i + 8 <= length; i += 8) {
@@ -265,6 +265,35 @@ std::uint64_t CountBits(const std::uint8_t* data, std::uint64_t length) {
   for (; i < length; ++i) total += PopCount(data[i]);
   return total;
 }
+
+#if defined(__x86_64__)
+// The same with the processor's popcnt, where it has one (the baseline
+// x86-64 does not promise it).
+__attribute__((target("popcnt"))) std::uint64_t CountBitsPopcnt(const std::uint8_t* data,
+                                                                std::uint64_t length) {
+  std::uint64_t total = 0;
+  std::uint64_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    total += static_cast<std::uint64_t>(__builtin_popcountll(word));
+  }
+  for (; i < length; ++i) total += PopCount(data[i]);
+  return total;
+}
+
+std::uint64_t CountBits(const std::uint8_t* data, std::uint64_t length) {
+  static const bool hasPopcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+  }();
+  return hasPopcnt ? CountBitsPopcnt(data, length) : CountBitsPortable(data, length);
+}
+#else
+std::uint64_t CountBits(const std::uint8_t* data, std::uint64_t length) {
+  return CountBitsPortable(data, length);
+}
+#endif
 
 }  // namespace
 
