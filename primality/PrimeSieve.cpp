@@ -253,14 +253,15 @@ std::uint64_t PopCount(std::uint64_t x) {
   return (x * 0x0101010101010101ULL) >> 56;
 }
 
-// The set bits of data[0..length).
+// The set bits of data[0..length) (the compiler's popcount: a library
+// routine on processors without the instruction).
 std::uint64_t CountBitsPortable(const std::uint8_t* data, std::uint64_t length) {
   std::uint64_t total = 0;
   std::uint64_t i = 0;
   for (; i + 8 <= length; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, data + i, 8);
-    total += PopCount(word);
+    total += static_cast<std::uint64_t>(__builtin_popcountll(word));
   }
   for (; i < length; ++i) total += PopCount(data[i]);
   return total;
