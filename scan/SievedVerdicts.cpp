@@ -15,13 +15,13 @@ constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
 // Below 2^16, and so well below the square root of every number from 10^12.
 constexpr std::uint64_t kStrikeLimit = 65536;
 // An exact sieve beside the survivors names the primes, which then take no
-// power, only the draws their trials would make: about 19 ns a number saved
-// against a start-up of about 5 ns per unit of the square root of the
+// power, only the draws their trials would make: about 24 ns a number saved
+// against a start-up of about 4.5 ns per unit of the square root of the
 // range's end (its base primes; measured on one core), so it pays from a
-// range half as long as that root. (Its peak memory near 2^53 is about
-// 70 MiB, the base primes below 2^27.)
+// range a fifth as long as that root; a quarter leaves a margin. (Its peak
+// memory near 2^53 is about 70 MiB, the base primes below 2^27.)
 bool ExactSievePays(std::uint64_t first, std::uint64_t last) {
-  return last - first + 1 >= IntegerSqrt(last) / 2;
+  return last - first + 1 >= IntegerSqrt(last) / 4;
 }
 
 }  // namespace
