@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -149,6 +150,11 @@ struct LimitCase {
   std::uint64_t limit;
 };
 
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SurvivorLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(SurvivorLimit, EveryNumberUpTo200000) {
@@ -202,6 +208,11 @@ struct WindowCase {
   std::uint64_t low;
   std::uint64_t length;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SieveWindow : public ::testing::TestWithParam<WindowCase> {};
 
@@ -283,6 +294,11 @@ struct SurvivorCase {
   std::uint64_t low;
   std::uint64_t limit;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const SurvivorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SurvivorWindow : public ::testing::TestWithParam<SurvivorCase> {};
 
