@@ -75,6 +75,22 @@ std::vector<velk::ReportValues> Values(std::uint64_t from) {
   return values;
 }
 
+// The line's values alone (the number model's arithmetic).
+void BM_IntervalValues(benchmark::State& state) {
+  const std::vector<std::uint64_t> roots = Roots(static_cast<std::uint64_t>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::uint64_t k = roots[i++ % roots.size()];
+    const Number last = Number::Double(static_cast<double>((k - 1) * (k - 1)));
+    const Number n = Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(k * k)));
+    const Number length = Number::Double(static_cast<double>(2 * k - 1));
+    benchmark::DoNotOptimize(
+        velk::IntervalValues(last, Number::Int16(static_cast<std::int16_t>(k / 8)), n, length));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IntervalValues)->Arg(9000)->Arg(1000000);
+
 void BM_ReportLinePlain(benchmark::State& state) {
   const std::vector<velk::ReportValues> values = Values(static_cast<std::uint64_t>(state.range(0)));
   std::size_t i = 0;
