@@ -6,6 +6,8 @@
 // its five trials would make a line differ from the exact count, and the
 // oracle check would say so.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +167,49 @@ INSTANTIATE_TEST_SUITE_P(Ranges, ParallelPass, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PassCase>& info) {
                            return std::string(info.param.name);
                          });
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// A write that fails part way (the file-size limit, in a child process)
+// ends a threaded pass as a pause would, with its workers joined; raising
+// the limit and resuming ends with the one-thread file.
+TEST(ParallelPassFault, FailedWriteThenResumeGivesTheOneThreadFile) {
+  const PassCase c{"FromOne", "1", "3000000"};
+  const std::string whole = RunPass(c, 1, 1 << 16).file;
+  ASSERT_GT(whole.size(), 60001u);
+  for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{20000}, rlim_t{60001}}) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    TempFolder folder;
+    const std::string problems = testing::InChild([&] {
+      std::string found;
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit saved{};
+      ::getrlimit(RLIMIT_FSIZE, &saved);
+      rlimit small = saved;
+      small.rlim_cur = limit;
+      if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return std::string("setrlimit failed");
+      ScanRun run(c.from, c.to, folder.Path(), true, 1 << 16);
+      run.state.Threads.count = 8;
+      run.state.Threads.exactBlock = 1 << 15;
+      PassResult r = run.Pass(ScanPath::kFast);
+      if (r.end != PassResult::End::kWriteFailed) found += "no write failure; ";
+      const std::string cut = ReadFile(folder.File("PSQP-1.txt"));
+      if (whole.compare(0, cut.size(), cut) != 0 || (!cut.empty() && cut.back() != '\n')) {
+        found += "the file is not whole lines of the one-thread file; ";
+      }
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      r = run.ToEnd(ScanPath::kFast);
+      if (r.end != PassResult::End::kFinished) found += "the resume did not finish; ";
+      if (ReadFile(folder.File("PSQP-1.txt")) != whole) found += "the file differs; ";
+      return found;
+    });
+    EXPECT_EQ(problems, "");
+  }
+}
 
 }  // namespace
 }  // namespace velk
