@@ -5,8 +5,8 @@
 # --part with --resume. Each joined file must equal one pass's file.
 # Usage: parallel_recipes.sh VELK_SCAN DOCS_FOLDER
 set -euo pipefail
-scan="$1"
-docs="$2"
+scan="$(realpath "$1")"
+docs="$(realpath "$2")"
 if ! command -v parallel > /dev/null; then
   echo "GNU parallel is not installed (Debian package parallel)"
   exit 77
@@ -72,3 +72,23 @@ truncate -s "$(( $(stat -c %s "$work/third.txt") / 2 ))" "$work/cut/PSQP-$third.
 velk-scan --from "$from" --to "$to" --part 3/"$pieces" --dir "$work/cut" --quiet --resume
 cmp -s "$work/cut/PSQP-$third.txt" "$work/third.txt" || { echo "FAIL: resumed piece"; exit 1; }
 echo "ok: --part with --resume"
+
+# Refusals: the status and the message, and a foreign file left as it is.
+expect_status() {  # status, text in stderr, args...
+  local want="$1" says="$2"; shift 2
+  local got=0
+  velk-scan "$@" > /dev/null 2> "$work/err" || got=$?
+  if [ "$got" -ne "$want" ] || ! grep -q -- "$says" "$work/err"; then
+    echo "FAIL: velk-scan $*: status $got (want $want), stderr: $(cat "$work/err")"
+    exit 1
+  fi
+}
+expect_status 1 "too few perfect squares" --from 1 --to 100 --plan 64
+expect_status 1 "whole number" --from 2.5 --to 1000 --part 1/2
+expect_status 2 "needs K/N" --part 3/2
+expect_status 2 "needs saving on" --resume --no-save
+mkdir "$work/foreign"
+printf 'Dear diary,\r\n' > "$work/foreign/PSQP-1.txt"
+expect_status 1 "does not belong to a run from 1 to 1000" --to 1000 --dir "$work/foreign" --resume
+[ "$(cat "$work/foreign/PSQP-1.txt")" = "$(printf 'Dear diary,\r')" ] || { echo "FAIL: foreign file changed"; exit 1; }
+echo "ok: refusals"
