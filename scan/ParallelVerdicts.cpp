@@ -58,10 +58,13 @@ bool IsSquare(std::uint64_t n) noexcept {
 // thread's generator.
 class BlockDecider {
  public:
-  BlockDecider(std::uint64_t first, std::uint64_t last, const ScanThreads& options, bool exactSieve)
-      : first_(first), last_(last), options_(options), exactSieve_(exactSieve) {}
+  BlockDecider(std::uint64_t first, std::uint64_t last, const ScanThreads& options, bool exactSieve,
+               const std::atomic<bool>& abandon)
+      : first_(first), last_(last), options_(options), exactSieve_(exactSieve), abandon_(abandon) {}
 
-  // The segments of [lo, hi], all in one zone.
+  // The segments of [lo, hi], all in one zone. Gives up half way when the
+  // pool is told to stop: a block takes long from 10^12, and the pass that
+  // stops waits for the join.
   void Decide(std::uint64_t lo, std::uint64_t hi, std::vector<VerdictSegment>& out) {
     out.clear();
     const bool probable = lo >= kProbableStart;
@@ -72,7 +75,7 @@ class BlockDecider {
     if (root * root < lo) ++root;
     std::uint64_t square = root * root;  // the smallest square >= p
     std::uint64_t p = lo;
-    while (p <= hi) {
+    while (p <= hi && !abandon_.load(std::memory_order_relaxed)) {
       if (p == square || IsSquare(p - 1)) {
         if (p == square) {
           ++root;
@@ -157,6 +160,7 @@ class BlockDecider {
   const std::uint64_t last_;
   const ScanThreads& options_;
   const bool exactSieve_;
+  const std::atomic<bool>& abandon_;
   std::optional<PrimeSieve> exact_;
   std::optional<PrimeSieve> survivors_;
   std::optional<PrimeSieve> primes_;
@@ -196,6 +200,7 @@ ParallelVerdicts::~ParallelVerdicts() {
 }
 
 void ParallelVerdicts::Shutdown() noexcept {
+  abandon_.store(true, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -251,7 +256,7 @@ void ParallelVerdicts::WorkerLoop() {
     try {
       if (!decider) {
         decider = std::make_unique<BlockDecider>(first_, last_, options_,
-                                                 ExactSievesFit(last_, workers_));
+                                                 ExactSievesFit(last_, workers_), abandon_);
       }
       decider->Decide(lo, hi, segments);
     } catch (...) {

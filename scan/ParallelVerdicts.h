@@ -15,6 +15,7 @@
 // of IsPrimeProbable, as SievedVerdicts does.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -86,6 +87,7 @@ class ParallelVerdicts {
   std::uint64_t nextLow_ = 0;   // its first number
   std::uint64_t freedSeq_ = 0;  // blocks below this are consumed
   bool stopping_ = false;
+  std::atomic<bool> abandon_{false};  // the blocks in hand are not needed any more
 
   // The driver's side (touched by the calling thread only).
   std::uint64_t readSeq_ = 0;
