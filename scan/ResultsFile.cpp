@@ -55,6 +55,16 @@ struct FdGuard {
   }
 };
 
+// Takes the run's lock on fd: 0, or the errno (EWOULDBLOCK: another run
+// holds it). A file system without locks gives 0: the run goes on unlocked
+// rather than refusing to save at all.
+int Lock(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  const int err = errno;
+  if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return 0;
+  return err;
+}
+
 // Whether two open files are the same file.
 bool SameFile(int a, int b) {
   struct stat sa {};
@@ -113,8 +123,8 @@ std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile&
       // A file this run may not read cannot be locked, nor be another run's
       // results file (runs create them readable).
       const bool ours = old.fd >= 0 && held.IsOpen() && SameFile(old.fd, held.fd_);
-      if (old.fd >= 0 && !ours && ::flock(old.fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
+      const int err = old.fd >= 0 && !ours ? Lock(old.fd) : 0;
+      if (err != 0) {
         if (err == EWOULDBLOCK) {
           return "The results file " + shown +
                  " is in use by another run; nothing was deleted. Stop that run or choose "
@@ -131,8 +141,9 @@ std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile&
   const int fd = CreateUnique(FolderOf(path), &temporary);
   if (fd < 0) return "Could not create the results file " + shown + ": " + Reason(errno) + ".";
   // Nobody else knows the new name yet: the lock cannot be taken first.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int err = errno;
+  int err = Lock(fd);
+  if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
     ::close(fd);
     ::unlink(temporary.c_str());
     return "Could not create the results file " + shown + ": " + Reason(err) + ".";
@@ -151,8 +162,9 @@ int ResultsFile::OpenAppend(const std::string& path) {
   const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
   struct stat st {};
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
-    const int err = errno;
+  int err = Lock(fd);
+  if (err == 0 && ::fstat(fd, &st) != 0) err = errno;
+  if (err != 0) {
     ::close(fd);
     return err;
   }
