@@ -369,7 +369,8 @@ TEST(Decimal, ToStringAgainstOracle) {
     if (digits.size() < scale + 1) digits.insert(0, scale + 1 - digits.size(), '0');
     std::string want = digits.substr(0, digits.size() - scale);
     if (scale > 0) want.append(".").append(digits, digits.size() - scale);
-    if (d.IsNegative() && !d.IsZero()) want.insert(0, "-");
+    // Built apart, not want.insert(0, "-"): GCC 12 sees an overlap there (-Wrestrict).
+    if (d.IsNegative() && !d.IsZero()) want = std::string(1, '-').append(want);
     ASSERT_EQ(d.ToString(), want);
   }
 }

@@ -195,11 +195,14 @@ Number RandomValue(std::mt19937_64& rng) {
     case 5:
       return Number::Double(rng() % 2 == 0 ? -0.0 : 0.0);
     case 6:  // a whole decimal, up to 28 digits
-      return Number::Dec(Decimal::Parse((negative ? "-" : "") + digits(28)));
+      return Number::Dec(Decimal::Parse(std::string(negative ? "-" : "").append(digits(28))));
     case 7:  // a whole decimal written with a scale ("3.00")
-      return Number::Dec(Decimal::Parse((negative ? "-" : "") + digits(12) + ".00"));
+      return Number::Dec(
+          Decimal::Parse(std::string(negative ? "-" : "").append(digits(12)).append(".00")));
     case 8:  // a decimal with a fraction
-      return Number::Dec(Decimal::Parse((negative ? "-" : "") + digits(10) + "." + digits(8)));
+      // Appended, not "-" + ...: GCC 12 sees an overlap there (-Wrestrict).
+      return Number::Dec(Decimal::Parse(
+          std::string(negative ? "-" : "").append(digits(10)).append(".").append(digits(8))));
     default:
       return Number::Dec(Decimal::Parse(negative ? "-0" : "0"));
   }
