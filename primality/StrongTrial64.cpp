@@ -6,7 +6,20 @@
 namespace velk {
 namespace {
 
-using u128 = unsigned __int128;
+// (high * 2^64) mod n for high < n: one hardware division where there is
+// one (the quotient fits 64 bits as high < n), else the 128-bit remainder.
+std::uint64_t RemainderOfHighWord(std::uint64_t high, std::uint64_t n) {
+#if defined(__x86_64__)
+  std::uint64_t quotient = 0;
+  std::uint64_t remainder = 0;
+  asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(std::uint64_t{0}), "d"(high), "rm"(n));
+  (void)quotient;
+  return remainder;
+#else
+  using u128 = unsigned __int128;
+  return static_cast<std::uint64_t>((static_cast<u128>(high) << 64) % n);
+#endif
+}
 
 }  // namespace
 
@@ -19,7 +32,8 @@ StrongTrial64::StrongTrial64(std::uint64_t n) : n_(n) {
   negInverse_ = ~inverse + 1;
   one_ = (~n + 1) % n;  // 2^64 mod n
   minusOne_ = n - one_;
-  rSquared_ = static_cast<std::uint64_t>(static_cast<u128>(one_) * one_ % n);
+  // 2^128 mod n = (2^64 mod n) * 2^64 mod n.
+  rSquared_ = RemainderOfHighWord(one_, n);
 }
 
 // x = a^d in Montgomery form (below 2n); the rest of the chain by squaring.
