@@ -3,7 +3,10 @@
 // first and the fast way after.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,30 @@
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
 #include "scan/StepNumber.h"
+
+// GCC takes the free() of the replaced operator delete for a mismatch with
+// the operator new beside it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// Every allocation of the process is counted, so that the benchmarks can
+// show the allocations per line (the target is none).
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -50,15 +77,20 @@ void BM_CloseInterval(benchmark::State& state) {
   NullWindow window;
   velk::ScanState scan;
   std::size_t i = 0;
+  long allocations = 0;
   for (auto _ : state) {
+    const long before = gAllocations.load(std::memory_order_relaxed);
     const std::uint64_t k = roots[i++ % roots.size()];
     scan.LastSquare = Number::Double(static_cast<double>((k - 1) * (k - 1)));
     scan.PrimeCount = Number::Int16(static_cast<std::int16_t>(k / 8));
     const auto square = static_cast<std::int64_t>(k * k);
     benchmark::DoNotOptimize(
         velk::CloseInterval(scan, window, static_cast<double>(square), Decimal::FromInt(square)));
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["allocations_per_line"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CloseInterval)->Arg(9000)->Arg(1000000);
 
