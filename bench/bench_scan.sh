@@ -4,7 +4,8 @@
 # thread as the reference. Then the literal path against the fast one on a
 # smaller range (same file, byte for byte), and, when the randomised test is
 # in, the range from 10^12 and the pass across 10^12 checked against
-# primesieve's counts.
+# primesieve's counts. The exact zone against primesieve in interleaved
+# pairs, one thread each: bench_sieve.sh.
 # Targets: under 0.4 s wall and under 64 MiB peak for 1..10^8, single thread;
 # at least 500000 numbers per second over [10^12, 10^12 + 10^7].
 set -euo pipefail
