@@ -40,7 +40,7 @@ measure() {
 best_wall=""
 for i in 1 2 3; do
   rm -f "$work/PSQP-1.txt"
-  measure scan "$scan" --from 1 --to 100000000 --dir "$work"
+  measure scan "$scan" --threads=1 --from 1 --to 100000000 --dir "$work"
   if [ -z "$best_wall" ] || awk -v a="$WALL" -v b="$best_wall" 'BEGIN {exit !(a < b)}'; then
     best_wall="$WALL"; best_rss="$RSS"
   fi
@@ -59,7 +59,7 @@ if command -v primesieve > /dev/null; then
   ref_primes="$(awk '/Primes:/ {print $2}' "$work/ref.out")"
 fi
 
-echo "velk-scan 1..100000000, saving on: ${best_wall} s wall, $((best_rss / 1024)) MiB peak RSS," \
+echo "velk-scan --threads=1 1..100000000, saving on: ${best_wall} s wall, $((best_rss / 1024)) MiB peak RSS," \
      "$lines lines, $primes primes in the Prime Count column"
 awk -v w="$best_wall" 'BEGIN {printf "  cost per integer: %.2f ns\n", w * 1e9 / 1e8}'
 if [ -n "$ref_wall" ]; then
