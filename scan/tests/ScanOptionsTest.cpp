@@ -2,6 +2,9 @@
 // which command lines are refused with which message.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -161,6 +164,30 @@ TEST(ScanOptions, HelpNamesEveryOptionWithinEightyColumns) {
        start = end + 1) {
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
   }
+}
+
+// The man page is written by hand: every long option of --help must be in
+// it (as roff writes it, "\\-\\-from"), so that a new option is not forgotten.
+TEST(ScanOptions, ManPageNamesEveryOptionOfTheHelp) {
+  std::ifstream in(VELK_MAN_PAGE);
+  ASSERT_TRUE(in.good()) << VELK_MAN_PAGE;
+  const std::string man((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string help = HelpText();
+  std::size_t names = 0;
+  for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < help.size() &&
+           (std::islower(static_cast<unsigned char>(help[end])) != 0 || help[end] == '-')) {
+      ++end;
+    }
+    const std::string name = help.substr(at + 2, end - at - 2);
+    if (name.empty()) continue;
+    std::string roff = "\\-\\-";
+    for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    ++names;
+    EXPECT_NE(man.find(roff), std::string::npos) << "--" << name << " is missing from the man page";
+  }
+  EXPECT_GE(names, 10u);
 }
 
 }  // namespace

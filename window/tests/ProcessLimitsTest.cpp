@@ -5,8 +5,10 @@
 // dispositions: what happens about SIGXFSZ the program does itself.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +131,27 @@ TEST(WindowProcess, OutOfMemoryInAHandlerIsAMessageAndStatus1) {
   const Outcome o = RunProbe({"oom", dir.Path()}, scratch);
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("VELK ran out of memory"), std::string::npos) << o.err;
+}
+
+// Installed for all users, the program's folder is not writable: the start
+// is refused with a message that says so and what to do instead.
+TEST(WindowProcess, UnwritableFolderIsNamedWithWhatToDo) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() == 0 && nobody == nullptr) GTEST_SKIP() << "no unprivileged user to run as";
+  TempFolder dir, scratch;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  const uid_t uid = nobody != nullptr ? nobody->pw_uid : 0;
+  const gid_t gid = nobody != nullptr ? nobody->pw_gid : 0;
+  const Outcome o = RunProbe(SaveArgs(dir), scratch, [uid, gid] {
+    // As root the folder's mode would not bind: run as a user.
+    if (::geteuid() == 0 && (::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(95);
+  });
+  ::chmod(dir.Path().c_str(), 0755);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("Permission denied"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("is not writable"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("untick \"Save to File\""), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("install VELK under a folder you own"), std::string::npos) << o.err;
 }
 
 }  // namespace
