@@ -128,9 +128,7 @@ class Form1 : public QWidget, public ScanWindow {
 
   QEvent* lastKeyEvent_ = nullptr;
   quint64 lastKeyTimestamp_ = 0;
-  // A copy key handed to its control before the list's copy: the event and
-  // whether it is being handed on now.
-  QEvent* copyKeyEvent_ = nullptr;
+  // A Ctrl+C being handed to its control before the list's copy.
   bool handingOnCopyKey_ = false;
   // The last pass ran to the end of the range; the next one starts a new
   // run, whose first line clears the history.
