@@ -33,7 +33,8 @@ bool IsPrimeProbable(Number n, YieldHook yield = {});
 bool IsPrimeProbablePlain(Number n, YieldHook yield = {});
 
 // The scan's entry: the same answer as IsPrimeProbable of the decimal n.
-// Allocates nothing for n below 2^53; thread-safe (one generator per thread).
+// Allocates nothing for n below 2^53 (once a thread has made its generator);
+// thread-safe (one generator per thread).
 bool IsPrimeProbable(std::uint64_t n, YieldHook yield = {});
 
 // IsPrimeProbable(n, yield) for an n the caller knows to be prime, from 2 to
