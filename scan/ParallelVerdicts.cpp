@@ -38,6 +38,10 @@ bool ExactSievesFit(std::uint64_t last, unsigned workers) {
   const double basePrimes = 1.26 * r / std::log(r);  // an upper bound of pi(r)
   return basePrimes * kBytesPerBasePrime * workers <= kExactSievesBytes;
 }
+// A wait lets the window run first after kFirstWait, then every kWaitSlice:
+// short waits (the first blocks, a busy machine) then leave the yields,
+// and with them the results file's flushes, where one thread has them.
+constexpr auto kFirstWait = std::chrono::milliseconds(25);
 constexpr auto kWaitSlice = std::chrono::milliseconds(4);
 constexpr std::uint64_t kRamp = 9;
 
@@ -277,7 +281,7 @@ bool ParallelVerdicts::Next(VerdictSegment* segment, const std::function<bool()>
     const Slot& slot = slots_[readSeq_ % slots_.size()];
     std::unique_lock<std::mutex> lock(mutex_);
     // keepWaiting runs by the clock, however often other blocks get ready.
-    auto due = std::chrono::steady_clock::now() + kWaitSlice;
+    auto due = std::chrono::steady_clock::now() + kFirstWait;
     while (!(slot.seq == readSeq_ && slot.ready)) {
       blockReady_.wait_until(lock, due);
       if (slot.seq == readSeq_ && slot.ready) break;
