@@ -6,6 +6,8 @@
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "number/Div128By64.h"
 
@@ -20,12 +22,19 @@ cpp_int Big(u128 v) {
   return (cpp_int(static_cast<u64>(v >> 64)) << 64) + static_cast<u64>(v);
 }
 
+// A 128-bit value as its two words, high first, for comparisons and traces.
+std::pair<u64, u64> Words(const cpp_int& v) {
+  const cpp_int mask = (cpp_int(1) << 64) - 1;
+  return {static_cast<u64>(v >> 64), static_cast<u64>(v & mask)};
+}
+
 void ExpectQuotient(u128 n, u64 d) {
-  SCOPED_TRACE(Big(n).str() + " / " + std::to_string(d));
+  SCOPED_TRACE(std::to_string(static_cast<u64>(n >> 64)) + ":" +
+               std::to_string(static_cast<u64>(n)) + " / " + std::to_string(d));
   u64 rem = ~u64{0};
   const u128 q = DivU128ByU64(n, d, &rem);
-  EXPECT_EQ(Big(q), Big(n) / d);
-  EXPECT_EQ(cpp_int(rem), Big(n) % d);
+  EXPECT_EQ(Words(Big(q)), Words(Big(n) / d));
+  EXPECT_EQ(rem, Words(Big(n) % d).second);
 }
 
 TEST(Div128By64, EdgesOfBothPaths) {
