@@ -44,6 +44,17 @@ void ReportHistory::Thin() {
   ++generation_;
 }
 
+void ReportHistory::Retract(std::uint64_t lines) {
+  lines = std::min(lines, appended_);
+  if (lines == 0) return;
+  // Appended line i was kept when i % stride_ == 0.
+  const std::uint64_t first = appended_ - lines;
+  const std::uint64_t keptBefore = (first + stride_ - 1) / stride_;
+  if (points_.size() > keptBefore) points_.resize(static_cast<std::size_t>(keptBefore));
+  appended_ = first;
+  ++generation_;
+}
+
 void ReportHistory::Clear() {
   points_.clear();
   points_.shrink_to_fit();

@@ -29,6 +29,9 @@ class ReportHistory {
   // counted in Rejected() and otherwise ignored: false.
   bool Append(std::string_view line);
   void Clear();
+  // Forgets the newest `lines` appended (a batch the scan takes back to step
+  // its numbers again); rejected lines are not counted among them.
+  void Retract(std::uint64_t lines);
 
   // The lines kept, oldest first.
   const std::vector<ReportPoint>& Points() const noexcept { return points_; }

@@ -467,6 +467,12 @@ void Form1::RemoveLine(int position) {
   knownSelected_ = knownDeselected_ = -1;
 }
 
+void Form1::RetractLines(int position) {
+  const int count = ListCount();
+  if (position < count) history_.Retract(static_cast<std::uint64_t>(count - std::max(position, 0)));
+  ScanWindow::RetractLines(position);
+}
+
 void Form1::SetLineSelected(int position, bool selected) {
   if ((selected && position == knownSelected_) || (!selected && position == knownDeselected_)) {
     return;

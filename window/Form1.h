@@ -66,6 +66,8 @@ class Form1 : public QWidget, public ScanWindow {
   int ListCount() const override;
   void RemoveLine(int position) override;
   void SetLineSelected(int position, bool selected) override;
+  // Also from the history: the scan appends those lines anew.
+  void RetractLines(int position) override;
 
  protected:
   void ProcessEvents() override;

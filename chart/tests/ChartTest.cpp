@@ -276,6 +276,30 @@ class ChartTest : public QObject {
     }
   }
 
+  // The scan takes back a batch it could not write and appends its lines
+  // anew: the history forgets them, thinned or not, and then follows the
+  // appended lines as if the batch had never come.
+  void RetractForgetsTheNewestLines() {
+    for (const std::size_t capacity : {std::size_t{1000}, std::size_t{8}}) {
+      ReportHistory taken(capacity);
+      ReportHistory straight(capacity);
+      for (int i = 1; i <= 60; ++i) QVERIFY(taken.Append(SyntheticLine(double(i) * i, i, i)));
+      const std::uint64_t before = taken.Generation();
+      taken.Retract(7);
+      QCOMPARE(taken.Appended(), std::uint64_t{53});
+      QVERIFY(taken.Generation() != before);
+      for (int i = 54; i <= 100; ++i) QVERIFY(taken.Append(SyntheticLine(double(i) * i, i, i)));
+      for (int i = 1; i <= 53; ++i) QVERIFY(straight.Append(SyntheticLine(double(i) * i, i, i)));
+      for (int i = 54; i <= 100; ++i) QVERIFY(straight.Append(SyntheticLine(double(i) * i, i, i)));
+      QCOMPARE(taken.Appended(), straight.Appended());
+      QCOMPARE(taken.Stride(), straight.Stride());
+      QVERIFY2(taken.Points() == straight.Points(), qPrintable(QString::number(capacity)));
+      taken.Retract(1000);  // more than there are: all
+      QCOMPARE(taken.Size(), std::size_t{0});
+      QCOMPARE(taken.Appended(), std::uint64_t{0});
+    }
+  }
+
   void NearestLine() {
     struct Case {
       const char* name;
