@@ -43,6 +43,8 @@ using velk::Form1;
 
 namespace {
 
+constexpr const char* kLongTo = "1000000000";
+
 // A window in a fresh results folder, with recording seams.
 struct Harness {
   explicit Harness(bool realClipboard = false, const QString& folder = QString()) {
@@ -75,6 +77,10 @@ struct Harness {
   QTextEdit* txCurrent() const { return Get<QTextEdit>("txCurrent"); }
 
   void Click() const { QTest::mouseClick(Command1(), Qt::LeftButton); }
+  // A range whose pass lasts long enough for the event processing inside
+  // it to act several times (the default one may be over in a few
+  // milliseconds); 31622 lines, below the list cut.
+  void LongRange() const { txTo()->setText(QString::fromLatin1(kLongTo)); }
   // A stretched check box is hit only near its left edge, where the box is.
   void ClickPrint() const {
     QTest::mouseClick(ckPrint(), Qt::LeftButton, {}, QPoint(6, ckPrint()->height() / 2));
@@ -290,6 +296,7 @@ void Form1Test::runOverOneToHundredGivesTheTenLines() {
 
 void Form1Test::pauseShowsTheCounterAndTheLastInterval() {
   Harness h;
+  h.LongRange();
   h.During([&] { return h.List1()->count() >= 30 && (h.Command1()->click(), true); });
   h.Click();
   QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
@@ -310,11 +317,12 @@ void Form1Test::pauseShowsTheCounterAndTheLastInterval() {
 
 void Form1Test::pauseAndResumeGoOnAtTheNextNumber() {
   Harness h;
+  h.LongRange();
   h.During([&] { return h.List1()->count() >= 50 && (h.Command1()->click(), true); });
   h.Click();
   QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
   const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
-  QVERIFY(resumeAt > 0 && resumeAt < 100000000);
+  QVERIFY(resumeAt > 0 && resumeAt < 1e9);
   const QStringList beforeResume = h.Lines();
   QCOMPARE(ReadAll(h.FilePath()), WithCrLf(beforeResume));
   struct stat before {};
@@ -322,7 +330,7 @@ void Form1Test::pauseAndResumeGoOnAtTheNextNumber() {
 
   h.Click();  // Resume: runs to the end
   QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
-  const QStringList expected = OracleLines("1", "100000000");
+  const QStringList expected = OracleLines("1", kLongTo);
   QCOMPARE(h.Lines(), expected);
   // The file was not created anew: it holds the lines from before the pause.
   QCOMPARE(ReadAll(h.FilePath()), WithCrLf(expected));
@@ -357,6 +365,7 @@ void Form1Test::escBeforeAStartDisablesForGood() {
 
 void Form1Test::escDuringARunStopsIt() {
   Harness h;
+  h.LongRange();
   h.During([&] {
     if (h.List1()->count() < 20) return false;
     QTest::keyClick(h.List1(), Qt::Key_Escape);
@@ -366,7 +375,7 @@ void Form1Test::escDuringARunStopsIt() {
   QVERIFY(!h.Command1()->isEnabled());
   QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
   const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
-  QVERIFY(resumeAt > 0 && resumeAt < 100000000);
+  QVERIFY(resumeAt > 0 && resumeAt < 1e9);
   QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
 }
 
@@ -544,6 +553,7 @@ void Form1Test::pauseAndResumeInOneYieldDoNotNest() {
   QFETCH(bool, saving);
   Harness h;
   if (!saving) h.ClickPrint();
+  h.LongRange();
   h.During([&] {
     if (h.List1()->count() < 20) return false;
     h.Command1()->click();  // Pause
@@ -555,12 +565,12 @@ void Form1Test::pauseAndResumeInOneYieldDoNotNest() {
   QVERIFY(!h.form->State().PassRunning);
   QVERIFY(h.messages.isEmpty());  // ignored, not refused by the scan
   const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
-  QVERIFY(resumeAt > 0 && resumeAt < 100000000);
-  QVERIFY(h.List1()->count() < 10000);  // the pass did stop early
+  QVERIFY(resumeAt > 0 && resumeAt < 1e9);
+  QVERIFY(h.List1()->count() < 31622);  // the pass did stop early
   // A resume afterwards runs normally to the end.
   h.Click();
   QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
-  QCOMPARE(h.Lines(), OracleLines("1", "100000000"));
+  QCOMPARE(h.Lines(), OracleLines("1", kLongTo));
   if (saving) QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
 }
 
@@ -633,10 +643,19 @@ void Form1Test::failedWriteIsReportedAsAPause() {
   h.Click();
   QCOMPARE(h.Lines(), OracleLines("1", "10000"));
   QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
+  // The history (chart, CSV export) holds each line once, also those of the
+  // batch the scan took back and stepped again.
+  QCOMPARE(h.form->History().Appended(), std::uint64_t(h.List1()->count()));
+  for (int i = 0; i < h.List1()->count(); ++i) {
+    QCOMPARE(QString::fromStdString(velk::ReportHistory::LineText(
+                 h.form->History().Points()[static_cast<std::size_t>(i)])),
+             h.List1()->item(i)->text());
+  }
 }
 
 void Form1Test::closeDuringAPassKeepsEveryLine() {
   Harness h;
+  h.LongRange();
   h.During([&] { return h.List1()->count() >= 40 && (h.form->close(), true); });
   h.Click();
   QCOMPARE(h.endCalls, 1);
@@ -680,6 +699,7 @@ void Form1Test::longRunListMatchesTheScan() {
   // change during the run does not stop the newest line being selected.
   Harness h;
   bool changed = false;
+  h.LongRange();
   h.During([&] {
     if (h.List1()->count() < 100) return false;
     h.List1()->clearSelection();
@@ -688,7 +708,7 @@ void Form1Test::longRunListMatchesTheScan() {
     return true;
   });
   h.Click();
-  const QStringList expected = OracleLines("1", "100000000");
+  const QStringList expected = OracleLines("1", kLongTo);
   QCOMPARE(h.Lines(), expected);
   QCOMPARE(ReadAll(h.FilePath()), WithCrLf(expected));
   QVERIFY(changed);
