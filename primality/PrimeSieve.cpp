@@ -307,8 +307,9 @@ PrimeSieve::PrimeSieve(std::uint64_t low, std::uint64_t high, std::uint64_t stri
 }
 
 void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit) {
-  origin_ = low / 30;  // segments are sieved from low's block on, on the first query
-  first_ = kNotLoaded;
+  static_cast<void>(low);  // the first query positions the sieve
+  first_ = 0;
+  valid_ = 0;
   high_ = high;
   const std::uint64_t root = IntegerSqrt(high);
   exact_ = strikeLimit >= root;
@@ -360,10 +361,10 @@ void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strik
 
 void PrimeSieve::AddBucket(std::uint64_t p, std::uint64_t multiplier) {
   const std::uint64_t byte = p * multiplier / 30;
-  const std::uint64_t target = (byte - origin_) >> kSegmentLog;
+  const std::uint64_t target = byte >> kSegmentLog;
   const auto qResidue = static_cast<std::uint32_t>((p / 30) << 3 | kWheel.bitOf[p % 30]);
   const auto posWheel = static_cast<std::uint32_t>(
-      ((byte - origin_) & (kBytes - 1)) | std::uint64_t{kWheel.indexOf[multiplier % 30]} << 29);
+      (byte & (kBytes - 1)) | std::uint64_t{kWheel.indexOf[multiplier % 30]} << 29);
   Push(target & bucketMask_, {qResidue, posWheel});
 }
 
@@ -387,9 +388,9 @@ void PrimeSieve::ClearSlot(Slot& slot) {
   slot.last = kBlockItems;
 }
 
-void PrimeSieve::Position(std::uint64_t segment) {
-  const std::uint64_t first = origin_ + (segment << kSegmentLog);
-  const std::uint64_t start = 30 * first;
+void PrimeSieve::Position(std::uint64_t segment, std::uint32_t begin) {
+  const std::uint64_t first = segment << kSegmentLog;
+  const std::uint64_t start = 30 * (first + begin);
   const std::uint64_t end = start + 30ull * kBytes;
   wheel_.clear();
   std::size_t i = 0;
@@ -413,7 +414,7 @@ void PrimeSieve::Position(std::uint64_t segment) {
 
 void PrimeSieve::Activate(std::uint64_t segment) {
   // A prime not yet active has its square at or beyond this segment's start.
-  const std::uint64_t first = origin_ + (segment << kSegmentLog);
+  const std::uint64_t first = segment << kSegmentLog;
   const std::uint64_t end = 30 * (first + kBytes);
   for (; nextWheel_ < bucketStart_; ++nextWheel_) {
     const std::uint64_t p = primes_[nextWheel_];
@@ -489,66 +490,67 @@ void PrimeSieve::Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin,
   }
 }
 
-void PrimeSieve::SieveSegment(std::uint64_t segment) {
+void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin) {
   Activate(segment);
   std::uint8_t* seg = seg_.data();
-  const std::uint64_t first = origin_ + (segment << kSegmentLog);  // the segment's first byte
+  const std::uint64_t first = segment << kSegmentLog;  // the segment's first byte
   // The range's last segment is sieved up to high only; the next query
   // (beyond high, so outside the contract) would start afresh.
   const std::uint64_t lastByte = high_ / 30;
-  const std::uint32_t stop =
-      lastByte - first < kBytes ? static_cast<std::uint32_t>(lastByte - first + 1) : kBytes;
-  partial_ = stop < kBytes;
+  stop_ = lastByte - first < kBytes ? static_cast<std::uint32_t>(lastByte - first + 1) : kBytes;
+  partial_ = stop_ < kBytes;
   // Chunk by chunk, in the L1 cache: the pre-sieve patterns, then the
   // small primes. The others strike the whole segment after.
   const auto& patterns = Patterns();
   const std::size_t small = std::min(smallCount_, wheel_.size());
-  for (std::uint32_t begin = 0; begin < stop; begin += kChunkBytes) {
-    const std::uint32_t end = std::min(begin + kChunkBytes, stop);
-    const std::uint32_t fill = (end - begin + 15) / 16 * 16;  // kBytes is a multiple of 16
-    const std::uint8_t* from[kGroupCount];
+  for (std::uint32_t from = begin; from < stop_;) {
+    const std::uint32_t end = std::min((from / kChunkBytes + 1) * kChunkBytes, stop_);
+    const std::uint32_t fill = (end - from + 15) / 16 * 16;  // from and kBytes: multiples of 16
+    const std::uint8_t* sources[kGroupCount];
     for (int g = 0; g < patterns_; ++g) {
       const Pattern& pattern = patterns[static_cast<std::size_t>(g)];
-      from[g] = pattern.bytes.data() + (first + begin) % pattern.period;
+      sources[g] = pattern.bytes.data() + (first + from) % pattern.period;
     }
-    PreSieve(seg + begin, from, patterns_, fill);
+    PreSieve(seg + from, sources, patterns_, fill);
     Strike(seg, end, wheel_.data(), wheel_.data() + small);
+    from = end;
   }
-  Strike(seg, stop, wheel_.data() + small, wheel_.data() + wheel_.size());
+  Strike(seg, stop_, wheel_.data() + small, wheel_.data() + wheel_.size());
   for (WheelPrime& p : wheel_) p.pos -= kBytes;
   StrikeBuckets(segment);
-  if (first < 3) {
+  if (first == 0) {
     // The patterns struck their own primes; 1 is no multiple of anything,
     // so it stands, as trial division has it, but is no survivor.
     for (int g = 0; g < patterns_; ++g) {
       for (std::uint32_t p : kGroups[g]) {
-        if (p != 1 && p / 30 >= first && p / 30 - first < stop) {
-          seg[p / 30 - first] |= static_cast<std::uint8_t>(1u << kWheel.bitOf[p % 30]);
+        if (p != 1 && p / 30 < stop_) {
+          seg[p / 30] |= static_cast<std::uint8_t>(1u << kWheel.bitOf[p % 30]);
         }
       }
     }
-    if (first == 0 && !exact_) seg[0] &= 0xFE;
+    if (!exact_) seg[0] &= 0xFE;
   }
-}
-
-void PrimeSieve::Load(std::uint64_t segment) {
-  if (loaded_ && segment == segment_) return;
-  // Only the next segment goes on from the current state.
-  if (!loaded_ || partial_ || segment != segment_ + 1) Position(segment);
-  SieveSegment(segment);
-  segment_ = segment;
-  first_ = origin_ + (segment << kSegmentLog);
-  loaded_ = true;
 }
 
 std::uint32_t PrimeSieve::Hold(std::uint64_t byte) {
-  if (byte < origin_) {  // a query below low: the segments start anew there
-    origin_ = byte;
-    loaded_ = false;
-    first_ = kNotLoaded;
+  const std::uint64_t segment = byte >> kSegmentLog;
+  if (!(loaded_ && segment == segment_ && byte >= first_)) {
+    if (loaded_ && !partial_ && segment == segment_ + 1) {
+      // The next segment goes on from the current state.
+      begin_ = 0;
+    } else {
+      // Anything else positions every base prime anew, from the query's
+      // block on (rounded down to 16 bytes for the pre-sieve).
+      begin_ = static_cast<std::uint32_t>(byte & (kBytes - 1)) & ~15u;
+      Position(segment, begin_);
+    }
+    SieveSegment(segment, begin_);
+    segment_ = segment;
+    loaded_ = true;
+    first_ = (segment << kSegmentLog) + begin_;
+    valid_ = stop_ - begin_;
   }
-  Load((byte - origin_) >> kSegmentLog);
-  return static_cast<std::uint32_t>(byte - first_);
+  return static_cast<std::uint32_t>(byte - (segment << kSegmentLog));
 }
 
 bool PrimeSieve::IsPrimeSlow(std::uint64_t n) {
@@ -566,7 +568,7 @@ std::uint64_t PrimeSieve::CountPrimes(std::uint64_t a, std::uint64_t b) {
   std::uint64_t byte = firstByte;
   while (byte <= lastByte) {
     const std::uint8_t* from = seg_.data() + Hold(byte);
-    const std::uint64_t stop = std::min(lastByte, first_ + kBytes - 1);
+    const std::uint64_t stop = std::min(lastByte, first_ + valid_ - 1);
     const std::uint64_t length = stop - byte + 1;
     std::uint8_t head = from[0];
     if (byte == firstByte) head &= kWheel.from[a % 30];
@@ -602,7 +604,7 @@ std::uint64_t PrimeSieve::NextSurvivor(std::uint64_t n) {
     std::uint8_t mask = kWheel.from[n % 30];
     while (byte <= lastByte) {
       const std::uint8_t* at = seg_.data() + Hold(byte);
-      const std::uint64_t stop = std::min(lastByte, first_ + kBytes - 1);
+      const std::uint64_t stop = std::min(lastByte, first_ + valid_ - 1);
       for (; byte <= stop; ++byte, ++at, mask = 0xFF) {
         const std::uint32_t bits = *at & mask;
         if (bits != 0) return std::min(30 * byte + kResidues[__builtin_ctz(bits)], high_ + 1);

@@ -57,7 +57,7 @@ class PrimeSieve {
   bool IsPrime(std::uint64_t n) {
     if (n >= 7) {
       const std::uint64_t offset = n / 30 - first_;
-      if (offset < kSegmentBytes) return (seg_[offset] & kResidueBit[n % 30]) != 0;
+      if (offset < valid_) return (seg_[begin_ + offset] & kResidueBit[n % 30]) != 0;
     }
     return IsPrimeSlow(n);
   }
@@ -94,22 +94,19 @@ class PrimeSieve {
     std::uint32_t last = kBlockItems;   // items in the last block
   };
 
-  // No byte lies this far from a loaded segment's first byte.
-  static constexpr std::uint64_t kNotLoaded = 1ull << 63;
-
   bool IsPrimeSlow(std::uint64_t n);
   // Makes seg_ hold the block of 30 numbers `byte`; its offset in seg_.
   std::uint32_t Hold(std::uint64_t byte);
   void Init(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit);
-  // Makes seg_ hold segment `segment`.
-  void Load(std::uint64_t segment);
-  // Sets every prime's next multiple for a sieve that starts at `segment`.
-  void Position(std::uint64_t segment);
+  // Sets every prime's next multiple for a sieve that starts at byte
+  // `begin` of segment `segment`.
+  void Position(std::uint64_t segment, std::uint32_t begin);
   // Adds the primes whose square lies before the segment's end.
   void Activate(std::uint64_t segment);
   // Files p's strike at p * multiplier under its segment.
   void AddBucket(std::uint64_t p, std::uint64_t multiplier);
-  void SieveSegment(std::uint64_t segment);
+  // Sieves bytes begin..stop_ of the segment (stop_: its end, or high's).
+  void SieveSegment(std::uint64_t segment, std::uint32_t begin);
   static void Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin, WheelPrime* stop);
   void StrikeBuckets(std::uint64_t segment);
   void Push(std::uint64_t slot, BucketPrime prime);
@@ -131,9 +128,13 @@ class PrimeSieve {
   std::uint64_t bucketMask_ = 0;
 
   std::vector<std::uint8_t> seg_;
-  std::uint64_t origin_ = 0;          // the first byte of segment 0: low's block
-  std::uint64_t segment_ = 0;         // the segment in seg_
-  std::uint64_t first_ = kNotLoaded;  // its first byte
+  // Segments lie on a fixed grid of kSegmentBytes bytes. seg_ holds the
+  // bytes begin_..stop_ of segment segment_: from first_ on, valid_ bytes.
+  std::uint64_t segment_ = 0;
+  std::uint32_t begin_ = 0;
+  std::uint32_t stop_ = 0;
+  std::uint64_t first_ = 0;
+  std::uint64_t valid_ = 0;
   bool loaded_ = false;
   bool partial_ = false;  // seg_ was sieved only up to high
 };

@@ -418,6 +418,19 @@ TEST(PrimeSieve, DisjointBlocksAddUpToTheWholeRange) {
   }
   EXPECT_EQ(sumFirst, whole);
   EXPECT_EQ(sumSecond, whole);
+
+  // A worker's sieve over the whole range takes every third block (blocks of
+  // one segment and a bit, so they start anywhere in a segment), jumping
+  // ahead from one to the next; the other two workers take the rest.
+  const std::uint64_t block = kSegmentNumbers + 4321;
+  std::uint64_t workers = 0;
+  for (std::uint64_t w = 0; w < 3; ++w) {
+    PrimeSieve worker(low, high);
+    for (std::uint64_t a = low + w * block; a <= high; a += 3 * block) {
+      workers += worker.CountPrimes(a, std::min(high, a + block - 1));
+    }
+  }
+  EXPECT_EQ(workers, whole);
 }
 
 // Four threads, each with its own sieve over its own block: the same counts
