@@ -3,11 +3,12 @@
 // a segment of kSegmentBytes bytes is sieved at a time, as the queries
 // ascend.
 //
-// Each segment starts as a copy of a pre-sieved pattern (the multiples of
+// Each segment starts as the AND of pre-sieved patterns (the multiples of
 // 7..89 already struck). Primes below kBucketFrom then strike the segment
-// with an unrolled loop per residue class; larger ones, which strike a
-// segment at most a few times, wait in buckets keyed by the segment of
-// their next multiple, so a segment only meets the primes that strike it.
+// with an unrolled loop per residue class (those below kChunkFrom one L1
+// chunk after the other); larger ones, which strike a segment at most a
+// few times, wait in buckets keyed by the segment of their next multiple,
+// so a segment only meets the primes that strike it.
 //
 // Exact mode strikes out the multiples of every prime up to the square root
 // of the range's end, so IsPrime gives IsPrimeTrial's verdict for every
@@ -18,9 +19,10 @@
 // 1 does not).
 //
 // Instances share nothing mutable: several may sieve disjoint blocks of one
-// range in parallel threads. Memory stays small: the segment, one state per
-// base prime (at most the primes below 2^20 for ranges below 10^12) and
-// the fixed pre-sieve patterns, shared read-only.
+// range in parallel threads. Memory stays small: the 256 KiB segment, about
+// 13 bytes per base prime (the list, and a wheel state or a bucket entry;
+// below 10^12 at most the 78498 primes below 10^6) and the pre-sieve
+// patterns and the primes below 2^20, made once and shared read-only.
 #pragma once
 
 #include <cstdint>
