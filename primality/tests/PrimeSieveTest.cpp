@@ -282,6 +282,8 @@ const WindowCase kWindows[] = {
     {"WhereBucketPrimesJoin", kFirstBucketPrime* kFirstBucketPrime - 9000000, 20000000},
     {"Near1e11", 100000000000 - 7000000, 20000000},
     {"JustBelow1e12", 1000000000000 - 20000001, 20000000},
+    // Exact above 10^12 too (base primes beyond the shared table).
+    {"ExactNear3e13", 30000000000000 - 1000000, 4000000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, SieveWindow, ::testing::ValuesIn(kWindows),
