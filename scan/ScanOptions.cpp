@@ -250,8 +250,9 @@ std::string HelpText() {
   }
   text +=
       "\n"
-      "Exit status: 0 when the whole range was scanned, 1 when the pass was refused or\n"
-      "could not write (the message says why), 2 for a bad command line.\n";
+      "Exit status: 0 when the whole range was scanned, 1 when the pass was refused,\n"
+      "could not write or ran out of memory (the message says why), 2 for a bad\n"
+      "command line.\n";
   return text;
 }
 
