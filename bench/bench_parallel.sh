@@ -77,7 +77,7 @@ fi
 # 3. Peak memory for far more threads than cores, where the look-ahead's
 # sieves are largest. Target: below 64 MiB.
 if [ -x /usr/bin/time ]; then
-  for from in 1 999000000000 1500000000000 70000000000000 9007199000000000; do
+  for from in 1 999000000000 1500000000000 70000000000000 9007198900000000; do
     /usr/bin/time -f "%M" -o "$work/rss" "$scan" --from "$from" --to "$((from + 300000000))" \
       --no-save -q --threads 100
     echo "peak memory, --threads 100 from $from over 3*10^8 numbers: $(( $(cat "$work/rss") / 1024 )) MiB"
