@@ -41,7 +41,7 @@ bool ExactSievesFit(std::uint64_t last, unsigned workers) {
 // A wait lets the window run first after kFirstWait, then every kWaitSlice:
 // short waits (the first blocks, a busy machine) then leave the yields,
 // and with them the results file's flushes, where one thread has them.
-constexpr auto kFirstWait = std::chrono::milliseconds(25);
+constexpr auto kFirstWait = std::chrono::milliseconds(12);
 constexpr auto kWaitSlice = std::chrono::milliseconds(4);
 constexpr std::uint64_t kRamp = 9;
 
