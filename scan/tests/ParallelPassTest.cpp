@@ -213,3 +213,48 @@ TEST(ParallelPassFault, FailedWriteThenResumeGivesTheOneThreadFile) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// Seeded random ranges below 10^12, across it and above 10^15, with random
+// block sizes: every thread count gives the one-thread lines, file and
+// state (above 10^15 a short range holds no square; its PrimeCount in the
+// state still has to agree).
+TEST(ParallelPassRandom, SeededRangesGiveTheOneThreadBytes) {
+  std::mt19937_64 random(kSeed);
+  struct Zone {
+    std::uint64_t low, high, maxSpan;
+  };
+  const Zone zones[] = {{2, 100000000000, 3000000},
+                        {999999000000, 1000000000000, 3000000},
+                        {1000000000000000, 9000000000000000, 150000}};
+  for (const Zone& zone : zones) {
+    for (int i = 0; i < 3; ++i) {
+      const std::uint64_t from =
+          std::uniform_int_distribution<std::uint64_t>(zone.low, zone.high)(random);
+      const std::uint64_t span =
+          std::uniform_int_distribution<std::uint64_t>(1, zone.maxSpan)(random);
+      const std::string fromText = std::to_string(from);
+      const std::string toText = std::to_string(from + span);
+      PassCase c{"Random", fromText.c_str(), toText.c_str()};
+      c.block = std::uniform_int_distribution<std::uint64_t>(1, 100000)(random);
+      c.checkpoint = std::uniform_int_distribution<std::uint64_t>(1, 70000)(random);
+      SCOPED_TRACE(fromText + ".." + toText + ", blocks of " + std::to_string(c.block) +
+                   ", counts every " + std::to_string(c.checkpoint));
+      const Outcome one = RunPass(c, 1, 1 << 16);
+      ExpectExactCounts(c, one.lines);
+      for (unsigned threads : {2u, 3u, 8u, 15u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const Outcome many = RunPass(c, threads, 1 << 16);
+        EXPECT_EQ(many.lines, one.lines);
+        EXPECT_EQ(many.file, one.file);
+        EXPECT_EQ(many.state, one.state);
+        EXPECT_EQ(many.selected, one.selected);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk
