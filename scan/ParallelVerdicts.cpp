@@ -38,11 +38,13 @@ bool ExactSievesFit(std::uint64_t last, unsigned workers) {
   const double basePrimes = 1.26 * r / std::log(r);  // an upper bound of pi(r)
   return basePrimes * kBytesPerBasePrime * workers <= kExactSievesBytes;
 }
+
 // A wait lets the window run first after kFirstWait, then every kWaitSlice:
 // short waits (the first blocks, a busy machine) then leave the yields,
 // and with them the results file's flushes, where one thread has them.
 constexpr auto kFirstWait = std::chrono::milliseconds(12);
 constexpr auto kWaitSlice = std::chrono::milliseconds(4);
+// The first kRamp blocks of a pass grow from 1/2^kRamp of the full size.
 constexpr std::uint64_t kRamp = 9;
 
 std::uint64_t SplitMix(std::uint64_t x) noexcept {
