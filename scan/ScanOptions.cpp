@@ -90,8 +90,8 @@ const OptionRow kRows[] = {
        return std::string();
      }},
     {"threads", 'j', "N",
-     "threads that decide primality ahead of the scan (default: all cores; 1: none); the "
-     "output is the same for every N",
+     "threads that decide primality ahead of the scan (default: all cores; 1: the scan's "
+     "own thread only); the output is the same for every N",
      [](ParsedCommandLine& p, const char* v) {
        std::uint64_t n = 0;
        std::uint64_t one = 1;
