@@ -20,7 +20,7 @@ struct ScanThreads {
   // numbers). Small values are for tests.
   std::uint64_t exactBlock = std::uint64_t{4} * 30 * (std::uint64_t{1} << 18);
   std::uint64_t probableBlock = std::uint64_t{30} * (std::uint64_t{1} << 18);
-  std::uint64_t checkpoint = std::uint64_t{1} << 16;
+  std::uint64_t checkpoint = std::uint64_t{1} << 20;
 };
 
 // The processors this process may run on (its affinity mask, which a

@@ -126,7 +126,10 @@ int Scan(velk::ScanOptions options) {
   window.SetToText(options.to);
   window.SetResultsFolder(options.dir);
   window.SetPrintTicked(options.save);
-  window.SetYieldEvery(1 << 16);
+  // No one clicks here: the events are the progress bar's and the results
+  // file's flushes, so they come every 2^20 steps (or at every segment of
+  // a threaded pass), few enough not to cost time, often enough for a bar.
+  window.SetYieldEvery(1 << 20);
 
   std::unique_ptr<velk::ProgressBar> bar;
   if (ShowProgress(options.progress)) {
