@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "number/Decimal.h"
-#include "number/Number.h"
 #include "number/NumericError.h"
 #include "primality/IsPrimeProbable.h"
 #include "scan/StepNumber.h"
@@ -18,10 +16,15 @@ constexpr std::uint64_t kStrikeLimit = 65536;
 // power, only the draws their trials would make: about 24 ns a number saved
 // against a start-up of about 4.5 ns per unit of the square root of the
 // range's end (its base primes; measured on one core), so it pays from a
-// range a fifth as long as that root; a quarter leaves a margin. (Its peak
-// memory near 2^53 is about 70 MiB, the base primes below 2^27.)
+// range a fifth as long as that root; a quarter leaves a margin. Its base
+// primes cost memory too: up to a root of 2^23 (ends below 2^46) the whole
+// pass stays within about 12 MiB; beyond it they would take up to 70 MiB
+// near 2^53, so there the survivors alone are tested, as the workers do.
+constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 23;
+
 bool ExactSievePays(std::uint64_t first, std::uint64_t last) {
-  return last - first + 1 >= IntegerSqrt(last) / 4;
+  const std::uint64_t root = IntegerSqrt(last);
+  return root <= kExactRootLimit && last - first + 1 >= root / 4;
 }
 
 }  // namespace
