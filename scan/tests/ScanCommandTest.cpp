@@ -260,8 +260,8 @@ TEST(ScanCommand, WarnsAboutRangesThatHoldNoNumberOrNothing) {
 TEST(ScanCommand, ProgressBarNeverSplitsALineOnATerminal) {
   if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1)";
   TempFolder work;
-  const std::string range = "--from 1 --to 3000000000 --no-save";
-  const CommandResult plain = RunCommand({"--from", "1", "--to", "3000000000", "--no-save"}, work);
+  const std::string range = "--from 1 --to 10000000000 --no-save";
+  const CommandResult plain = RunCommand({"--from", "1", "--to", "10000000000", "--no-save"}, work);
   ASSERT_EQ(plain.status, 0) << plain.err;
 
   const std::string typescript = work.File("typescript");
@@ -308,7 +308,9 @@ TEST(ScanCommand, ProgressBarNeverSplitsALineOnATerminal) {
   if (rest.size() >= kClear.size()) {
     EXPECT_EQ(rest.substr(rest.size() - kClear.size()), kClear) << "the bar is left behind";
   }
-  EXPECT_GT(bars, 0u) << "no bar was drawn: the pass was too short to check anything";
+  // The bar is redrawn four times a second: a pass of a second or more
+  // draws several, each a chance to land inside a line.
+  EXPECT_GT(bars, 1u) << "too few bars were drawn: the pass was too short to check much";
 }
 
 }  // namespace
