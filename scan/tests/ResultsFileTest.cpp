@@ -95,8 +95,19 @@ std::string FailedBatchScenario(ScanPath path, unsigned threads, const std::stri
   PassResult r = run.Pass(path);
   expect(r.end == PassResult::End::kWriteFailed, "pass did not end in a write failure");
   expect(r.message.find(std::strerror(EFBIG)) != std::string::npos, "reason: " + r.message);
-  expect(ReadFile(file) == FileText(LinesUpTo(linesBefore)), "file is not the lines before");
-  expect(run.window.Lines() == LinesUpTo(linesBefore), "list is not the lines before");
+  // With threads, a wait for verdicts also lets the window run, and so
+  // flushes, whenever the workers lag (a busy machine): batches may then be
+  // smaller, and more whole lines than the single thread's may be on disk
+  // before the batch that fails, never a line past the limit.
+  const std::size_t kept = run.window.Lines().size();
+  const bool keptFits = threads == 1 ? kept == linesBefore
+                                     : kept >= linesBefore && kept < kLines1To100.size() &&
+                                           FileText(LinesUpTo(kept)).size() <= limit;
+  expect(keptFits, "list holds " + std::to_string(kept) + " lines, expected " +
+                       std::to_string(linesBefore) +
+                       (threads == 1 ? "" : " or more within the limit"));
+  expect(run.window.Lines() == LinesUpTo(kept), "list is not the first lines");
+  expect(ReadFile(file) == FileText(run.window.Lines()), "file is not the list");
 
   TempFolder other;
   ScanRun paused("1", "100", other.Path(), false);
