@@ -22,6 +22,7 @@
 #include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "chart/DesktopDialogs.h"
 #include "chart/ListMenu.h"
@@ -458,12 +459,21 @@ void Form1::RemoveLine(int position) {
   } else {
     delete List1->takeItem(position);
   }
-  // Positions behind the removed one move up by one.
-  std::map<int, bool> moved;
-  for (const auto& [at, selected] : pendingSelection_) {
-    if (at != position) moved.emplace(at < position ? at : at - 1, selected);
+  // Positions behind the removed one move up by one. The list cut removes
+  // the newest line first, so only the tail of the map is touched: with
+  // thousands of held-back selection changes, rebuilding it whole for each
+  // of the cut's thousand removals held the window up for a long moment.
+  auto behind = pendingSelection_.lower_bound(position);
+  if (behind != pendingSelection_.end() && behind->first == position) {
+    behind = pendingSelection_.erase(behind);
   }
-  pendingSelection_.swap(moved);
+  if (behind != pendingSelection_.end()) {
+    std::vector<std::pair<int, bool>> moved(behind, pendingSelection_.end());
+    pendingSelection_.erase(behind, pendingSelection_.end());
+    for (const auto& [at, selected] : moved) {
+      pendingSelection_.emplace_hint(pendingSelection_.end(), at - 1, selected);
+    }
+  }
   knownSelected_ = knownDeselected_ = -1;
 }
 
