@@ -3,7 +3,7 @@
 // the product: the program `velk` reads no command line.
 //
 //   velk_window_probe bench FOLDER [FROM TO]  time the (default) run; click latency
-//   velk_window_probe close FOLDER DUMP   close during a pass; DUMP gets List1
+//   velk_window_probe close FOLDER DUMP   close during a pass over 1..10^10; DUMP gets List1
 //   velk_window_probe shot FOLDER PNG     the default run to its end, then a screenshot
 //   velk_window_probe save FOLDER FROM TO  one run started as the program starts (fds 0-2,
 //                                         SIGXFSZ, VelkApplication); messages on stderr, status 1
@@ -122,14 +122,22 @@ int Bench(QApplication& app, const char* folder, const char* from, const char* t
 
 int CloseDuringPass(QApplication& app, const char* folder, const char* dump) {
   velk::Form1 form(folder);
+  // A range long enough that the pass is still running when the close
+  // comes, on a fast machine as on a slow or sanitized build.
+  SetRange(form, "1", "10000000000");
   form.show();
+  const auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
   QTimer::singleShot(0, &form, [&] { Button(form)->click(); });
-  // Fires inside the pass's yield, like the user's close.
-  QTimer::singleShot(300, &form, [&] { form.close(); });
+  // Fires inside the pass's yield, like the user's close, once the pass has
+  // shown some lines (however long the start took).
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, &form, [&] {
+    if (list->count() >= 40) form.close();
+  });
+  closer.start(10);
   const int code = app.exec();
   QFile out(QString::fromLocal8Bit(dump));
   if (!out.open(QIODevice::WriteOnly)) return 2;
-  const auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
   for (int i = 0; i < list->count(); ++i) {
     out.write(list->item(i)->text().toUtf8());
     out.write("\r\n");
