@@ -9,15 +9,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
-#include <vector>
 
 #include "number/NumberText.h"
 #include "number/NumericError.h"
 #include "primality/PrimeSieve.h"
 #include "scan/PD.h"
+#include "scan/ReportLine.h"
 
 namespace velk {
 namespace {
@@ -89,16 +87,12 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
   }
 
   ResumePoint point;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return point;  // nothing to resume
+  // Read in blocks, one line at a time: a run near 2^53 leaves gigabytes,
+  // and only the line at hand and the last square are needed.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return point;  // nothing to resume
     *error = "could not read the results file " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "could not read the results file " + path;
     return std::nullopt;
   }
 
@@ -110,51 +104,68 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
   const double last = std::floor(to);
 
   auto refuse = [&](std::uint64_t lineNo, const std::string& why) {
+    ::close(fd);
     *error = "the results file " + path + " does not belong to a run from " + fromText + " to " +
              toText + ": line " + std::to_string(lineNo) + " " + why + "; it is left as it is";
     return std::nullopt;
   };
-
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t eol = text.find("\r\n", pos);
-    if (eol == std::string::npos) break;
-    const std::string_view line(text.data() + pos, eol - pos);
-    const std::uint64_t lineNo = point.lines + 1;
-    // Seven columns joined by " , ".
-    std::vector<std::string_view> columns;
-    std::size_t cpos = 0;
-    while (true) {
-      const std::size_t sep = line.find(" , ", cpos);
-      columns.push_back(line.substr(cpos, sep == std::string_view::npos ? sep : sep - cpos));
-      if (sep == std::string_view::npos) break;
-      cpos = sep + 3;
-    }
+  // Checks one complete line (without its CR LF).
+  auto check = [&](std::string_view line) -> std::optional<std::string> {
+    const auto columns = SplitReportLine(line);
     std::uint64_t square = 0;
     std::uint64_t length = 0;
-    if (columns.size() != 7 || !LooksLikeLineText(line) || !ParseWhole(columns[0], &square) ||
-        !ParseWhole(columns[1], &length)) {
-      return refuse(lineNo, "is not a report line");
+    if (!columns || !LooksLikeLineText(line) || !ParseWhole((*columns)[0], &square) ||
+        !ParseWhole((*columns)[1], &length)) {
+      return "is not a report line";
     }
     if (square != expected || length != expected - begin || static_cast<double>(square) > last) {
-      return refuse(lineNo, "reports the square " + std::string(columns[0]) +
-                                " where the run reports " +
-                                (static_cast<double>(expected) > last ? std::string("nothing more")
-                                                                      : std::to_string(expected)));
+      return "reports the square " + std::string((*columns)[0]) + " where the run reports " +
+             (static_cast<double>(expected) > last ? std::string("nothing more")
+                                                   : std::to_string(expected));
     }
     ++point.lines;
     point.previousSquare = begin;
     point.lastSquare = square;
     begin = square;
     expected = NextSquare(square);
-    pos = eol + 2;
+    return std::nullopt;
+  };
+
+  // No report line is longer than this; a longer one (or torn tail) is no
+  // line of a run, and is not read on into memory.
+  constexpr std::size_t kMaxLine = ReportLine::kMaxLength + 2;
+  std::string line;
+  line.reserve(kMaxLine);
+  char block[64 * 1024];
+  std::uint64_t read = 0;
+  while (true) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      *error = "could not read the results file " + path + ": " + std::strerror(err);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+      const char c = block[i];
+      if (c == '\n' && !line.empty() && line.back() == '\r') {
+        line.pop_back();
+        if (auto why = check(line)) return refuse(point.lines + 1, *why);
+        point.keepBytes = read + i + 1;
+        line.clear();
+      } else if (line.size() >= kMaxLine) {
+        return refuse(point.lines + 1, "is not a report line");
+      } else {
+        line.push_back(c);
+      }
+    }
+    read += static_cast<std::uint64_t>(got);
   }
-  const std::string_view torn(text.data() + pos, text.size() - pos);
-  if (!LooksLikeLineText(torn) || torn.size() > 200) {
-    return refuse(point.lines + 1, "is not a report line");
-  }
-  point.keepBytes = pos;
-  point.fileBytes = text.size();
+  ::close(fd);
+  if (!LooksLikeLineText(line)) return refuse(point.lines + 1, "is not a report line");
+  point.fileBytes = read;
   point.fresh = point.lines == 0;
   return point;
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -168,25 +169,59 @@ TEST_F(ScanLimits, ClosedStandardDescriptorsLeaveTheFileUndisturbed) {
   }
 }
 
-// Out of memory: a message and status 1, not an abort; the results file is
-// left as it was. --resume reads the file it continues, so a file bigger
-// than the address-space limit runs out of memory for certain.
+// Out of memory: a message and status 1, not an abort, and only whole lines
+// in the results file. The scan keeps its memory small and bounded, so the
+// limit is set just above what the program needs to start at all (found
+// with --version), below what a pass needs.
 TEST_F(ScanLimits, OutOfMemoryIsAMessageAndStatus1) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
   TempFolder dir, scratch;
+  auto startsWith = [&](rlim_t bytes) {
+    return RunScanWith({"--version"}, scratch, [bytes] { LimitTo(RLIMIT_AS, bytes); }).status == 0;
+  };
+  rlim_t low = 1u << 20, high = 256u << 20;
+  ASSERT_TRUE(startsWith(high));
+  while (high - low > (64u << 10)) {
+    const rlim_t mid = low + (high - low) / 2;
+    (startsWith(mid) ? high : low) = mid;
+  }
+  const rlim_t limit = high + (512u << 10);
+  std::vector<std::string> args = Args(dir);
+  args.insert(args.end(), {"--threads", "1"});
+  const Outcome o = RunScanWith(args, scratch, [limit] { LimitTo(RLIMIT_AS, limit); });
+  EXPECT_EQ(o.status, 1) << o.err << " (limit " << limit << " bytes)";
+  EXPECT_NE(o.err.find("velk-scan: out of memory"), std::string::npos) << o.err;
+  const std::string text = ReadFile(dir.Path() + "/PSQP-1.txt");
+  EXPECT_EQ(text, Reference().substr(0, text.size()));
+  EXPECT_TRUE(text.empty() || text.substr(text.size() - 2) == "\r\n");
+}
+
+// --resume reads the file it continues line by line: a file far larger than
+// the address-space limit is checked and continued all the same.
+TEST_F(ScanLimits, ResumeOfAFileLargerThanMemoryLimit) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  TempFolder dir, scratch;
   const std::string path = dir.Path() + "/PSQP-1.txt";
+  // Lines for the squares of 1..1500000 with their interval lengths (the
+  // columns a resume checks), about 60 MB.
+  constexpr std::uint64_t kRoots = 1500000;
   {
     std::ofstream big(path, std::ios::binary);
-    const std::string line = "1 , 1 , 0 , . , 0 , . , 0\r\n";
-    for (int i = 0; i < 3000000; ++i) big << line;  // about 80 MB
+    for (std::uint64_t m = 1; m <= kRoots; ++m) {
+      big << m * m << " , " << 2 * m - 1 << " , 0 , . , 0 , . , 0\r\n";
+    }
   }
   const auto size = fs::file_size(path);
-  std::vector<std::string> args = Args(dir);
-  args.insert(args.end(), {"--resume", "--threads", "1"});
-  const Outcome o = RunScanWith(args, scratch, [] { LimitTo(RLIMIT_AS, 48u << 20); });
-  EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_NE(o.err.find("velk-scan: out of memory"), std::string::npos) << o.err;
-  EXPECT_EQ(fs::file_size(path), size);
+  ASSERT_GT(size, std::uintmax_t{48} << 20);
+  const std::string last = std::to_string((kRoots + 1) * (kRoots + 1));
+  const Outcome o = RunScanWith(
+      {"--from", "1", "--to", last, "--dir", dir.Path(), "-q", "--resume", "--threads", "1"},
+      scratch, [] { LimitTo(RLIMIT_AS, 48u << 20); });
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string text = ReadFile(path);
+  ASSERT_GT(text.size(), size);
+  const std::string next = last + " , " + std::to_string(2 * kRoots + 1) + " , ";
+  EXPECT_EQ(text.compare(size, next.size(), next), 0) << text.substr(size);
 }
 
 }  // namespace
