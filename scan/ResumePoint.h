@@ -25,9 +25,9 @@ struct ResumePoint {
 };
 
 // Reads the results file at `path` line by line, in constant memory (a
-// missing file is a fresh start). A
-// torn last line (no CR LF) is left out of keepBytes. nullopt, with *error
-// saying why, when the file cannot belong to a pass over [fromText, toText].
+// missing file is a fresh start). A torn last line (no CR LF) is left out
+// of keepBytes. nullopt, with *error saying why, when the file cannot
+// belong to a pass over [fromText, toText].
 std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::string& fromText,
                                            const std::string& toText, std::string* error);
 
