@@ -4,7 +4,7 @@
 
 #include "number/Number.h"
 #include "number/NumberText.h"
-#include "number/NumericError.h"
+#include "scan/RangeNumbers.h"
 
 namespace velk {
 namespace {
@@ -42,14 +42,10 @@ bool HoldsLeadingNumber(std::string_view text) {
 
 std::vector<std::string> RangeWarnings(const std::string& from, const std::string& to) {
   std::vector<std::string> warnings;
-  double first = 0;
-  double last = 0;
-  try {
-    first = LeadingNumber(from);
-    last = LeadingNumber(to);
-  } catch (const NumericError&) {
-    return warnings;
-  }
+  const auto range = ReadRangeNumbers(from, to);
+  if (!range) return warnings;
+  const double first = range->from;
+  const double last = range->to;
   if (!HoldsLeadingNumber(from)) {
     warnings.push_back("--from '" + from +
                        "' holds no number; it reads as 0, so the pass starts at 1");

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "number/NumberText.h"
-#include "number/NumericError.h"
 #include "primality/PrimeSieve.h"
 #include "scan/PD.h"
+#include "scan/RangeNumbers.h"
 #include "scan/ReportLine.h"
 
 namespace velk {
@@ -72,15 +72,13 @@ bool LooksLikeLineText(std::string_view text) {
 
 std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::string& fromText,
                                            const std::string& toText, std::string* error) {
-  double from = 0;
-  double to = 0;
-  try {
-    from = LeadingNumber(fromText);
-    to = LeadingNumber(toText);
-  } catch (const NumericError&) {
+  const auto range = ReadRangeNumbers(fromText, toText);
+  if (!range) {
     *error = "the range lies beyond the numbers that can be scanned";
     return std::nullopt;
   }
+  const double from = range->from;
+  const double to = range->to;
   if (std::floor(from) != from || std::fabs(from) >= kCounterLimit || !(to < kCounterLimit)) {
     *error = "--resume needs a whole first number above -2^53 and a last number below 2^53";
     return std::nullopt;

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "number/NumberText.h"
-#include "number/NumericError.h"
 #include "primality/PrimeSieve.h"
 #include "scan/PD.h"
+#include "scan/RangeNumbers.h"
 
 namespace velk {
 namespace {
@@ -33,15 +33,13 @@ bool ParsePartText(const std::string& text, std::uint64_t* k, std::uint64_t* n) 
 std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
                                                    const std::string& toText, std::uint64_t count,
                                                    std::string* error) {
-  double from = 0;
-  double to = 0;
-  try {
-    from = LeadingNumber(fromText);
-    to = LeadingNumber(toText);
-  } catch (const NumericError&) {
+  const auto range = ReadRangeNumbers(fromText, toText);
+  if (!range) {
     *error = "the range lies beyond the numbers that can be scanned";
     return std::nullopt;
   }
+  const double from = range->from;
+  const double to = range->to;
   if (count < 1 || count > kMaxPieces) {
     *error = "the number of pieces must be from 1 to " + std::to_string(kMaxPieces);
     return std::nullopt;
