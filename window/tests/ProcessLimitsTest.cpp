@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/ChildRun.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -29,39 +30,15 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct Outcome {
-  int status = -1;  // exit status, or -signal
-  std::string err;
-};
+using Outcome = velk::testing::ChildOutcome;
 
+// The probe under the offscreen platform, started as `velk` starts.
 Outcome RunProbe(const std::vector<std::string>& args, const TempFolder& scratch,
                  const std::function<void()>& setup = {}) {
-  const std::string errPath = scratch.Path() + "/stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int devNull = ::open("/dev/null", O_RDWR);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (devNull < 0 || err < 0) ::_exit(97);
-    ::dup2(devNull, 0);
-    ::dup2(devNull, 1);
-    ::dup2(err, 2);
+  return velk::testing::RunChild(VELK_WINDOW_PROBE, args, scratch, [&setup] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::signal(SIGXFSZ, SIG_DFL);
     if (setup) setup();
-    std::vector<std::string> copies = args;
-    std::string program = VELK_WINDOW_PROBE;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(98);
-  }
-  Outcome o;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  o.err = ReadFile(errPath);
-  return o;
+  });
 }
 
 std::vector<std::string> SaveArgs(const TempFolder& dir) {

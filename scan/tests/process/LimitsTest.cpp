@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/ChildRun.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -51,40 +52,11 @@ testing::AssertionResult SameFile(const std::string& got, const std::string& wan
          << ": \"" << got.substr(at, 60) << "\"";
 }
 
-struct Outcome {
-  int status = -1;  // exit status, or -signal
-  std::string err;
-};
+using Outcome = velk::testing::ChildOutcome;
 
-// Runs velk-scan with stdout on /dev/null and stderr in a file; `setup` runs
-// in the child just before exec (limits, closed descriptors).
 Outcome RunScanWith(const std::vector<std::string>& args, const TempFolder& scratch,
                     const std::function<void()>& setup = {}) {
-  const std::string errPath = scratch.Path() + "/stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int devNull = ::open("/dev/null", O_RDWR);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (devNull < 0 || err < 0) ::_exit(97);
-    ::dup2(devNull, 0);
-    ::dup2(devNull, 1);
-    ::dup2(err, 2);
-    for (int sig : {SIGXFSZ, SIGPIPE}) ::signal(sig, SIG_DFL);
-    if (setup) setup();
-    std::vector<std::string> copies = args;
-    std::string program = VELK_SCAN_PATH;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(98);
-  }
-  Outcome o;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  o.err = ReadFile(errPath);
-  return o;
+  return velk::testing::RunChild(VELK_SCAN_PATH, args, scratch, setup);
 }
 
 void LimitTo(int resource, rlim_t bytes) {
