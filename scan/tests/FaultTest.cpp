@@ -32,10 +32,8 @@ using testing::ScanRun;
 using testing::TempFolder;
 
 using testing::kLines1To100;
-
-std::vector<std::string> LinesUpTo(std::size_t count) {
-  return {kLines1To100.begin(), kLines1To100.begin() + static_cast<long>(count)};
-}
+using testing::LinesUpTo;
+using testing::PausedThenResumedProblems;
 
 std::string Head(const std::string& line, int columns) {
   std::size_t at = 0;
@@ -241,24 +239,8 @@ std::string WriteFailureScenario(ScanPath path, const std::string& dir, rlim_t l
   expect(run.state.StopRequested, "StopRequested not set");
   expect(run.state.FileNo.IsOpen(), "file not kept open");
   // The state is that of a pause just before the failed number.
-  TempFolder other;
-  ScanRun paused("1", "100", other.Path(), false);
-  paused.stopsAt = {AsDouble(run.state.ResumeAt)};
-  if (AsDouble(run.state.ResumeAt) != 0) {
-    paused.Pass(path);
-    expect(DescribeState(run.state) == DescribeState(paused.state),
-           "state " + DescribeState(run.state) + " differs from a pause's " +
-               DescribeState(paused.state));
-    expect(run.window.SelectedPositions() == paused.window.SelectedPositions(),
-           "selection differs from a pause's");
-  }
-
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  r = run.Pass(path);
-  expect(r.end == PassResult::End::kFinished, "resume did not finish: " + r.message);
-  expect(ReadFile(file) == FileText(kLines1To100), "file after resume differs");
-  expect(run.window.Lines() == kLines1To100, "list after resume differs");
-  return problems;
+  return problems +
+         PausedThenResumedProblems(run, path, file, [&] { ::setrlimit(RLIMIT_FSIZE, &saved); });
 }
 
 TEST_P(FaultTest, FailedWriteStopsAndTheLineIsWrittenOnResume) {

@@ -27,14 +27,12 @@ using testing::DescribeState;
 using testing::FileText;
 using testing::InChild;
 using testing::kLines1To100;
+using testing::LinesUpTo;
 using testing::PathExists;
+using testing::PausedThenResumedProblems;
 using testing::ReadFile;
 using testing::ScanRun;
 using testing::TempFolder;
-
-std::vector<std::string> LinesUpTo(std::size_t count) {
-  return {kLines1To100.begin(), kLines1To100.begin() + static_cast<long>(count)};
-}
 
 class ResultsFileTest : public ::testing::TestWithParam<ScanPath> {
  protected:
@@ -92,7 +90,7 @@ std::string FailedBatchScenario(ScanPath path, unsigned threads, const std::stri
   run.state.Threads.exactBlock = run.state.Threads.probableBlock = 16;
   run.state.Threads.checkpoint = 4;
   const std::string file = dir + "/PSQP-1.txt";
-  PassResult r = run.Pass(path);
+  const PassResult r = run.Pass(path);
   expect(r.end == PassResult::End::kWriteFailed, "pass did not end in a write failure");
   expect(r.message.find(std::strerror(EFBIG)) != std::string::npos, "reason: " + r.message);
   // With threads, a wait for verdicts also lets the window run, and so
@@ -109,22 +107,8 @@ std::string FailedBatchScenario(ScanPath path, unsigned threads, const std::stri
   expect(run.window.Lines() == LinesUpTo(kept), "list is not the first lines");
   expect(ReadFile(file) == FileText(run.window.Lines()), "file is not the list");
 
-  TempFolder other;
-  ScanRun paused("1", "100", other.Path(), false);
-  paused.stopsAt = {AsDouble(run.state.ResumeAt)};
-  paused.Pass(path);
-  expect(DescribeState(run.state) == DescribeState(paused.state),
-         "state " + DescribeState(run.state) + " differs from a pause's " +
-             DescribeState(paused.state));
-  expect(run.window.SelectedPositions() == paused.window.SelectedPositions(),
-         "selection differs from a pause's");
-
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  r = run.Pass(path);
-  expect(r.end == PassResult::End::kFinished, "resume did not finish: " + r.message);
-  expect(ReadFile(file) == FileText(kLines1To100), "file after resume differs");
-  expect(run.window.Lines() == kLines1To100, "list after resume differs");
-  return problems;
+  return problems +
+         PausedThenResumedProblems(run, path, file, [&] { ::setrlimit(RLIMIT_FSIZE, &saved); });
 }
 
 TEST_P(ResultsFileTest, FailedBatchIsTakenBackAndWrittenOnResume) {

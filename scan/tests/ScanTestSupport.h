@@ -79,6 +79,11 @@ inline std::string FileText(const std::vector<std::string>& lines) {
   return JoinLines(lines, "\r\n");
 }
 
+// The first `count` lines of the pass over 1..100.
+inline std::vector<std::string> LinesUpTo(std::size_t count) {
+  return {kLines1To100.begin(), kLines1To100.begin() + static_cast<long>(count)};
+}
+
 // A window and its state for one run, with stops requested at chosen
 // counters (as the Pause click would) and resumes until the range is done.
 struct ScanRun {
@@ -124,5 +129,35 @@ struct ScanRun {
     return r;
   }
 };
+
+// After a write that failed under a file-size limit: the run stands as a
+// pass paused at ResumeAt would leave it (compared unless ResumeAt is 0,
+// which no pause leaves), and once `liftLimit` has run, the resume writes
+// every line of 1..100 once. Returns what went wrong ("" when nothing).
+inline std::string PausedThenResumedProblems(ScanRun& run, ScanPath path, const std::string& file,
+                                             const std::function<void()>& liftLimit) {
+  std::string problems;
+  auto expect = [&](bool ok, const std::string& what) {
+    if (!ok) problems += what + "; ";
+  };
+  TempFolder other;
+  ScanRun paused("1", "100", other.Path(), false);
+  paused.stopsAt = {AsDouble(run.state.ResumeAt)};
+  if (AsDouble(run.state.ResumeAt) != 0) {
+    paused.Pass(path);
+    expect(DescribeState(run.state) == DescribeState(paused.state),
+           "state " + DescribeState(run.state) + " differs from a pause's " +
+               DescribeState(paused.state));
+    expect(run.window.SelectedPositions() == paused.window.SelectedPositions(),
+           "selection differs from a pause's");
+  }
+
+  liftLimit();
+  const PassResult r = run.Pass(path);
+  expect(r.end == PassResult::End::kFinished, "resume did not finish: " + r.message);
+  expect(ReadFile(file) == FileText(kLines1To100), "file after resume differs");
+  expect(run.window.Lines() == kLines1To100, "list after resume differs");
+  return problems;
+}
 
 }  // namespace velk::testing
