@@ -9,12 +9,10 @@
 #include <optional>
 #include <utility>
 
-#include "number/Decimal.h"
-#include "number/Number.h"
 #include "number/NumericError.h"
 #include "primality/IsPrimeProbable.h"
 #include "primality/PrimeSieve.h"
-#include "scan/StepNumber.h"
+#include "primality/ZoneLimits.h"
 
 namespace velk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "number/NumericError.h"
 #include "primality/IsPrimeProbable.h"
-#include "scan/StepNumber.h"
+#include "primality/ZoneLimits.h"
 
 namespace velk {
 namespace {

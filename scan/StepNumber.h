@@ -4,6 +4,7 @@
 
 #include "number/Decimal.h"
 #include "number/Number.h"
+#include "primality/ZoneLimits.h"
 #include "scan/ReportLine.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
@@ -24,9 +25,6 @@ struct StepResult {
     return result.outcome == outcome;
   }
 };
-
-// From here up the randomised test decides primality.
-inline constexpr double kProbableFrom = 1e12;
 
 // The literal step for the counter's value. Catches NumericError (and only
 // here): the number is abandoned.
