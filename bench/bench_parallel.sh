@@ -13,7 +13,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$here/build}"
-scan="$build/scan/velk-scan"
+scan="$build/bin/velk-scan"
 runs="${RUNS:-3}"
 cores="$(nproc)"
 [ -x "$scan" ] || { echo "bench_parallel.sh: $scan is missing (build velk-scan)" >&2; exit 1; }

@@ -12,7 +12,7 @@
 
 #include "number/Decimal.h"
 #include "number/Number.h"
-#include "scan/ReportLine.h"
+#include "report/ReportLine.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
 #include "scan/StepNumber.h"

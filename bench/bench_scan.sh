@@ -12,7 +12,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$here/build}"
-scan="$build/scan/velk-scan"
+scan="$build/bin/velk-scan"
 if [ ! -x "$scan" ]; then
   echo "bench_scan.sh: $scan is missing (build the target velk-scan)" >&2
   exit 1

@@ -20,7 +20,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$here/build}"
-scan="$build/scan/velk-scan"
+scan="$build/bin/velk-scan"
 runs="${RUNS:-5}"
 for tool in "$scan" /usr/bin/time; do
   if [ ! -x "$tool" ]; then

@@ -16,7 +16,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$here/build}"
-scan="$build/scan/velk-scan"
+scan="$build/bin/velk-scan"
 runs=5
 threads=1
 floor=""

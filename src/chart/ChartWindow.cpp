@@ -1,0 +1,387 @@
+#include "chart/ChartWindow.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCursor>
+#include <QLineSeries>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPen>
+#include <QSplitter>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "chart/Decimate.h"
+#include "report/ReportLine.h"
+
+namespace velk {
+namespace {
+
+// A chart view that zooms with the wheel or a rubber band and goes back to
+// the whole run on a double click.
+class ZoomView : public QChartView {
+ public:
+  ZoomView(QChart* chart, std::function<void()> reset,
+           std::function<void(ChartWindow::Clock::duration)> painted, QWidget* parent)
+      : QChartView(chart, parent), reset_(std::move(reset)), painted_(std::move(painted)) {
+    setRubberBand(QChartView::RectangleRubberBand);
+  }
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0) return;
+    chart()->zoom(steps > 0 ? 1.25 : 0.8);
+    event->accept();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    pressedAt_ = event->position().toPoint();
+    QChartView::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    // A plain click (or the halves of a double click) must not zoom into a
+    // rectangle of a pixel or two.
+    const QPoint moved = event->position().toPoint() - pressedAt_;
+    if (event->button() == Qt::LeftButton && moved.manhattanLength() < 4) {
+      setRubberBand(QChartView::NoRubberBand);
+      QChartView::mouseReleaseEvent(event);
+      setRubberBand(QChartView::RectangleRubberBand);
+      return;
+    }
+    QChartView::mouseReleaseEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    reset_();
+    event->accept();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    const auto start = ChartWindow::Clock::now();
+    QChartView::paintEvent(event);
+    painted_(ChartWindow::Clock::now() - start);
+  }
+
+ private:
+  std::function<void()> reset_;
+  std::function<void(ChartWindow::Clock::duration)> painted_;
+  QPoint pressedAt_;
+};
+
+// Ticks at round numbers (1, 2 or 5 times a power of ten), about six of
+// them over [min, max], never closer than 1: every column is a whole number,
+// and the labels show whole numbers. Set before the range grows: the axis
+// lays out its ticks for a new range with the interval it has at that moment.
+void NiceTicks(QValueAxis* axis, double min, double max) {
+  const double span = max - min;
+  if (!(span > 0) || !std::isfinite(span)) return;
+  const double raw = std::max(span / 6, 1.0);
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = magnitude;
+  for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * magnitude;
+    if (step >= raw) break;
+  }
+  axis->setTickAnchor(0);
+  axis->setTickInterval(step);
+}
+
+QValueAxis* MakeAxis(const QString& title) {
+  auto* axis = new QValueAxis;
+  axis->setTitleText(title);
+  // Whole numbers with digit grouping (100,000,000), through the chart's
+  // locale (grouped with commas whatever the desktop's language), never 1e+08.
+  axis->setLabelFormat(QStringLiteral("%.0f"));
+  axis->setTickType(QValueAxis::TicksDynamic);
+  QObject::connect(axis, &QValueAxis::rangeChanged, axis,
+                   [axis](qreal min, qreal max) { NiceTicks(axis, min, max); });
+  return axis;
+}
+
+QLineSeries* MakeSeries(const QString& name, QChart* chart, QValueAxis* x, QValueAxis* y) {
+  auto* series = new QLineSeries;
+  series->setName(name);
+  series->setObjectName(name);
+  chart->addSeries(series);
+  // After adding, so that the theme's colour stays. Thousands of lines: a
+  // wide pen smears them together.
+  QPen pen = series->pen();
+  pen.setWidthF(1);
+  series->setPen(pen);
+  series->attachAxis(x);
+  series->attachAxis(y);
+  return series;
+}
+
+void Pad(double& low, double& high) {
+  const double span = high - low;
+  const double pad = span > 0 ? span * 0.05 : std::max(1.0, std::abs(high) * 0.05);
+  low -= pad;
+  high += pad;
+}
+
+}  // namespace
+
+ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
+                         std::function<bool()> passRunning)
+    : QWidget(parent, Qt::Window), history_(history), passRunning_(std::move(passRunning)) {
+  setObjectName(QStringLiteral("ChartWindow"));
+  setWindowTitle(QStringLiteral("VELK Chart"));
+  resize(900, 640);
+
+  // The columns drawn, by their report-line names.
+  auto column = [](std::size_t index) {
+    const std::string_view name = ReportLine::kColumnNames[index];
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  };
+  const QString square = column(0);
+  const QString primeCount = column(2);
+  const QString logCount = column(4);
+  const QString difference = column(6);
+  countChart_ = new QChart;
+  countChart_->setTitle(primeCount + QStringLiteral(" and ") + logCount);
+  countX_ = MakeAxis(square);
+  countY_ = MakeAxis(primeCount + QStringLiteral(", ") + logCount);
+  countChart_->addAxis(countX_, Qt::AlignBottom);
+  countChart_->addAxis(countY_, Qt::AlignLeft);
+  primeCount_ = MakeSeries(primeCount, countChart_, countX_, countY_);
+  logCount_ = MakeSeries(logCount, countChart_, countX_, countY_);
+
+  differenceChart_ = new QChart;
+  differenceChart_->setTitle(difference);
+  differenceX_ = MakeAxis(square);
+  differenceY_ = MakeAxis(difference);
+  differenceChart_->addAxis(differenceX_, Qt::AlignBottom);
+  differenceChart_->addAxis(differenceY_, Qt::AlignLeft);
+  difference_ = MakeSeries(difference, differenceChart_, differenceX_, differenceY_);
+
+  for (QChart* chart : {countChart_, differenceChart_}) {
+    chart->legend()->setVisible(true);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  }
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  auto painted = [this](Clock::duration cost) {
+    pacing_.Painted(cost, DrawnPoints(history_.Size()));
+  };
+  countView_ = new ZoomView(
+      countChart_, [this] { ResetZoom(); }, painted, splitter);
+  countView_->setObjectName(QStringLiteral("CountView"));
+  differenceView_ = new ZoomView(
+      differenceChart_, [this] { ResetZoom(); }, painted, splitter);
+  differenceView_->setObjectName(QStringLiteral("DifferenceView"));
+  splitter->addWidget(countView_);
+  splitter->addWidget(differenceView_);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter);
+
+  // Both panels show the same stretch of the run.
+  connect(countX_, &QValueAxis::rangeChanged, this, [this] { UserZoomed(countX_); });
+  connect(differenceX_, &QValueAxis::rangeChanged, this, [this] { UserZoomed(differenceX_); });
+  connect(countY_, &QValueAxis::rangeChanged, this, [this] { UserZoomed(countY_); });
+  connect(differenceY_, &QValueAxis::rangeChanged, this, [this] { UserZoomed(differenceY_); });
+
+  connect(primeCount_, &QLineSeries::hovered, this,
+          [this](const QPointF& p, bool state) { Hover(countView_, p, state); });
+  connect(logCount_, &QLineSeries::hovered, this,
+          [this](const QPointF& p, bool state) { Hover(countView_, p, state); });
+  connect(difference_, &QLineSeries::hovered, this,
+          [this](const QPointF& p, bool state) { Hover(differenceView_, p, state); });
+
+  timer_.setInterval(kRefreshMs);
+  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  Refresh();
+}
+
+void ChartWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Refresh();
+  timer_.start();
+}
+
+void ChartWindow::hideEvent(QHideEvent* event) {
+  // A closed chart costs the run nothing.
+  timer_.stop();
+  QWidget::hideEvent(event);
+}
+
+std::size_t ChartWindow::DrawnPoints(std::size_t lines) const {
+  const std::size_t bound = 4 * static_cast<std::size_t>(PlotColumns()) + 2;
+  return lines > kDecimateAbove || PassRunning() ? std::min(lines, bound) : lines;
+}
+
+void ChartWindow::Tick() {
+  if (pacing_.Due(Clock::now(), PassRunning(), DrawnPoints(history_.Size()))) Refresh();
+}
+
+void ChartWindow::Refresh() {
+  const Clock::time_point start = Clock::now();
+  if (history_.Generation() != generation_) {
+    generation_ = history_.Generation();
+    ClearSeries();
+    tracked_ = 0;
+    extent_ = {};
+  }
+  const std::size_t size = history_.Size();
+  const bool grew = tracked_ != size;
+  TrackExtent();
+  if (grew && following_) ApplyRanges();
+  const bool decimate = size > kDecimateAbove ||
+                        (PassRunning() && size > 4 * static_cast<std::size_t>(PlotColumns()));
+  if (decimate) {
+    if (grew || decimationStale_ || !decimated_) Redecimate();
+  } else {
+    if (decimated_) ClearSeries();  // every line again
+    AppendNew();
+  }
+  pacing_.Redrawn(start, Clock::now() - start, DrawnPoints(size));
+}
+
+void ChartWindow::ClearSeries() {
+  primeCount_->clear();
+  logCount_->clear();
+  difference_->clear();
+  primeCountPoints_.clear();
+  logCountPoints_.clear();
+  differencePoints_.clear();
+  shown_ = 0;
+  decimated_ = false;
+}
+
+void ChartWindow::TrackExtent() {
+  const auto& points = history_.Points();
+  for (; tracked_ < points.size(); ++tracked_) {
+    const ReportPoint& p = points[tracked_];
+    const double countLow = std::min(p.PrimeCount, p.LogCount);
+    const double countHigh = std::max(p.PrimeCount, p.LogCount);
+    if (tracked_ == 0) {
+      extent_ = {p.PerfectSquare, p.PerfectSquare, countLow, countHigh, p.Difference, p.Difference};
+      continue;
+    }
+    extent_.xMin = std::min(extent_.xMin, p.PerfectSquare);
+    extent_.xMax = std::max(extent_.xMax, p.PerfectSquare);
+    extent_.countMin = std::min(extent_.countMin, countLow);
+    extent_.countMax = std::max(extent_.countMax, countHigh);
+    extent_.diffMin = std::min(extent_.diffMin, p.Difference);
+    extent_.diffMax = std::max(extent_.diffMax, p.Difference);
+  }
+}
+
+void ChartWindow::AppendNew() {
+  const auto& points = history_.Points();
+  if (shown_ >= points.size()) return;
+  for (std::size_t i = shown_; i < points.size(); ++i) {
+    const ReportPoint& p = points[i];
+    primeCountPoints_.append(QPointF(p.PerfectSquare, p.PrimeCount));
+    logCountPoints_.append(QPointF(p.PerfectSquare, p.LogCount));
+    differencePoints_.append(QPointF(p.PerfectSquare, p.Difference));
+  }
+  // One replace per series: appending a list announces every point on its
+  // own, and each announcement costs the series a pass over all its points.
+  primeCount_->replace(primeCountPoints_);
+  logCount_->replace(logCountPoints_);
+  difference_->replace(differencePoints_);
+  shown_ = points.size();
+}
+
+int ChartWindow::PlotColumns() const {
+  const int width = static_cast<int>(countChart_->plotArea().width());
+  return std::max(width, 200);
+}
+
+void ChartWindow::Redecimate() {
+  if (!decimated_) ClearSeries();
+  decimated_ = true;
+  decimationStale_ = false;
+  const std::span<const ReportPoint> points(history_.Points());
+  double xMin = extent_.xMin;
+  double xMax = extent_.xMax;
+  if (!following_) {
+    xMin = countX_->min();
+    xMax = countX_->max();
+  }
+  const int columns = PlotColumns();
+  auto draw = [&](QLineSeries* series, double ReportPoint::*y) {
+    QList<QPointF> shown;
+    for (std::size_t i : DecimateMinMax(points, y, xMin, xMax, columns)) {
+      shown.append(QPointF(points[i].PerfectSquare, points[i].*y));
+    }
+    series->replace(shown);
+  };
+  draw(primeCount_, &ReportPoint::PrimeCount);
+  draw(logCount_, &ReportPoint::LogCount);
+  draw(difference_, &ReportPoint::Difference);
+}
+
+void ChartWindow::ApplyRanges() {
+  if (tracked_ == 0) return;
+  double xMin = extent_.xMin;
+  double xMax = extent_.xMax;
+  if (xMax <= xMin) Pad(xMin, xMax);
+  double countMin = extent_.countMin;
+  double countMax = extent_.countMax;
+  Pad(countMin, countMax);
+  double diffMin = extent_.diffMin;
+  double diffMax = extent_.diffMax;
+  Pad(diffMin, diffMax);
+  applyingRange_ = true;
+  auto apply = [](QValueAxis* axis, double min, double max) {
+    NiceTicks(axis, min, max);
+    axis->setRange(min, max);
+  };
+  apply(countX_, xMin, xMax);
+  apply(differenceX_, xMin, xMax);
+  apply(countY_, countMin, countMax);
+  apply(differenceY_, diffMin, diffMax);
+  applyingRange_ = false;
+}
+
+void ChartWindow::UserZoomed(QValueAxis* changed) {
+  if (applyingRange_) return;
+  following_ = false;
+  if (decimated_) decimationStale_ = true;
+  applyingRange_ = true;
+  if (changed == countX_) differenceX_->setRange(countX_->min(), countX_->max());
+  if (changed == differenceX_) countX_->setRange(differenceX_->min(), differenceX_->max());
+  applyingRange_ = false;
+}
+
+void ChartWindow::ResetZoom() {
+  // The whole run's ticks first, so that no range in between is laid out
+  // with the zoomed view's fine interval.
+  following_ = true;
+  ApplyRanges();
+  countChart_->zoomReset();
+  differenceChart_->zoomReset();
+  following_ = true;  // zoomReset reports itself as a range change
+  if (decimated_) decimationStale_ = true;
+  ApplyRanges();
+  Refresh();
+}
+
+QString ChartWindow::LineNear(double perfectSquare) const {
+  const std::optional<std::size_t> index = history_.Nearest(perfectSquare);
+  if (!index) return {};
+  return QString::fromStdString(ReportHistory::LineText(history_.Points()[*index]));
+}
+
+void ChartWindow::Hover(QChartView* view, const QPointF& point, bool state) {
+  if (!state) {
+    QToolTip::hideText();
+    return;
+  }
+  QToolTip::showText(QCursor::pos(), LineNear(point.x()), view);
+}
+
+}  // namespace velk

@@ -1,0 +1,118 @@
+#include "cli/ProgressBar.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace velk {
+namespace {
+
+// Back to the start of the line and clear it: the bar always starts there.
+constexpr const char* kClearLine = "\r\033[K";
+constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
+
+std::string Printf(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+std::string FormatRate(double perSecond) {
+  if (!std::isfinite(perSecond) || perSecond < 0) return "-- /s";
+  static constexpr const char* kUnits[] = {"k", "M", "G", "T"};
+  if (perSecond < 1000) return Printf("%.0f /s", perSecond);
+  double value = perSecond;
+  std::size_t unit = 0;
+  for (value /= 1000; value >= 999.95 && unit + 1 < std::size(kUnits); value /= 1000) ++unit;
+  return Printf("%.1f ", value) + kUnits[unit] + "/s";
+}
+
+std::string FormatDuration(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0 || seconds > 1e9) return "--:--";
+  const auto total = static_cast<long long>(std::llround(seconds));
+  const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
+  char text[48];
+  if (h > 0) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", m, s);
+  }
+  return text;
+}
+
+std::string FormatProgress(double first, double last, double position, double seconds,
+                           int columns) {
+  const double total = last - first + 1;
+  const double done = std::clamp(position - first + 1, 0.0, std::max(total, 0.0));
+  const double share = total > 0 ? done / total : 1.0;
+  const double rate = seconds > 0 ? done / seconds : NAN;
+  const double left = rate > 0 ? (total - done) / rate : NAN;
+
+  std::string tail = Printf(" %5.1f%%", std::floor(share * 1000) / 10);
+  tail += Printf("  at %.0f", position);
+  tail += "  " + FormatRate(rate) + "  " + FormatDuration(left) + " left";
+
+  const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
+  constexpr std::size_t kMinBar = 10;
+  if (room >= tail.size() + 2 + kMinBar) {
+    const std::size_t width = room - tail.size() - 2;
+    const auto filled = static_cast<std::size_t>(share * static_cast<double>(width));
+    std::string line;
+    line.reserve(room);
+    line += '[';
+    line.append(filled, '#');
+    line.append(width - filled, '-');
+    line += ']';
+    line += tail;
+    return line;
+  }
+  // Too narrow for a bar: the figures alone, cut if need be.
+  tail.erase(0, 1);
+  if (tail.size() > room) tail.resize(room);
+  return tail;
+}
+
+int TerminalColumns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long value = std::strtol(columns, nullptr, 10);
+    if (value > 0 && value < 10000) return static_cast<int>(value);
+  }
+  return 80;
+}
+
+ProgressBar::ProgressBar(std::FILE* out, double first, double last)
+    : out_(out),
+      first_(first),
+      last_(last),
+      begin_(std::chrono::steady_clock::now()),
+      lastDrawn_(begin_) {}
+
+void ProgressBar::Update(double position) {
+  const auto now = std::chrono::steady_clock::now();
+  // The first bar waits as well: a short pass shows none.
+  if (now - lastDrawn_ < kRedrawEvery) return;
+  lastDrawn_ = now;
+  const double seconds = std::chrono::duration<double>(now - begin_).count();
+  const std::string text =
+      FormatProgress(first_, last_, position, seconds, TerminalColumns(::fileno(out_)));
+  std::fputs(kClearLine, out_);
+  std::fputs(text.c_str(), out_);
+  std::fflush(out_);
+  shown_ = true;
+}
+
+void ProgressBar::Erase() {
+  if (!shown_) return;
+  std::fputs(kClearLine, out_);
+  std::fflush(out_);
+  shown_ = false;
+}
+
+}  // namespace velk

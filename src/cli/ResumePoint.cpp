@@ -1,0 +1,205 @@
+#include "cli/ResumePoint.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "number/NumberText.h"
+#include "primality/PrimeSieve.h"
+#include "scan/PD.h"
+#include "cli/RangeNumbers.h"
+#include "report/ReportLine.h"
+
+namespace velk {
+namespace {
+
+bool ParseWhole(std::string_view text, std::uint64_t* value) {
+  if (text.empty() || text.size() > 19) return false;
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return err == std::errc() && end == text.data() + text.size();
+}
+
+std::uint64_t NextSquare(std::uint64_t square) {
+  const std::uint64_t root = IntegerSqrt(square) + 1;
+  return root * root;
+}
+
+// The first line a fresh pass from `start` (odd, as the pass chooses it)
+// reports: its square and where its interval began. A pass that starts on
+// a square other than 1 and 4 cannot close that square's interval (it
+// began at 0, whose logarithm fails), so it reports from the square after.
+void FirstLine(std::int64_t start, std::uint64_t* square, std::uint64_t* begin) {
+  if (start <= 1) {
+    *square = 1;
+    *begin = 0;
+    return;
+  }
+  if (start <= 3) {
+    *square = 4;
+    *begin = 0;
+    return;
+  }
+  const auto s = static_cast<std::uint64_t>(start);
+  const std::uint64_t below = IntegerSqrt(s - 1);
+  if (below * below == s - 1) {  // starts right after a square
+    *begin = s - 1;
+    *square = NextSquare(s - 1);
+    return;
+  }
+  *begin = NextSquare(below * below);  // the first square >= start
+  *square = NextSquare(*begin);
+}
+
+// Report lines hold digits, blanks, commas, points and minus signs only.
+bool LooksLikeLineText(std::string_view text) {
+  for (char c : text) {
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == ' ' || c == ',' || c == '.' ||
+          c == '-' || c == '\r')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::string& fromText,
+                                           const std::string& toText, std::string* error) {
+  const auto range = ReadRangeNumbers(fromText, toText);
+  if (!range) {
+    *error = "the range lies beyond the numbers that can be scanned";
+    return std::nullopt;
+  }
+  const double from = range->from;
+  const double to = range->to;
+  if (std::floor(from) != from || std::fabs(from) >= kCounterLimit || !(to < kCounterLimit)) {
+    *error = "--resume needs a whole first number above -2^53 and a last number below 2^53";
+    return std::nullopt;
+  }
+
+  ResumePoint point;
+  // Read in blocks, one line at a time: a run near 2^53 leaves gigabytes,
+  // and only the line at hand and the last square are needed.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return point;  // nothing to resume
+    *error = "could not read the results file " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+
+  const auto first = static_cast<std::int64_t>(from);
+  const std::int64_t start = first % 2 == 0 ? first + 1 : first;
+  std::uint64_t expected = 0;
+  std::uint64_t begin = 0;
+  FirstLine(start, &expected, &begin);
+  const double last = std::floor(to);
+
+  auto refuse = [&](std::uint64_t lineNo, const std::string& why) {
+    ::close(fd);
+    *error = "the results file " + path + " does not belong to a run from " + fromText + " to " +
+             toText + ": line " + std::to_string(lineNo) + " " + why + "; it is left as it is";
+    return std::nullopt;
+  };
+  // Checks one complete line (without its CR LF).
+  auto check = [&](std::string_view line) -> std::optional<std::string> {
+    const auto columns = SplitReportLine(line);
+    std::uint64_t square = 0;
+    std::uint64_t length = 0;
+    if (!columns || !LooksLikeLineText(line) || !ParseWhole((*columns)[0], &square) ||
+        !ParseWhole((*columns)[1], &length)) {
+      return "is not a report line";
+    }
+    if (square != expected || length != expected - begin || static_cast<double>(square) > last) {
+      return "reports the square " + std::string((*columns)[0]) + " where the run reports " +
+             (static_cast<double>(expected) > last ? std::string("nothing more")
+                                                   : std::to_string(expected));
+    }
+    ++point.lines;
+    point.previousSquare = begin;
+    point.lastSquare = square;
+    begin = square;
+    expected = NextSquare(square);
+    return std::nullopt;
+  };
+
+  // No report line is longer than this; a longer one (or torn tail) is no
+  // line of a run, and is not read on into memory.
+  constexpr std::size_t kMaxLine = ReportLine::kMaxLength + 2;
+  std::string line;
+  line.reserve(kMaxLine);
+  char block[64 * 1024];
+  std::uint64_t read = 0;
+  while (true) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      *error = "could not read the results file " + path + ": " + std::strerror(err);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+      const char c = block[i];
+      if (c == '\n' && !line.empty() && line.back() == '\r') {
+        line.pop_back();
+        if (auto why = check(line)) return refuse(point.lines + 1, *why);
+        point.keepBytes = read + i + 1;
+        line.clear();
+      } else if (line.size() >= kMaxLine) {
+        return refuse(point.lines + 1, "is not a report line");
+      } else {
+        line.push_back(c);
+      }
+    }
+    read += static_cast<std::uint64_t>(got);
+  }
+  ::close(fd);
+  if (!LooksLikeLineText(line)) return refuse(point.lines + 1, "is not a report line");
+  point.fileBytes = read;
+  point.fresh = point.lines == 0;
+  return point;
+}
+
+int PrepareResume(ScanState& state, const std::string& path, const ResumePoint& point) {
+  // Never follows a link left in the file's place; the cut is only of a
+  // torn tail after the lines checked above.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int cut = 0;
+  struct stat st {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    cut = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+  } else if (::fstat(fd, &st) != 0) {
+    cut = errno;
+  } else if (static_cast<std::uint64_t>(st.st_size) != point.fileBytes) {
+    cut = ESTALE;
+  } else if (::ftruncate(fd, static_cast<off_t>(point.keepBytes)) != 0) {
+    cut = errno;
+  }
+  ::close(fd);  // and so the lock, which OpenAppend takes again
+  if (cut != 0) return cut;
+  const int err = state.FileNo.OpenAppend(path);
+  if (err != 0) return err;
+  const auto square = static_cast<double>(point.lastSquare);
+  state.ResumeAt = Number::Double(square);
+  state.LastSquare = Number::Double(square);
+  state.PrimeCount = Number::Int16(0);
+  state.StatusTail =
+      Trim(SignedNumberText(Number::Double(static_cast<double>(point.previousSquare)))) + " - " +
+      Trim(SignedNumberText(Number::Double(square))) + ": " +
+      Trim(SignedNumberText(Number::Double(square - static_cast<double>(point.previousSquare))));
+  ++state.StatusVersion;
+  // With saving on, a pending stop marks a resume whose file is open.
+  state.StopRequested = true;
+  return 0;
+}
+
+}  // namespace velk

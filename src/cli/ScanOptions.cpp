@@ -1,0 +1,265 @@
+#include "cli/ScanOptions.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/SquareParts.h"
+#include "cli/VelkVersion.h"
+
+namespace velk {
+namespace {
+
+using Action = ParsedCommandLine::Action;
+
+// One command-line option. A new option is one more row in kRows.
+struct OptionRow {
+  const char* longName;
+  char shortName;       // 0: long name only
+  const char* argName;  // nullptr: the option takes no value
+  const char* help;
+  // Applies the option (value is nullptr when it takes none); returns an
+  // error text, or an empty string when the value is good.
+  std::string (*apply)(ParsedCommandLine& parsed, const char* value);
+};
+
+const OptionRow kRows[] = {
+    {"from", 0, "TEXT",
+     "first number of the range, as typed; the results file is named after it (default 1)",
+     [](ParsedCommandLine& p, const char* v) {
+       p.options.from = v;
+       return std::string();
+     }},
+    {"to", 0, "TEXT", "last number of the range (default 100000000)",
+     [](ParsedCommandLine& p, const char* v) {
+       p.options.to = v;
+       return std::string();
+     }},
+    {"dir", 0, "DIR", "folder for the results file PSQP-<from>.txt (default: the current folder)",
+     [](ParsedCommandLine& p, const char* v) {
+       // An empty value is most often an unset shell variable; writing into
+       // the current folder instead would put the file where nobody looks.
+       if (*v == '\0') return std::string("--dir needs a folder; use --dir . for the current one");
+       p.options.dir = v;
+       return std::string();
+     }},
+    {"no-save", 0, nullptr, "write no results file",
+     [](ParsedCommandLine& p, const char*) {
+       p.options.save = false;
+       return std::string();
+     }},
+    {"plain", 0, nullptr, "step every number through the literal step (slow; for comparisons)",
+     [](ParsedCommandLine& p, const char*) {
+       p.options.plain = true;
+       return std::string();
+     }},
+    {"quiet", 'q', nullptr, "print no report lines on standard output",
+     [](ParsedCommandLine& p, const char*) {
+       p.options.quiet = true;
+       return std::string();
+     }},
+    {"progress", 0, nullptr,
+     "show a progress bar on standard error (default: when it is a terminal)",
+     [](ParsedCommandLine& p, const char*) {
+       p.options.progress = ProgressMode::kOn;
+       return std::string();
+     }},
+    {"no-progress", 0, nullptr, "never show the progress bar",
+     [](ParsedCommandLine& p, const char*) {
+       p.options.progress = ProgressMode::kOff;
+       return std::string();
+     }},
+    {"format", 0, "FORMAT",
+     "report lines on standard output as text (the default, as in the results file), csv "
+     "(a header row, then one row per line) or jsonl (one JSON object per line)",
+     [](ParsedCommandLine& p, const char* v) {
+       const std::string_view value = v;
+       if (value == "text") {
+         p.options.format = OutputFormat::kText;
+       } else if (value == "csv") {
+         p.options.format = OutputFormat::kCsv;
+       } else if (value == "jsonl") {
+         p.options.format = OutputFormat::kJsonLines;
+       } else {
+         return "unknown format '" + std::string(value) + "' (text, csv or jsonl)";
+       }
+       return std::string();
+     }},
+    {"threads", 'j', "N",
+     "threads that decide primality ahead of the scan (default: all cores; 1: the scan's "
+     "own thread only); the output is the same for every N",
+     [](ParsedCommandLine& p, const char* v) {
+       std::uint64_t n = 0;
+       std::uint64_t one = 1;
+       if (!ParsePartText(std::string("1/") + v, &one, &n) || n > 4096) {
+         return std::string("--threads needs a whole number from 1 to 4096");
+       }
+       p.options.threads = static_cast<unsigned>(n);
+       return std::string();
+     }},
+    {"part", 0, "K/N",
+     "scan only the K-th of N pieces of the range, cut at perfect squares; the N results "
+     "files concatenated in order are the one of the whole range",
+     [](ParsedCommandLine& p, const char* v) {
+       if (!ParsePartText(v, &p.options.partK, &p.options.partN)) {
+         return std::string("--part needs K/N with 1 <= K <= N, such as 3/8");
+       }
+       return std::string();
+     }},
+    {"plan", 0, "N", "print the N pieces of --part, one 'FROM TO' per line, and exit",
+     [](ParsedCommandLine& p, const char* v) {
+       std::uint64_t one = 1;
+       if (!ParsePartText(std::string("1/") + v, &one, &p.options.plan)) {
+         return std::string("--plan needs a whole number of pieces, at least 1");
+       }
+       return std::string();
+     }},
+    {"resume", 0, nullptr,
+     "continue the results file that a stopped, killed or failed run of the same range "
+     "left in DIR (a fresh run when there is none)",
+     [](ParsedCommandLine& p, const char*) {
+       p.options.resume = true;
+       return std::string();
+     }},
+    {"help", 'h', nullptr, "show this help and exit",
+     [](ParsedCommandLine& p, const char*) {
+       p.action = Action::kHelp;
+       return std::string();
+     }},
+    {"version", 'V', nullptr, "show the version and exit",
+     [](ParsedCommandLine& p, const char*) {
+       p.action = Action::kVersion;
+       return std::string();
+     }},
+};
+
+constexpr int kLongOnlyBase = 256;  // getopt values of long-only options: kLongOnlyBase + row
+
+const OptionRow* RowOfValue(int value) {
+  const int count = static_cast<int>(std::size(kRows));
+  if (value >= kLongOnlyBase && value < kLongOnlyBase + count) return &kRows[value - kLongOnlyBase];
+  for (const OptionRow& row : kRows) {
+    if (row.shortName != 0 && row.shortName == value) return &row;
+  }
+  return nullptr;
+}
+
+std::string NameOf(const OptionRow& row) {
+  return std::string("--") + row.longName;
+}
+
+ParsedCommandLine UsageError(std::string text) {
+  ParsedCommandLine parsed;
+  parsed.action = Action::kUsageError;
+  parsed.error = std::move(text);
+  return parsed;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseScanOptions(int argc, char** argv) {
+  std::vector<option> longOptions;
+  // ':' first: a missing value comes back as ':' rather than '?'.
+  std::string shortOptions = ":";
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const OptionRow& row = kRows[i];
+    const int value = row.shortName != 0 ? row.shortName : kLongOnlyBase + static_cast<int>(i);
+    longOptions.push_back(
+        {row.longName, row.argName != nullptr ? required_argument : no_argument, nullptr, value});
+    if (row.shortName != 0) {
+      shortOptions += row.shortName;
+      if (row.argName != nullptr) shortOptions += ':';
+    }
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  ParsedCommandLine parsed;
+  optind = 0;  // 0, not 1: glibc then starts afresh, also after an earlier parse
+  opterr = 0;  // the messages below name the option as the user wrote it
+  for (;;) {
+    const int c = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr);
+    if (c == -1) break;
+    // The argument getopt just looked at, for the messages.
+    const char* seen = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    if (c == ':') {
+      const OptionRow* row = RowOfValue(optopt);
+      return UsageError("option '" + (row != nullptr ? NameOf(*row) : std::string(seen)) +
+                        "' needs a value");
+    }
+    if (c == '?') {
+      const OptionRow* row = optopt != 0 ? RowOfValue(optopt) : nullptr;
+      if (row != nullptr) {
+        return UsageError("option '" + NameOf(*row) + "' takes no value");
+      }
+      if (optopt != 0) {
+        return UsageError(std::string("unknown option -- '") + static_cast<char>(optopt) + "'");
+      }
+      return UsageError("unknown or ambiguous option '" + std::string(seen) + "'");
+    }
+    const OptionRow* row = RowOfValue(c);
+    if (row == nullptr) return UsageError("unknown option '" + std::string(seen) + "'");
+    std::string error = row->apply(parsed, optarg);
+    if (!error.empty()) return UsageError(std::move(error));
+    if (parsed.action == Action::kHelp || parsed.action == Action::kVersion) return parsed;
+  }
+  if (optind < argc) {
+    return UsageError("unexpected argument '" + std::string(argv[optind]) + "'");
+  }
+  return parsed;
+}
+
+std::string HelpText() {
+  std::string text =
+      "Usage: velk-scan [OPTION]...\n"
+      "Walks the range of integers in ascending order, counts the primes between\n"
+      "consecutive perfect squares and prints one report line per interval; the same\n"
+      "lines go to the results file PSQP-<from>.txt, as in the VELK window.\n"
+      "\n";
+  // Names in the first columns, the help text wrapped at 80 beside them.
+  constexpr std::size_t kHelpColumn = 24;
+  constexpr std::size_t kWidth = 80;
+  for (const OptionRow& row : kRows) {
+    std::string line = row.shortName != 0 ? std::string("  -") + row.shortName + ", " : "      ";
+    line += NameOf(row);
+    if (row.argName != nullptr) line += std::string("=") + row.argName;
+    if (line.size() + 2 > kHelpColumn) {
+      text += line + "\n";
+      line.clear();
+    }
+    line.resize(kHelpColumn, ' ');
+    std::string_view words = row.help;
+    bool first = true;
+    while (!words.empty()) {
+      const std::size_t end = words.find(' ');
+      const std::string_view word = words.substr(0, end);
+      if (!first && line.size() + 1 + word.size() > kWidth) {
+        text += line + "\n";
+        line.assign(kHelpColumn, ' ');
+        first = true;
+      }
+      if (!first) line += ' ';
+      line += word;
+      first = false;
+      words = end == std::string_view::npos ? std::string_view() : words.substr(end + 1);
+    }
+    text += line + "\n";
+  }
+  text +=
+      "\n"
+      "Exit status: 0 when the whole range was scanned, 1 when the pass was refused,\n"
+      "could not write or ran out of memory (the message says why), 2 for a bad\n"
+      "command line.\n";
+  return text;
+}
+
+std::string VersionText() {
+  return std::string("velk-scan ") + kVelkVersion +
+         "\n"
+         "Copyright (c) VELK developers. MIT License.\n";
+}
+
+}  // namespace velk

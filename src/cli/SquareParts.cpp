@@ -1,0 +1,96 @@
+#include "cli/SquareParts.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "number/NumberText.h"
+#include "primality/PrimeSieve.h"
+#include "scan/PD.h"
+#include "cli/RangeNumbers.h"
+
+namespace velk {
+namespace {
+
+// The largest count worth asking for: beyond it no range below 2^53 has
+// enough squares anyway, and the arithmetic below stays in 128 bits.
+constexpr std::uint64_t kMaxPieces = std::uint64_t{1} << 26;
+
+}  // namespace
+
+bool ParsePartText(const std::string& text, std::uint64_t* k, std::uint64_t* n) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == text.size()) return false;
+  const char* begin = text.data();
+  const char* mid = begin + slash;
+  const char* end = begin + text.size();
+  auto [kEnd, kErr] = std::from_chars(begin, mid, *k);
+  auto [nEnd, nErr] = std::from_chars(mid + 1, end, *n);
+  if (kErr != std::errc() || nErr != std::errc() || kEnd != mid || nEnd != end) return false;
+  return *k >= 1 && *k <= *n;
+}
+
+std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
+                                                   const std::string& toText, std::uint64_t count,
+                                                   std::string* error) {
+  const auto range = ReadRangeNumbers(fromText, toText);
+  if (!range) {
+    *error = "the range lies beyond the numbers that can be scanned";
+    return std::nullopt;
+  }
+  const double from = range->from;
+  const double to = range->to;
+  if (count < 1 || count > kMaxPieces) {
+    *error = "the number of pieces must be from 1 to " + std::to_string(kMaxPieces);
+    return std::nullopt;
+  }
+  if (std::floor(from) != from || std::fabs(from) >= kCounterLimit) {
+    *error = "the first number \"" + fromText +
+             "\" must be a whole number above -2^53 to cut the range into pieces";
+    return std::nullopt;
+  }
+  if (!(to < kCounterLimit) || to < from) {
+    *error = "the last number \"" + toText + "\" must be below 2^53 and not below the first";
+    return std::nullopt;
+  }
+  const auto first = static_cast<std::int64_t>(from);
+  const auto last = static_cast<std::int64_t>(std::floor(to));
+
+  std::vector<RangePiece> pieces;
+  pieces.reserve(count);
+  std::string pieceFrom = fromText;
+  std::int64_t previous = first;  // the boundary before the next one
+  for (std::uint64_t k = 1; k < count; ++k) {
+    // The square nearest to the k-th equal cut, but past the last boundary
+    // (and never 1: a pass that starts at 1 reports 1's line again).
+    const __int128 span = static_cast<__int128>(last) - first;
+    const auto target = static_cast<std::int64_t>(first + span * k / count);
+    std::uint64_t root = 2;
+    if (target > 4) {
+      root = IntegerSqrt(static_cast<std::uint64_t>(target));
+      const std::uint64_t up = root + 1;
+      if (up * up - static_cast<std::uint64_t>(target) <
+          static_cast<std::uint64_t>(target) - root * root) {
+        root = up;
+      }
+    }
+    auto square = static_cast<std::int64_t>(root * root);
+    if (square <= previous) {
+      const std::uint64_t above =
+          previous < 4 ? 2 : IntegerSqrt(static_cast<std::uint64_t>(previous)) + 1;
+      square = static_cast<std::int64_t>(above * above);
+    }
+    if (square >= last) {
+      *error = "the range " + fromText + " to " + toText + " holds too few perfect squares for " +
+               std::to_string(count) + " pieces";
+      return std::nullopt;
+    }
+    pieces.push_back({pieceFrom, std::to_string(square)});
+    pieceFrom = std::to_string(square);
+    previous = square;
+  }
+  pieces.push_back({pieceFrom, toText});
+  return pieces;
+}
+
+}  // namespace velk

@@ -1,0 +1,217 @@
+// velk-scan: one fresh pass of the scan without a window.
+//
+//   velk-scan [OPTION]...   (velk-scan --help lists them; ScanOptions.cpp holds them)
+//
+// The same PD and StepNumber as the window, the same results file in DIR;
+// every report line also goes to stdout, and a progress bar to stderr when
+// that is a terminal.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "number/NumberText.h"
+#include "number/NumericError.h"
+#include "scan/HeadlessWindow.h"
+#include "scan/PD.h"
+#include "scan/ProcessSetup.h"
+#include "cli/ProgressBar.h"
+#include "cli/RangeWarnings.h"
+#include "cli/ReportPrinter.h"
+#include "cli/ResumePoint.h"
+#include "cli/ScanOptions.h"
+#include "scan/ScanState.h"
+#include "cli/SquareParts.h"
+
+namespace {
+
+// Help and version: on stdout, status 1 if that could not be written.
+int PrintAndExit(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "velk-scan: write error: %s\n", std::strerror(errno));
+  return 1;
+}
+
+bool ShowProgress(velk::ProgressMode mode) {
+  switch (mode) {
+    case velk::ProgressMode::kOn:
+      return true;
+    case velk::ProgressMode::kOff:
+      return false;
+    case velk::ProgressMode::kAuto:
+      break;
+  }
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+// --plan prints the pieces; --part narrows the range to one of them.
+// nullopt: go on scanning; else the exit status.
+std::optional<int> PlanOrPart(velk::ScanOptions& options) {
+  if (options.plan == 0 && options.partN == 0) return std::nullopt;
+  std::string error;
+  const auto pieces = velk::SquareParts(options.from, options.to,
+                                        options.plan > 0 ? options.plan : options.partN, &error);
+  if (!pieces) {
+    std::fprintf(stderr, "velk-scan: %s\n", error.c_str());
+    return 1;
+  }
+  if (options.plan > 0) {
+    std::string text;
+    for (const velk::RangePiece& piece : *pieces) text += piece.from + " " + piece.to + "\n";
+    return PrintAndExit(text);
+  }
+  options.from = (*pieces)[options.partK - 1].from;
+  options.to = (*pieces)[options.partK - 1].to;
+  return std::nullopt;
+}
+
+// --resume: takes over the results file of an interrupted run of the same
+// range. nullopt: go on scanning; else the exit status.
+std::optional<int> Resume(const velk::ScanOptions& options, velk::ScanState& state) {
+  if (!options.resume) return std::nullopt;
+  if (!options.save) {
+    std::fprintf(stderr, "velk-scan: --resume continues the results file; it needs saving on\n%s\n",
+                 velk::kTryHelp);
+    return 2;
+  }
+  // A first number that cannot name a file in DIR is refused by PD itself.
+  if (options.from.find('/') != std::string::npos || options.from.find('\0') != std::string::npos ||
+      options.from == "." || options.from == "..") {
+    return std::nullopt;
+  }
+  const std::string path = options.dir + "/PSQP-" + options.from + ".txt";
+  std::string error;
+  const auto point = velk::ReadResumePoint(path, options.from, options.to, &error);
+  if (!point) {
+    std::fprintf(stderr, "velk-scan: %s\n", error.c_str());
+    return 1;
+  }
+  if (point->fresh) return std::nullopt;
+  if (const int err = velk::PrepareResume(state, path, *point); err != 0) {
+    const std::string why = err == EWOULDBLOCK ? "another run has it open"
+                            : err == ESTALE    ? "it changed while it was checked"
+                                               : std::strerror(err);
+    std::fprintf(stderr, "velk-scan: could not continue the results file %s: %s\n", path.c_str(),
+                 why.c_str());
+    return 1;
+  }
+  return std::nullopt;
+}
+
+int Scan(velk::ScanOptions options) {
+  if (const auto status = PlanOrPart(options)) return *status;
+  for (const std::string& warning : velk::RangeWarnings(options.from, options.to)) {
+    std::fprintf(stderr, "velk-scan: warning: %s\n", warning.c_str());
+  }
+
+  // On a terminal each line goes out whole, so the bar can be erased
+  // between two lines; elsewhere in big blocks.
+  const bool stdoutTerminal = ::isatty(STDOUT_FILENO) == 1;
+  static char outBuffer[1 << 16];
+  std::setvbuf(stdout, outBuffer, stdoutTerminal ? _IOLBF : _IOFBF, sizeof outBuffer);
+
+  velk::ScanState state;
+  state.SaveToFile = options.save;
+  state.Threads.count = options.threads > 0 ? options.threads : velk::AllCores();
+  if (const auto status = Resume(options, state)) return *status;
+  velk::HeadlessWindow window;
+  window.SetFromText(options.from);
+  window.SetToText(options.to);
+  window.SetResultsFolder(options.dir);
+  window.SetPrintTicked(options.save);
+  // No one clicks here: the events are the progress bar's and the results
+  // file's flushes, so they come every 2^20 steps (or at every segment of
+  // a threaded pass), few enough not to cost time, often enough for a bar.
+  window.SetYieldEvery(1 << 20);
+
+  std::unique_ptr<velk::ProgressBar> bar;
+  if (ShowProgress(options.progress)) {
+    double first = 1;
+    double last = 0;
+    try {
+      first = velk::LeadingNumber(options.from);
+      last = velk::LeadingNumber(options.to);
+    } catch (const velk::NumericError&) {
+      // PD refuses such a range with its own message.
+    }
+    if (std::fmod(first, 2.0) == 0) first += 1;  // as the pass raises an even start
+    bar = std::make_unique<velk::ProgressBar>(stderr, first, last);
+    window.SetEventsCallback([&] { bar->Update(window.CurrentCounter()); });
+  }
+
+  velk::ReportPrinter printer(stdout, options.format, stdoutTerminal ? bar.get() : nullptr);
+  if (!options.quiet) {
+    window.SetLineCallback([&](const std::string& line) {
+      // A failed write stops the pass at the next yield, as a pause would.
+      if (!printer.Print(line)) state.StopRequested = true;
+    });
+  }
+
+  const velk::PassResult result =
+      velk::PD(state, window, options.plain ? velk::ScanPath::kPlain : velk::ScanPath::kFast);
+  if (bar) bar->Erase();
+  if (!printer.Finish()) {
+    std::fprintf(stderr, "velk-scan: write error: %s\n", std::strerror(printer.Error()));
+    return 1;
+  }
+  switch (result.end) {
+    case velk::PassResult::End::kFinished:
+      return 0;
+    case velk::PassResult::End::kStopped:
+      std::fputs("velk-scan: the pass stopped before the end of the range\n", stderr);
+      return 1;
+    case velk::PassResult::End::kRefused:
+      std::fprintf(stderr, "velk-scan: %s\n", result.message.c_str());
+      if (velk::FolderNotWritable(result.error)) {
+        std::fputs("velk-scan: choose a folder you can write to with --dir, or use --no-save\n",
+                   stderr);
+      }
+      return 1;
+    case velk::PassResult::End::kWriteFailed:
+      // The results file was cut back to its last whole line, which is
+      // where --resume continues.
+      std::fprintf(stderr,
+                   "velk-scan: could not write to the results file %s: %s\n"
+                   "velk-scan: the file holds only whole lines, up to the last one written; "
+                   "make room (or raise the file size limit) and run the same command again "
+                   "with --resume, which continues after the last whole line\n",
+                   state.FileNo.Path().c_str(), std::strerror(result.error));
+      return 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  velk::PrepareProcess();
+  try {
+    const velk::ParsedCommandLine parsed = velk::ParseScanOptions(argc, argv);
+    switch (parsed.action) {
+      case velk::ParsedCommandLine::Action::kHelp:
+        return PrintAndExit(velk::HelpText());
+      case velk::ParsedCommandLine::Action::kVersion:
+        return PrintAndExit(velk::VersionText());
+      case velk::ParsedCommandLine::Action::kUsageError:
+        std::fprintf(stderr, "velk-scan: %s\n%s\n", parsed.error.c_str(), velk::kTryHelp);
+        return 2;
+      case velk::ParsedCommandLine::Action::kRun:
+        break;
+    }
+    return Scan(parsed.options);
+  } catch (const std::bad_alloc&) {
+    // Unwinding has closed the results file; every write was a whole line.
+    std::fputs(
+        "velk-scan: out of memory; the results file holds only whole lines. "
+        "Run again with more memory (see 'ulimit -v') or a smaller range.\n",
+        stderr);
+    return 1;
+  }
+}

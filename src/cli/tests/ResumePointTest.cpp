@@ -1,0 +1,212 @@
+// ResumePoint: a run cut off anywhere (also inside a line) and continued
+// from its results file ends with the file of an undisturbed run; a file
+// that cannot belong to the range is refused and left as it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "cli/ResumePoint.h"
+#include "scan/tests/ScanTestSupport.h"
+
+namespace velk {
+namespace {
+
+using testing::ReadFile;
+using testing::ScanRun;
+using testing::TempFolder;
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+struct ResumeCase {
+  const char* name;
+  const char* from;
+  const char* to;
+  unsigned threads;
+};
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const ResumeCase kCases[] = {
+    {"FromOne", "1", "2000000", 1},
+    {"FromAnEvenNonSquare", "1000", "2000000", 3},
+    {"FromASquare", "1002001", "3000000", 8},
+    {"AboveTenToTwelve", "1000000000000", "1000006000001", 15},
+};
+
+class ResumeRange : public ::testing::TestWithParam<ResumeCase> {
+ protected:
+  // One pass over the range (or its continuation) into folder's file.
+  static PassResult Pass(const ResumeCase& c, const TempFolder& folder, const ResumePoint* point) {
+    ScanRun run(c.from, c.to, folder.Path(), true, 1 << 16);
+    run.state.Threads.count = c.threads;
+    const std::string path = folder.File(std::string("PSQP-") + c.from + ".txt");
+    if (point != nullptr && !point->fresh) {
+      EXPECT_EQ(PrepareResume(run.state, path, *point), 0);
+    }
+    return run.ToEnd(ScanPath::kFast);
+  }
+};
+
+TEST_P(ResumeRange, CutAnywhereAndContinuedEqualsTheUndisturbedFile) {
+  const ResumeCase& c = GetParam();
+  TempFolder reference;
+  ASSERT_EQ(Pass(c, reference, nullptr).end, PassResult::End::kFinished);
+  const std::string whole = ReadFile(reference.File(std::string("PSQP-") + c.from + ".txt"));
+  ASSERT_GT(whole.size(), 40u);
+
+  // Cut at no byte, at the end, at line ends and inside lines.
+  std::mt19937_64 random(7);
+  std::vector<std::size_t> cuts = {0, 1, whole.size()};
+  cuts.push_back(whole.find("\r\n") + 2);
+  cuts.push_back(whole.find("\r\n") + 1);  // between CR and LF
+  for (int i = 0; i < 6; ++i) cuts.push_back(random() % whole.size());
+  for (std::size_t cut : cuts) {
+    SCOPED_TRACE("cut after byte " + std::to_string(cut));
+    TempFolder folder;
+    const std::string path = folder.File(std::string("PSQP-") + c.from + ".txt");
+    WriteFile(path, whole.substr(0, cut));
+    std::string error;
+    const auto point = ReadResumePoint(path, c.from, c.to, &error);
+    ASSERT_TRUE(point.has_value()) << error;
+    EXPECT_LE(point->keepBytes, cut);
+    EXPECT_EQ(point->fresh, whole.rfind("\r\n", cut >= 2 ? cut - 2 : 0) == std::string::npos ||
+                                point->keepBytes == 0);
+    if (point->fresh) std::remove(path.c_str());  // velk-scan starts afresh
+    ASSERT_EQ(Pass(c, folder, &*point).end, PassResult::End::kFinished);
+    EXPECT_EQ(ReadFile(path), whole);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ResumeRange, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ResumePoint, AMissingFileIsAFreshStart) {
+  TempFolder folder;
+  std::string error;
+  const auto point = ReadResumePoint(folder.File("PSQP-1.txt"), "1", "100", &error);
+  ASSERT_TRUE(point.has_value()) << error;
+  EXPECT_TRUE(point->fresh);
+}
+
+TEST(ResumePoint, TheLastSquareOfTheFile) {
+  TempFolder folder;
+  const std::string path = folder.File("PSQP-1.txt");
+  WriteFile(path,
+            testing::FileText({testing::kLines1To100.begin(), testing::kLines1To100.begin() + 4}) +
+                "25 , 9 , 3 , 33");
+  std::string error;
+  const auto point = ReadResumePoint(path, "1", "100", &error);
+  ASSERT_TRUE(point.has_value()) << error;
+  EXPECT_FALSE(point->fresh);
+  EXPECT_EQ(point->lines, 4u);
+  EXPECT_EQ(point->lastSquare, 16u);
+  EXPECT_EQ(point->previousSquare, 9u);
+  EXPECT_EQ(
+      point->keepBytes,
+      testing::FileText({testing::kLines1To100.begin(), testing::kLines1To100.begin() + 4}).size());
+}
+
+struct ForeignCase {
+  const char* name;
+  const char* from;
+  const char* to;
+  std::string text;
+  const char* says;
+};
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const ForeignCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ResumeForeignFile : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ResumeForeignFile, IsRefusedAndLeftAsItWas) {
+  const ForeignCase& c = GetParam();
+  TempFolder folder;
+  const std::string path = folder.File(std::string("PSQP-") + c.from + ".txt");
+  WriteFile(path, c.text);
+  std::string error;
+  EXPECT_FALSE(ReadResumePoint(path, c.from, c.to, &error).has_value());
+  EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(path), c.text);
+}
+
+std::string Lines(std::size_t first, std::size_t count) {
+  return testing::FileText({testing::kLines1To100.begin() + static_cast<long>(first),
+                            testing::kLines1To100.begin() + static_cast<long>(first + count)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResumeForeignFile,
+    ::testing::Values(
+        // The run from 10 reports 25 first (16's interval began at 0).
+        ForeignCase{"AnotherStart", "10", "100", Lines(0, 3),
+                    "reports the square 1 where the run reports 25"},
+        ForeignCase{"ALineMissing", "1", "100", Lines(0, 2) + Lines(3, 2),
+                    "line 3 reports the square 16"},
+        ForeignCase{"BeyondTheEnd", "1", "50", Lines(0, 8),
+                    "line 8 reports the square 64 where the run reports nothing more"},
+        ForeignCase{"NotReportLines", "1", "100", "Dear diary,\r\n", "line 1 is not a report line"},
+        ForeignCase{"SixColumns", "1", "100", "1 , 1 , 0 , . , 0 , .\r\n", "not a report line"},
+        ForeignCase{"ATornTailOfText", "1", "100", Lines(0, 2) + "hello",
+                    "line 3 is not a report line"},
+        ForeignCase{"WrongIntervalLength", "1", "100",
+                    Lines(0, 1) + "4 , 4 , 2 , 50. , 1 , 25. , 1\r\n",
+                    "line 2 reports the square 4"}),
+    [](const ::testing::TestParamInfo<ForeignCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// The cut is never made on a file that another run holds or that changed
+// after it was checked.
+TEST(PrepareResume, LeavesAHeldOrChangedFileAsItIs) {
+  const std::string lines =
+      testing::FileText({testing::kLines1To100.begin(), testing::kLines1To100.begin() + 3});
+  const std::string text = lines + "16 , 7";
+  struct Case {
+    const char* name;
+    bool hold;
+    const char* appendAfterRead;
+    int error;
+  };
+  for (const Case& c : {Case{"HeldByAnotherRun", true, "", EWOULDBLOCK},
+                        Case{"ChangedAfterTheCheck", false, " , 2", ESTALE}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.File("PSQP-1.txt");
+    WriteFile(path, text);
+    std::string error;
+    const auto point = ReadResumePoint(path, "1", "100", &error);
+    ASSERT_TRUE(point.has_value()) << error;
+    ResultsFile other;
+    if (c.hold) {
+      ASSERT_EQ(other.OpenAppend(path), 0);
+    }
+    WriteFile(path, text + c.appendAfterRead);
+    ScanState state;
+    EXPECT_EQ(PrepareResume(state, path, *point), c.error);
+    EXPECT_FALSE(state.FileNo.IsOpen());
+    EXPECT_EQ(ReadFile(path), text + c.appendAfterRead);
+  }
+}
+
+}  // namespace
+}  // namespace velk

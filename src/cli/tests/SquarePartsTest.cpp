@@ -1,0 +1,168 @@
+// SquareParts: the pieces cover the range exactly, meet at perfect squares,
+// and their results files concatenated in order are the file of one pass.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "number/NumberText.h"
+#include "primality/PrimeSieve.h"
+#include "cli/SquareParts.h"
+#include "scan/tests/ScanTestSupport.h"
+
+namespace velk {
+namespace {
+
+using testing::ReadFile;
+using testing::ScanRun;
+using testing::TempFolder;
+
+std::string PassFile(const std::string& from, const std::string& to) {
+  TempFolder folder;
+  ScanRun run(from, to, folder.Path(), true, 1 << 16);
+  run.state.Threads.count = 4;
+  EXPECT_EQ(run.ToEnd(ScanPath::kFast).end, PassResult::End::kFinished) << from << " " << to;
+  return ReadFile(folder.File("PSQP-" + from + ".txt"));
+}
+
+bool IsSquareText(const std::string& text) {
+  const std::uint64_t n = std::stoull(text);
+  const std::uint64_t r = IntegerSqrt(n);
+  return r * r == n && n >= 4;
+}
+
+struct PartsCase {
+  const char* name;
+  const char* from;
+  const char* to;
+};
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const PartsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const PartsCase kRanges[] = {
+    {"FromOne", "1", "3000000"},
+    {"FromAnEvenNonSquare", "1000", "2000000"},
+    {"FromAnOddNonSquare", "1001", "2500000"},
+    {"FromAnEvenSquare", "4", "900000"},
+    {"FromBelowZero", "-7", "400000"},
+    {"AcrossTenToTwelve", "999870000000", "1000004000000"},
+};
+
+class SquarePartsRange : public ::testing::TestWithParam<PartsCase> {};
+
+TEST_P(SquarePartsRange, PiecesConcatenateToTheOnePassFile) {
+  const PartsCase& c = GetParam();
+  const std::string whole = PassFile(c.from, c.to);
+  ASSERT_FALSE(whole.empty());
+  for (std::uint64_t n : {2u, 7u, 64u}) {
+    SCOPED_TRACE(std::to_string(n) + " pieces");
+    std::string error;
+    const auto pieces = SquareParts(c.from, c.to, n, &error);
+    ASSERT_TRUE(pieces.has_value()) << error;
+    ASSERT_EQ(pieces->size(), n);
+    // They cover [from, to] exactly: the first starts at the range's text,
+    // the last ends at it, and neighbours meet at a rising square.
+    EXPECT_EQ(pieces->front().from, c.from);
+    EXPECT_EQ(pieces->back().to, c.to);
+    double previous = LeadingNumber(c.from);
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      EXPECT_EQ((*pieces)[k].to, (*pieces)[k + 1].from);
+      EXPECT_TRUE(IsSquareText((*pieces)[k].to)) << (*pieces)[k].to;
+      EXPECT_GT(LeadingNumber((*pieces)[k].to), previous);
+      previous = LeadingNumber((*pieces)[k].to);
+    }
+    EXPECT_LT(previous, LeadingNumber(c.to));
+    std::string joined;
+    for (const RangePiece& piece : *pieces) joined += PassFile(piece.from, piece.to);
+    EXPECT_EQ(joined, whole);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, SquarePartsRange, ::testing::ValuesIn(kRanges),
+                         [](const ::testing::TestParamInfo<PartsCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(SquareParts, OnePieceIsTheWholeRange) {
+  std::string error;
+  const auto pieces = SquareParts("10", "5000", 1, &error);
+  ASSERT_TRUE(pieces.has_value()) << error;
+  ASSERT_EQ(pieces->size(), 1u);
+  EXPECT_EQ(pieces->front().from, "10");
+  EXPECT_EQ(pieces->front().to, "5000");
+}
+
+TEST(SquareParts, PiecesAreOfAboutEqualLength) {
+  std::string error;
+  const auto pieces = SquareParts("1", "100000000", 10, &error);
+  ASSERT_TRUE(pieces.has_value()) << error;
+  for (std::size_t k = 0; k + 1 < pieces->size(); ++k) {
+    EXPECT_NEAR(LeadingNumber((*pieces)[k].to), 1e7 * static_cast<double>(k + 1), 2e4);
+  }
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* from;
+  const char* to;
+  std::uint64_t count;
+  const char* says;
+};
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SquarePartsRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SquarePartsRefusal, SaysWhy) {
+  const RefusalCase& c = GetParam();
+  std::string error;
+  EXPECT_FALSE(SquareParts(c.from, c.to, c.count, &error).has_value());
+  EXPECT_NE(error.find(c.says), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SquarePartsRefusal,
+    ::testing::Values(RefusalCase{"TooFewSquares", "1", "100", 64, "too few perfect squares"},
+                      // 16 and 25 are inside, but a piece may not be empty.
+                      RefusalCase{"NoSquareForTheLastPiece", "10", "25", 3, "too few"},
+                      RefusalCase{"FractionalStart", "2.5", "1000", 2, "whole number"},
+                      RefusalCase{"EndBelowStart", "100", "10", 2, "not below the first"},
+                      RefusalCase{"EndAtTwoTo53", "1", "9007199254740992", 2, "below 2^53"},
+                      RefusalCase{"NoPieces", "1", "1000", 0, "number of pieces"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+struct PartTextCase {
+  const char* text;
+  bool good;
+  std::uint64_t k;
+  std::uint64_t n;
+};
+
+TEST(ParsePartText, AcceptsKOfNOnly) {
+  const PartTextCase cases[] = {
+      {"1/1", true, 1, 1},   {"3/8", true, 3, 8},   {"8/8", true, 8, 8},   {"0/8", false, 0, 0},
+      {"9/8", false, 0, 0},  {"3/", false, 0, 0},   {"/8", false, 0, 0},   {"3", false, 0, 0},
+      {"3/8x", false, 0, 0}, {"-1/8", false, 0, 0}, {"3//8", false, 0, 0},
+  };
+  for (const PartTextCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::uint64_t k = 0;
+    std::uint64_t n = 0;
+    EXPECT_EQ(ParsePartText(c.text, &k, &n), c.good);
+    if (c.good) {
+      EXPECT_EQ(k, c.k);
+      EXPECT_EQ(n, c.n);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk

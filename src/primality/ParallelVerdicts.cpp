@@ -1,0 +1,313 @@
+#include "primality/ParallelVerdicts.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "number/NumericError.h"
+#include "primality/IsPrimeProbable.h"
+#include "primality/PrimeSieve.h"
+#include "primality/ZoneLimits.h"
+
+namespace velk {
+namespace {
+
+constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
+// The survivor sieve strikes the primes below 2^16, as the single-threaded loop's.
+constexpr std::uint64_t kStrikeLimit = 65536;
+// SievedVerdicts' bound for an exact sieve beside the survivors.
+constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 23;
+// What the workers' exact sieves from 10^12 may hold together: a sieve
+// keeps about 18 bytes per base prime (measured).
+constexpr double kExactSievesBytes = 48.0 * 1024 * 1024;
+constexpr double kBytesPerBasePrime = 18;
+
+// Whether every worker may keep an exact sieve of the range from 10^12:
+// only where it is cheap, and small enough for all of them together.
+bool ExactSievesFit(std::uint64_t last, unsigned workers) {
+  const std::uint64_t root = IntegerSqrt(last);
+  if (last < kProbableStart || root > kExactRootLimit) return false;
+  const double r = static_cast<double>(root);
+  const double basePrimes = 1.26 * r / std::log(r);  // an upper bound of pi(r)
+  return basePrimes * kBytesPerBasePrime * workers <= kExactSievesBytes;
+}
+
+// A wait lets the window run first after kFirstWait, then every kWaitSlice:
+// short waits (the first blocks, a busy machine) then leave the yields,
+// and with them the results file's flushes, where one thread has them.
+constexpr auto kFirstWait = std::chrono::milliseconds(12);
+constexpr auto kWaitSlice = std::chrono::milliseconds(4);
+// The first kRamp blocks of a pass grow from 1/2^kRamp of the full size.
+constexpr std::uint64_t kRamp = 9;
+
+std::uint64_t SplitMix(std::uint64_t x) noexcept {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+bool IsSquare(std::uint64_t n) noexcept {
+  const std::uint64_t r = IntegerSqrt(n);
+  return r * r == n;
+}
+
+// One worker's deciders: its own sieves (made when first needed, then
+// queried in ascending order, jumping ahead from block to block) and its
+// thread's generator.
+class BlockDecider {
+ public:
+  BlockDecider(std::uint64_t first, std::uint64_t last, const ScanThreads& options, bool exactSieve,
+               const std::atomic<bool>& abandon)
+      : first_(first), last_(last), options_(options), exactSieve_(exactSieve), abandon_(abandon) {}
+
+  // The segments of [lo, hi], all in one zone. Gives up half way when the
+  // pool is told to stop: a block takes long from 10^12, and the pass that
+  // stops waits for the join.
+  void Decide(std::uint64_t lo, std::uint64_t hi, std::vector<VerdictSegment>& out) {
+    out.clear();
+    const bool probable = lo >= kProbableStart;
+    // The survivor sieve is the block's own, so that walking its survivors
+    // never sieves past the block.
+    if (probable) survivors_.emplace(lo, hi, kStrikeLimit);
+    std::uint64_t root = IntegerSqrt(lo);
+    if (root * root < lo) ++root;
+    std::uint64_t square = root * root;  // the smallest square >= p
+    std::uint64_t p = lo;
+    while (p <= hi && !abandon_.load(std::memory_order_relaxed)) {
+      if (p == square || IsSquare(p - 1)) {
+        if (p == square) {
+          ++root;
+          square = root * root;
+        }
+        Single(p, probable, out);
+        ++p;
+        continue;
+      }
+      const std::uint64_t checkpointEnd = (p / options_.checkpoint + 1) * options_.checkpoint - 1;
+      const std::uint64_t end = std::min({hi, square - 1, checkpointEnd});
+      if (probable) {
+        Run(p, end, out);
+      } else {
+        out.push_back({p, end, Exact().CountPrimes(p, end), false});
+      }
+      p = end + 1;
+    }
+  }
+
+ private:
+  PrimeSieve& Exact() {
+    if (!exact_) exact_.emplace(first_, std::min(last_, kProbableStart - 1));
+    return *exact_;
+  }
+  PrimeSieve& Survivors() { return *survivors_; }
+
+  // Where an exact sieve is cheap (as SievedVerdicts decides), it tells the
+  // primes, which the test passes without a power.
+  PrimeSieve* Primes() {
+    if (!primes_ && exactSieve_) {
+      primes_.emplace(std::max(first_, kProbableStart), last_);
+    }
+    return primes_ ? &*primes_ : nullptr;
+  }
+
+  // The randomised test's verdict on a survivor, as SievedVerdicts asks
+  // it; nullopt when it gave up.
+  std::optional<bool> Probable(std::uint64_t n) {
+    if (options_.seed != 0) SeedProbableGenerator(SplitMix(options_.seed ^ SplitMix(n)));
+    try {
+      PrimeSieve* primes = Primes();
+      if (primes != nullptr && primes->IsPrime(n)) return IsPrimeProbableOfPrime(n);
+      return IsPrimeProbable(n);
+    } catch (const NumericError&) {
+      return std::nullopt;
+    }
+  }
+
+  // A square or the number after one.
+  void Single(std::uint64_t n, bool probable, std::vector<VerdictSegment>& out) {
+    if (!probable) {
+      out.push_back({n, n, Exact().IsPrime(n) ? 1u : 0u, false});
+      return;
+    }
+    std::optional<bool> verdict = false;
+    if (Survivors().IsPrime(n)) verdict = Probable(n);
+    out.push_back({n, n, verdict.value_or(false) ? 1u : 0u, !verdict.has_value()});
+  }
+
+  // Plain numbers from 10^12: a number that gives up ends the run and is
+  // a segment of its own.
+  void Run(std::uint64_t a, std::uint64_t b, std::vector<VerdictSegment>& out) {
+    std::uint64_t start = a;
+    std::uint64_t primes = 0;
+    for (std::uint64_t n = Survivors().NextSurvivor(a); n <= b;
+         n = n < b ? Survivors().NextSurvivor(n + 1) : b + 1) {
+      const std::optional<bool> verdict = Probable(n);
+      if (verdict.has_value()) {
+        primes += *verdict ? 1u : 0u;
+        continue;
+      }
+      if (n > start) out.push_back({start, n - 1, primes, false});
+      out.push_back({n, n, 0, true});
+      start = n + 1;
+      primes = 0;
+    }
+    if (start <= b) out.push_back({start, b, primes, false});
+  }
+
+  const std::uint64_t first_;
+  const std::uint64_t last_;
+  const ScanThreads& options_;
+  const bool exactSieve_;
+  const std::atomic<bool>& abandon_;
+  std::optional<PrimeSieve> exact_;
+  std::optional<PrimeSieve> survivors_;
+  std::optional<PrimeSieve> primes_;
+};
+
+}  // namespace
+
+unsigned AllCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
+                                   const ScanThreads& options)
+    : first_(first), last_(last), options_(options), nextLow_(first), position_(first) {
+  const unsigned workers = std::clamp(options.count, 1u, kMaxWorkers);
+  workers_ = workers;
+  // Enough slots that every worker has a block in hand and one waiting.
+  slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));
+  threads_.reserve(workers);
+  try {
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { WorkerLoop(); });
+  } catch (...) {
+    Shutdown();
+    throw;
+  }
+}
+
+ParallelVerdicts::~ParallelVerdicts() {
+  Shutdown();
+}
+
+void ParallelVerdicts::Shutdown() noexcept {
+  abandon_.store(true, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  workAvailable_.notify_all();
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+  threads_.clear();
+}
+
+bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* seq,
+                             std::uint64_t* lo, std::uint64_t* hi) {
+  workAvailable_.wait(lock, [this] {
+    return stopping_ || nextLow_ > last_ || nextSeq_ < freedSeq_ + slots_.size();
+  });
+  if (stopping_ || nextLow_ > last_) return false;
+  *seq = nextSeq_++;
+  *lo = nextLow_;
+  const bool probable = *lo >= kProbableStart;
+  // The first blocks are small, so that the first lines come at once; they
+  // double up to the full size.
+  const std::uint64_t full = probable ? options_.probableBlock : options_.exactBlock;
+  const std::uint64_t size = std::max<std::uint64_t>(1, full >> (kRamp - std::min(*seq, kRamp)));
+  // Blocks end on multiples of their size, so that full blocks meet the
+  // sieve's segments (whose length divides the default sizes) whole.
+  std::uint64_t end = last_;
+  if (last_ / size > *lo / size) end = (*lo / size + 1) * size - 1;
+  if (!probable) end = std::min(end, kProbableStart - 1);  // one zone per block
+  *hi = end;
+  nextLow_ = end + 1;
+  Slot& slot = slots_[*seq % slots_.size()];
+  slot.seq = *seq;
+  slot.ready = false;
+  slot.error = nullptr;
+  return true;
+}
+
+void ParallelVerdicts::WorkerLoop() {
+  // The sieves live as long as the thread; their memory is freed with it.
+  std::unique_ptr<BlockDecider> decider;
+  std::vector<VerdictSegment> segments;
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::uint64_t seq = 0;
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+  while (Claim(lock, &seq, &lo, &hi)) {
+    Slot& slot = slots_[seq % slots_.size()];
+    // The slot's vector is swapped out so that the work is done unlocked.
+    segments.swap(slot.segments);
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      if (!decider) {
+        decider = std::make_unique<BlockDecider>(first_, last_, options_,
+                                                 ExactSievesFit(last_, workers_), abandon_);
+      }
+      decider->Decide(lo, hi, segments);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    segments.swap(slot.segments);
+    slot.error = error;
+    slot.ready = true;
+    // Only the block the driver reads next can end its wait.
+    if (seq == freedSeq_) blockReady_.notify_one();
+  }
+}
+
+bool ParallelVerdicts::Next(VerdictSegment* segment, const std::function<bool()>& keepWaiting) {
+  if (position_ > last_) return false;
+  if (reading_ == nullptr) {
+    const Slot& slot = slots_[readSeq_ % slots_.size()];
+    std::unique_lock<std::mutex> lock(mutex_);
+    // keepWaiting runs by the clock, however often other blocks get ready.
+    auto due = std::chrono::steady_clock::now() + kFirstWait;
+    while (!(slot.seq == readSeq_ && slot.ready)) {
+      blockReady_.wait_until(lock, due);
+      if (slot.seq == readSeq_ && slot.ready) break;
+      if (std::chrono::steady_clock::now() < due) continue;
+      lock.unlock();
+      const bool wait = keepWaiting();
+      lock.lock();
+      if (!wait) return false;
+      due = std::chrono::steady_clock::now() + kWaitSlice;
+    }
+    if (slot.error) std::rethrow_exception(slot.error);
+    reading_ = &slot;
+    readPos_ = 0;
+  }
+  *segment = reading_->segments[readPos_++];
+  position_ = segment->last + 1;
+  if (readPos_ == reading_->segments.size()) {
+    // The block is used up: its slot may take the block one ring ahead.
+    reading_ = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      freedSeq_ = ++readSeq_;
+    }
+    workAvailable_.notify_one();  // one slot, one claim
+  }
+  return true;
+}
+
+}  // namespace velk

@@ -1,0 +1,102 @@
+// ParallelVerdicts: primality decided ahead of the driver by a pool of
+// worker threads, handed to the driver strictly in ascending order.
+//
+// The range is cut into blocks; each worker claims the next block, decides
+// it with its own sieves and randomised-test generator and leaves it in a
+// ring of slots; the driver (on the calling thread) reads the blocks in
+// order as a stream of segments. A segment is a run of numbers with its
+// prime count; every perfect square, every number after a square and
+// every number whose test gave up is a segment of its own, so the driver
+// can treat them one by one, exactly as the single-threaded loop does. The
+// ring bounds the look-ahead (and the memory) whatever the thread count.
+//
+// Below 10^12 the verdicts are the exact sieve's; from 10^12 a number
+// struck by the small primes is composite and every other number is asked
+// of IsPrimeProbable, as SievedVerdicts does.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "primality/ScanThreads.h"
+
+namespace velk {
+
+struct VerdictSegment {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  std::uint64_t primes = 0;  // the numbers of [first, last] decided prime
+  bool abandoned = false;    // a single number whose test gave up (NumericError)
+};
+
+class ParallelVerdicts {
+ public:
+  // Decides [first, last] (2 <= first <= last < 2^53) with options.count
+  // workers (at least 1). Throws what starting a thread throws, with every
+  // worker started so far joined.
+  ParallelVerdicts(std::uint64_t first, std::uint64_t last, const ScanThreads& options);
+  // Stops the workers and joins them; blocks decided ahead are dropped.
+  ~ParallelVerdicts();
+  ParallelVerdicts(const ParallelVerdicts&) = delete;
+  ParallelVerdicts& operator=(const ParallelVerdicts&) = delete;
+
+  // The next segment, starting right after the last one (the first starts
+  // at `first`). While it is not decided yet, calls keepWaiting every few
+  // milliseconds; when that returns false, gives up and returns false with
+  // nothing consumed. Past `last` returns false at once. Rethrows a
+  // worker's failure (such as bad_alloc) when its block is reached.
+  bool Next(VerdictSegment* segment, const std::function<bool()>& keepWaiting);
+
+  // The worker threads actually started, and the ring's slot count.
+  unsigned Workers() const noexcept { return static_cast<unsigned>(threads_.size()); }
+  std::size_t Slots() const noexcept { return slots_.size(); }
+
+  // Workers are capped so that their sieves and the ring stay small.
+  static constexpr unsigned kMaxWorkers = 24;
+
+ private:
+  struct Slot {
+    std::uint64_t seq = ~std::uint64_t{0};  // the block it holds
+    bool ready = false;
+    std::vector<VerdictSegment> segments;
+    std::exception_ptr error;
+  };
+
+  void WorkerLoop();
+  void Shutdown() noexcept;
+  // Claims the next block under the lock; false when there is none or the
+  // pool is stopping.
+  bool Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* seq, std::uint64_t* lo,
+             std::uint64_t* hi);
+
+  const std::uint64_t first_;
+  const std::uint64_t last_;
+  const ScanThreads options_;
+
+  std::mutex mutex_;
+  std::condition_variable workAvailable_;  // a slot was freed, or stopping
+  std::condition_variable blockReady_;     // a block was decided
+  std::vector<Slot> slots_;
+  std::uint64_t nextSeq_ = 0;   // the next block to claim
+  std::uint64_t nextLow_ = 0;   // its first number
+  std::uint64_t freedSeq_ = 0;  // blocks below this are consumed
+  bool stopping_ = false;
+  std::atomic<bool> abandon_{false};  // the blocks in hand are not needed any more
+
+  // The driver's side (touched by the calling thread only).
+  std::uint64_t readSeq_ = 0;
+  std::size_t readPos_ = 0;
+  const Slot* reading_ = nullptr;  // the ready slot of readSeq_, if held
+  std::uint64_t position_ = 0;     // the next number to hand out
+
+  unsigned workers_ = 0;  // set before the first worker starts
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace velk

@@ -1,0 +1,154 @@
+// ParallelVerdicts against the single-threaded sieves: the segments tile
+// the range in order, squares and the numbers after them stand alone, and
+// the counts are the exact sieve's for every worker count.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "primality/PrimeSieve.h"
+#include "primality/ParallelVerdicts.h"
+
+namespace velk {
+namespace {
+
+std::vector<VerdictSegment> AllSegments(ParallelVerdicts& verdicts) {
+  std::vector<VerdictSegment> segments;
+  VerdictSegment s;
+  while (verdicts.Next(&s, [] { return true; })) segments.push_back(s);
+  return segments;
+}
+
+bool IsSquare(std::uint64_t n) {
+  const std::uint64_t r = IntegerSqrt(n);
+  return r * r == n;
+}
+
+struct RangeCase {
+  const char* name;
+  std::uint64_t first;
+  std::uint64_t last;
+  std::uint64_t block;  // both zones
+  std::uint64_t checkpoint;
+};
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const RangeCase kRanges[] = {
+    {"FromTwo", 2, 30000, 777, 100},
+    {"SmallBlocks", 3, 5000, 1, 7},
+    {"OneBlock", 100, 20000, 1u << 22, 1u << 16},
+    {"AcrossTenToTwelve", 999999990000, 1000000010000, 4096, 1000},
+    {"AboveTenToFifteen", 1000000000000000 - 3000, 1000000000000000 + 3000, 999, 250},
+};
+
+class ParallelVerdictsTest : public ::testing::TestWithParam<std::tuple<RangeCase, unsigned>> {};
+
+TEST_P(ParallelVerdictsTest, TilesTheRangeWithTheExactCounts) {
+  const auto& [range, workers] = GetParam();
+  ScanThreads options;
+  options.count = workers;
+  options.seed = 12345;
+  options.exactBlock = options.probableBlock = range.block;
+  options.checkpoint = range.checkpoint;
+  ParallelVerdicts verdicts(range.first, range.last, options);
+  const std::vector<VerdictSegment> segments = AllSegments(verdicts);
+
+  PrimeSieve exact(range.first, range.last);
+  std::uint64_t next = range.first;
+  for (const VerdictSegment& s : segments) {
+    SCOPED_TRACE("segment " + std::to_string(s.first) + ".." + std::to_string(s.last));
+    ASSERT_EQ(s.first, next);
+    ASSERT_LE(s.first, s.last);
+    EXPECT_FALSE(s.abandoned);
+    EXPECT_EQ(s.primes, exact.CountPrimes(s.first, s.last));
+    // No square or number after a square inside a longer segment; no
+    // segment across a checkpoint.
+    if (s.last > s.first) {
+      for (std::uint64_t n = s.first; n <= s.last; ++n) {
+        ASSERT_FALSE(IsSquare(n) || IsSquare(n - 1)) << n;
+      }
+      EXPECT_EQ(s.first / range.checkpoint, s.last / range.checkpoint);
+    }
+    next = s.last + 1;
+  }
+  EXPECT_EQ(next, range.last + 1);
+}
+
+std::string RangeName(const ::testing::TestParamInfo<std::tuple<RangeCase, unsigned>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) +
+         "Workers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ParallelVerdictsTest,
+                         ::testing::Combine(::testing::ValuesIn(kRanges),
+                                            ::testing::Values(1u, 2u, 3u, 8u, 15u)),
+                         RangeName);
+
+// With a seed the randomised verdicts are a function of the number alone:
+// every worker count hands out the same segments.
+TEST(ParallelVerdictsSeedTest, SameSegmentsForEveryWorkerCount) {
+  auto run = [](unsigned workers) {
+    ScanThreads options;
+    options.count = workers;
+    options.seed = 99;
+    options.probableBlock = 1500;
+    options.checkpoint = 400;
+    ParallelVerdicts verdicts(1000000000000000, 1000000000000000 + 20000, options);
+    std::vector<std::uint64_t> flat;
+    for (const VerdictSegment& s : AllSegments(verdicts)) {
+      flat.insert(flat.end(), {s.first, s.last, s.primes, s.abandoned ? 1u : 0u});
+    }
+    return flat;
+  };
+  const auto one = run(1);
+  for (unsigned workers : {2u, 3u, 8u, 15u}) EXPECT_EQ(run(workers), one) << workers;
+}
+
+// Giving up while waiting consumes nothing; destroying the pool with blocks
+// in flight (and most of the range undecided) joins every worker.
+TEST(ParallelVerdictsStopTest, GiveUpAndDestroyMidway) {
+  ScanThreads options;
+  options.count = 8;
+  options.probableBlock = 2000;
+  const std::uint64_t first = 1000000000000;
+  std::uint64_t waits = 0;
+  {
+    ParallelVerdicts verdicts(first, first + 100000000, options);
+    EXPECT_LE(verdicts.Slots(), 128u);
+    VerdictSegment s;
+    ASSERT_TRUE(verdicts.Next(&s, [] { return true; }));
+    EXPECT_EQ(s.first, first);
+    const std::uint64_t after = s.last + 1;
+    // Ask to give up at the first wait: either a segment is ready or
+    // nothing is consumed.
+    if (verdicts.Next(&s, [&] {
+          ++waits;
+          return false;
+        })) {
+      EXPECT_EQ(s.first, after);
+    } else {
+      ASSERT_TRUE(verdicts.Next(&s, [] { return true; }));
+      EXPECT_EQ(s.first, after);
+    }
+  }
+  SUCCEED() << waits << " waits";
+}
+
+TEST(ParallelVerdictsStopTest, WorkersAreCapped) {
+  ScanThreads options;
+  options.count = 1000;
+  ParallelVerdicts verdicts(2, 1000, options);
+  EXPECT_EQ(verdicts.Workers(), ParallelVerdicts::kMaxWorkers);
+  EXPECT_EQ(AllSegments(verdicts).back().last, 1000u);
+}
+
+}  // namespace
+}  // namespace velk

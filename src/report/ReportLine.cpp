@@ -1,0 +1,166 @@
+#include "report/ReportLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "number/NumberText.h"
+
+namespace velk {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// One column: an integer, a decimal ("66.67", "40.", ".5"), a double with an
+// exponent ("1E+15"), or the lone point that the ratio pattern shows for 0.
+std::optional<double> ParseColumn(std::string_view text) {
+  if (text == ".") return 0.0;
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Appends the digits of an integral value whose text form is exactly
+// those digits: the integer kinds, a decimal that is a whole number in the
+// 64-bit range (NumberText drops a decimal's trailing zeros), a whole
+// double below 10^15 (15 digits or fewer are written positionally; -0 is
+// "0"). False, with nothing appended, for every other value.
+bool AppendInteger(Number value, std::string& out) {
+  std::int64_t whole = 0;
+  switch (value.kind()) {
+    case Number::Kind::kBoolean:
+    case Number::Kind::kInt16:
+    case Number::Kind::kInt32:
+      whole = value.IntValue();
+      break;
+    case Number::Kind::kDouble: {
+      const double d = value.DoubleValue();
+      if (!(d > -1e15 && d < 1e15) || std::floor(d) != d) return false;
+      whole = static_cast<std::int64_t>(d);
+      break;
+    }
+    case Number::Kind::kDecimal:
+      if (!value.DecimalValue().TryToInt64(&whole)) return false;
+      break;
+    default:
+      return false;
+  }
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+  return true;
+}
+
+// A count column: NumberText, trimmed.
+void AppendCount(Number value, std::string& out) {
+  if (!AppendInteger(value, out)) out += Trim(NumberText(value));
+}
+
+// A status number: SignedNumberText, trimmed.
+void AppendSigned(Number value, std::string& out) {
+  if (!AppendInteger(value, out)) out += Trim(SignedNumberText(value));
+}
+
+}  // namespace
+
+void AppendReportLine(const ReportValues& v, std::string& out) {
+  AppendCount(v.PerfectSquare, out);
+  out += ReportLine::kSeparator;
+  AppendCount(v.IntervalCount, out);
+  out += ReportLine::kSeparator;
+  AppendCount(v.PrimeCount, out);
+  out += ReportLine::kSeparator;
+  out += FormatTwoDecimals(v.PrimeRatio);
+  out += ReportLine::kSeparator;
+  AppendCount(v.LogCount, out);
+  out += ReportLine::kSeparator;
+  out += FormatTwoDecimals(v.LogRatio);
+  out += ReportLine::kSeparator;
+  AppendCount(v.Difference, out);
+}
+
+void AppendStatusText(Number opened, Number closed, Number length, std::string& out) {
+  AppendSigned(opened, out);
+  out += " - ";
+  AppendSigned(closed, out);
+  out += ": ";
+  AppendSigned(length, out);
+}
+
+std::string StatusTextPlain(Number opened, Number closed, Number length) {
+  std::string status = Trim(SignedNumberText(opened));
+  status += " - ";
+  status += Trim(SignedNumberText(closed));
+  status += ": ";
+  status += Trim(SignedNumberText(length));
+  return status;
+}
+
+std::string FormatReportLinePlain(const ReportValues& v) {
+  std::string out;
+  out += Trim(NumberText(v.PerfectSquare));
+  out += ReportLine::kSeparator;
+  out += Trim(NumberText(v.IntervalCount));
+  out += ReportLine::kSeparator;
+  out += Trim(NumberText(v.PrimeCount));
+  out += ReportLine::kSeparator;
+  out += FormatTwoDecimals(v.PrimeRatio);
+  out += ReportLine::kSeparator;
+  out += Trim(NumberText(v.LogCount));
+  out += ReportLine::kSeparator;
+  out += FormatTwoDecimals(v.LogRatio);
+  out += ReportLine::kSeparator;
+  out += Trim(NumberText(v.Difference));
+  return out;
+}
+
+std::string FormatReportLine(const ReportValues& values) {
+  std::string line;
+  line.reserve(ReportLine::kMaxLength);
+  AppendReportLine(values, line);
+  return line;
+}
+
+ReportValues ReportValuesOf(const ReportFields& f) {
+  return ReportValues{Number::Double(f.PerfectSquare), Number::Double(f.IntervalCount),
+                      Number::Double(f.PrimeCount),    Number::Double(f.PrimeRatio),
+                      Number::Double(f.LogCount),      Number::Double(f.LogRatio),
+                      Number::Double(f.Difference)};
+}
+
+std::optional<std::array<std::string_view, ReportLine::kColumnCount>> SplitReportLine(
+    std::string_view line) {
+  std::array<std::string_view, ReportLine::kColumnCount> columns{};
+  std::size_t column = 0;
+  while (true) {
+    if (column == ReportLine::kColumnCount) return std::nullopt;  // more columns
+    const std::size_t comma = line.find(',');
+    columns[column++] = TrimBlanks(line.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    line.remove_prefix(comma + 1);
+  }
+  if (column != ReportLine::kColumnCount) return std::nullopt;
+  return columns;
+}
+
+std::optional<ReportFields> ParseReportLine(std::string_view line) {
+  const auto columns = SplitReportLine(line);
+  if (!columns) return std::nullopt;
+  std::array<double, ReportLine::kColumnCount> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::optional<double> value = ParseColumn((*columns)[i]);
+    if (!value) return std::nullopt;
+    values[i] = *value;
+  }
+  return ReportFields{values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
+}
+
+}  // namespace velk

@@ -1,0 +1,61 @@
+// FastLoop: PD's loop over integral counters from 2 up. Gives exactly the
+// literal step's lines, texts, selection, file bytes and state, faster:
+// squares are tracked as integers, the numbers between two events (a
+// square, the number after one) and two real yields are counted in one go
+// below 10^12, and the report line is built by the literal step's code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "primality/ParallelVerdicts.h"
+#include "scan/PassResult.h"
+#include "primality/PrimeVerdicts.h"
+#include "scan/ScanState.h"
+#include "scan/ScanWindow.h"
+#include "scan/StepNumber.h"
+
+namespace velk {
+
+class FastLoop {
+ public:
+  FastLoop(ScanState& state, ScanWindow& window, PrimeVerdicts& verdicts)
+      : state_(state), window_(window), verdicts_(&verdicts) {}
+  // The same steps on verdicts decided ahead by worker threads.
+  FastLoop(ScanState& state, ScanWindow& window, ParallelVerdicts& ahead)
+      : state_(state), window_(window), ahead_(&ahead) {}
+
+  // Steps the integers first..last (2 <= first, last below 2^53). nullopt:
+  // the end was reached (PrimeCount stored); else how the pass ended.
+  std::optional<PassResult> Run(std::uint64_t first, std::uint64_t last);
+
+ private:
+  // What follows the close of an interval at a square.
+  enum class AfterSquare {
+    kComplete,    // the square is known to be composite: the step ends here
+    kAskVerdict,  // the caller asks about the square and completes the step
+  };
+
+  void StoreCount();
+  void Select();
+  void Complete();
+  std::optional<PassResult> AfterStep(std::uint64_t c);
+  StepResult AtSquare(std::uint64_t c, AfterSquare after);
+  void AtIntervalStart(std::uint64_t c);
+  bool CountVerdict(std::uint64_t c);
+  std::optional<PassResult> RunExact(std::uint64_t c, std::uint64_t top);
+  std::optional<PassResult> RunProbable(std::uint64_t c, std::uint64_t last);
+  std::optional<PassResult> RunAhead(std::uint64_t c, std::uint64_t last);
+
+  ScanState& state_;
+  ScanWindow& window_;
+  PrimeVerdicts* verdicts_ = nullptr;
+  ParallelVerdicts* ahead_ = nullptr;
+  std::uint64_t count_ = 0;  // PrimeCount as an integer; StoreCount writes it back
+  std::uint64_t root_ = 0;
+  std::uint64_t square_ = 0;         // the next square, root_ * root_
+  std::uint64_t intervalStart_ = 0;  // the number after the last square
+  bool selectPending_ = true;
+};
+
+}  // namespace velk

@@ -1,0 +1,268 @@
+#include "scan/PD.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <variant>
+
+#include "number/NumberText.h"
+#include "number/NumericError.h"
+#include "number/Quotient.h"
+#include "scan/FastLoop.h"
+#include "scan/ListCut.h"
+#include "primality/ParallelVerdicts.h"
+#include "scan/ShownText.h"
+#include "primality/SievedVerdicts.h"
+#include "scan/StepNumber.h"
+
+namespace velk {
+namespace {
+
+PassResult Refused(std::string message, int error = 0) {
+  return PassResult{PassResult::End::kRefused, std::move(message), error};
+}
+
+// The results file could not be made: when its folder may not be written,
+// says so plainly (the window's folder is the program's, which an
+// installation for all users does not let it write), and error tells the
+// front ends to say what to do instead.
+PassResult FolderRefused(std::string message, const std::string& folder) {
+  if (::access(folder.c_str(), W_OK) != 0 && FolderNotWritable(errno)) {
+    const int error = errno;
+    message += " The folder " + ShownText(folder) + " is not writable.";
+    return Refused(std::move(message), error);
+  }
+  return Refused(std::move(message));
+}
+
+// A box's text in a message: quoted, control characters escaped.
+std::string Quoted(const std::string& text) {
+  // Appended, not `"\"" + ... + "\""`: GCC 12 sees an overlap there (-Wrestrict).
+  std::string quoted = "\"";
+  quoted += ShownText(text);
+  quoted += '"';
+  return quoted;
+}
+
+// Marks the pass as running for as long as PD is on the stack.
+class RunningGuard {
+ public:
+  explicit RunningGuard(ScanState& state) : state_(state) { state_.PassRunning = true; }
+  ~RunningGuard() { state_.PassRunning = false; }
+  RunningGuard(const RunningGuard&) = delete;
+  RunningGuard& operator=(const RunningGuard&) = delete;
+
+ private:
+  ScanState& state_;
+};
+
+// The counters of one pass: from start while not greater than end.
+struct Range {
+  double start = 0;
+  double end = 0;
+};
+
+// Whether a fresh start is even. An integral start is decided exactly:
+// FracPart's quotient goes through the 15-digit rounding, which above 10^15
+// takes every odd start for even and so loses the interval it opens.
+bool StartIsEven(double start) {
+  if (std::floor(start) == start) return std::fmod(start, 2.0) == 0;
+  return FracPart(Number::Double(start), Number::Int16(2)).IsZero();
+}
+
+// Reads the range boxes: the start of a fresh start (raised by one when
+// even) or the number after ResumeAt, and the end. A refusal when a box
+// holds a number the counter cannot step.
+std::variant<Range, PassResult> ReadRange(const ScanState& state, const std::string& fromText,
+                                          const std::string& toText, bool fresh) {
+  Range range;
+  if (fresh) {
+    try {
+      range.start = LeadingNumber(fromText);
+      if (StartIsEven(range.start)) {
+        range.start = AsDouble(Number::Double(range.start) + Number::Int16(1));
+      }
+    } catch (const NumericError&) {
+      return Refused("The first number " + Quoted(fromText) +
+                     " lies beyond the range of numbers that can be scanned.");
+    }
+  } else {
+    range.start = AsDouble(state.ResumeAt) + 1;
+  }
+  try {
+    range.end = LeadingNumber(toText);
+  } catch (const NumericError&) {
+    return Refused("The last number " + Quoted(toText) +
+                   " lies beyond the range of numbers that can be scanned.");
+  }
+  if (range.end >= kCounterLimit) {
+    return Refused("The last number " + Quoted(toText) +
+                   " must be below 9007199254740992 (2^53): from there on the counter "
+                   "cannot advance by 1.");
+  }
+  if (range.start <= -kCounterLimit && range.start <= range.end) {
+    return Refused("The first number " + Quoted(fromText) +
+                   " must be above -9007199254740992 (-2^53): below it the counter cannot "
+                   "advance by 1.");
+  }
+  return range;
+}
+
+// The name of the results file, or a refusal when the text as typed would
+// put it anywhere but in the results folder.
+std::variant<std::string, PassResult> ResultsName(const std::string& fromText) {
+  if (fromText.find('/') != std::string::npos || fromText.find('\0') != std::string::npos ||
+      fromText == "." || fromText == "..") {
+    return Refused("The first number " + Quoted(fromText) +
+                   " cannot be used in the name of the results file: it must not hold \"/\" "
+                   "or a NUL character, nor be \".\" or \"..\".");
+  }
+  std::string name = "PSQP-" + fromText + ".txt";
+  if (name.size() > NAME_MAX) {
+    return Refused("The first number " + Quoted(fromText) + " makes the name of the results " +
+                   "file longer than " + std::to_string(NAME_MAX) + " bytes.");
+  }
+  return name;
+}
+
+// The results file this pass takes over: nullopt when it opens none
+// (saving off, or a resume: a pending stop with saving on marks one).
+std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanState& state,
+                                                                     const ScanWindow& window,
+                                                                     const std::string& fromText) {
+  if (!state.SaveToFile || state.StopRequested) return std::nullopt;
+  auto name = ResultsName(fromText);
+  if (auto* refusal = std::get_if<PassResult>(&name)) return std::move(*refusal);
+  ResultsFile file;
+  std::string refusal =
+      file.CreateFresh(window.ResultsFolder() + "/" + std::get<std::string>(name), state.FileNo);
+  if (!refusal.empty()) return FolderRefused(std::move(refusal), window.ResultsFolder());
+  return std::optional<ResultsFile>(std::move(file));
+}
+
+// The literal loop over [counter, end]. nullopt: reached the end.
+std::optional<PassResult> RunPlain(ScanState& state, ScanWindow& window, double& counter,
+                                   double end) {
+  for (; counter <= end; counter += 1) {
+    window.SetCurrent(counter, state.StatusTail, state.StatusVersion);
+    // From 10^12 the step yields inside: earlier lines go out first.
+    if (counter >= kProbableFrom) {
+      if (auto r = FlushPending(state, window)) return r;
+    }
+    const StepResult step = StepNumber(state, window, counter);
+    if (step.outcome == StepOutcome::kWriteFailed) {
+      return WriteFailedAt(state, window, counter, step.write);
+    }
+    // The pending lines go to the file before the window can show them.
+    if (window.YieldsLeft() == 1) {
+      if (auto r = FlushPending(state, window)) return r;
+    }
+    window.Yield();
+    if (state.StopRequested) return StoppedAt(state, window, counter);
+    if (window.ListCount() > kListLimit) {
+      if (auto r = FlushPending(state, window)) return r;
+      ApplyListCut(window);
+    }
+  }
+  return std::nullopt;
+}
+
+// Negative counters change nothing (the square test's root fails at once),
+// so they are passed in runs up to the next real yield. nullopt: the
+// negatives up to `end` are done.
+std::optional<PassResult> RunNegatives(ScanState& state, ScanWindow& window, double& counter,
+                                       double end) {
+  const double last = std::min(end, -1.0);
+  while (counter <= last) {
+    const double runEnd = std::min(last, counter + window.YieldsLeft() - 1);
+    window.SetCurrent(runEnd, state.StatusTail, state.StatusVersion);
+    window.SkipYields(static_cast<int>(runEnd - counter));
+    window.Yield();
+    if (state.StopRequested) return StoppedAt(state, window, runEnd);
+    counter = runEnd + 1;
+  }
+  return std::nullopt;
+}
+
+// Steps start..end on the chosen path and closes the file at the end.
+PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, Range range) {
+  double counter = range.start;
+  const bool integral = std::floor(range.start) == range.start;
+  if (path == ScanPath::kFast && integral) {
+    if (auto r = RunNegatives(state, window, counter, range.end)) return *r;
+    // Below 2 the literal step handles 1's and 0's quirks.
+    if (auto r = RunPlain(state, window, counter, std::min(range.end, 1.0))) return *r;
+    if (counter <= range.end) {
+      const auto first = static_cast<std::uint64_t>(counter);
+      const auto last = static_cast<std::uint64_t>(std::floor(range.end));
+      std::optional<ParallelVerdicts> ahead;
+      if (state.Threads.count > 1) {
+        try {
+          ahead.emplace(first, last, state.Threads);
+        } catch (const std::system_error&) {
+          // No threads to be had: the pass decides alone, as with one thread.
+        }
+      }
+      if (ahead) {
+        FastLoop loop(state, window, *ahead);
+        if (auto r = loop.Run(first, last)) return *r;
+      } else {
+        SievedVerdicts verdicts(first, last, window.AsYieldHook());
+        FastLoop loop(state, window, verdicts);
+        if (auto r = loop.Run(first, last)) return *r;
+      }
+    }
+  } else {
+    if (auto r = RunPlain(state, window, counter, range.end)) return *r;
+  }
+  if (auto r = FlushPending(state, window)) return *r;
+  state.FileNo.Close();
+  return PassResult{PassResult::End::kFinished, {}};
+}
+
+}  // namespace
+
+PassResult PD(ScanState& state, ScanWindow& window) {
+  return PD(state, window, ScanPath::kFast);
+}
+
+PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
+  if (state.PassRunning) return Refused("A pass is already running; it has to stop first.");
+
+  // Every refusal is decided before anything changes, so that a refused
+  // start leaves the state, the window and the folder as they were.
+  const bool fresh = state.ResumeAt == Number::Int16(0);
+  const std::string fromText = window.FromText();
+  auto range = ReadRange(state, fromText, window.ToText(), fresh);
+  if (auto* refusal = std::get_if<PassResult>(&range)) return std::move(*refusal);
+  auto opened = OpenResultsFile(state, window, fromText);
+  if (auto* refusal = std::get_if<PassResult>(&opened)) return std::move(*refusal);
+
+  // The pass starts: boxes disabled, start chosen, file taken over.
+  window.SetRangeEnabled(false);
+  if (fresh) state.LastSquare = Number::Dec(Decimal());
+  state.StartValue = Number::Double(std::get<Range>(range).start);
+  // A resume with saving on whose file was closed at the end of a completed
+  // pass writes to the list only and leaves the finished file as it is.
+  state.ListOnlyPass = state.SaveToFile && state.StopRequested && !state.FileNo.IsOpen();
+  // A pending stop has done its work (it marked a resume); every pass
+  // starts with none.
+  state.StopRequested = false;
+  if (auto& file = std::get<std::optional<ResultsFile>>(opened)) {
+    state.FileNo = std::move(*file);
+    if (window.PrintTicked()) window.SetPrintTooltip(state.FileNo.Path());
+  }
+
+  RunningGuard running(state);
+  return RunPass(state, window, path, std::get<Range>(range));
+}
+
+}  // namespace velk

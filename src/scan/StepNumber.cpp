@@ -1,0 +1,141 @@
+#include "scan/StepNumber.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "number/IsPrimeTrial.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
+#include "number/Quotient.h"
+#include "primality/IsPrimeProbable.h"
+#include "primality/PrimeSieve.h"
+#include "report/ReportLine.h"
+
+namespace velk {
+namespace {
+
+constexpr double kExactLimit = 9223372036854775808.0;  // 2^63
+
+// The square test. The root is taken as the literal step takes it (and so
+// fails the same way for a negative n); an integral n is a square exactly
+// when it is the square of an integer, since the 15-digit rounding of the
+// root would pass the neighbours of large squares.
+bool IsPerfectSquare(Decimal n) {
+  const double root = SquareRoot(Number::Dec(n));
+  std::int64_t whole = 0;
+  if (n.TryToInt64(&whole)) {
+    const auto u = static_cast<std::uint64_t>(whole);  // not negative: the root succeeded
+    const std::uint64_t r = IntegerSqrt(u);
+    return r * r == u;
+  }
+  return FracPart(Number::Double(root), Number::Int16(1)).IsZero();
+}
+
+}  // namespace
+
+Decimal CounterDecimal(double value) {
+  if (std::floor(value) == value && std::fabs(value) < kExactLimit) {
+    return Decimal::FromInt(static_cast<std::int64_t>(value));
+  }
+  return AsDecimal(Number::Double(value));
+}
+
+ReportValues IntervalValues(Number lastSquare, Number primeCount, Number n, Number length) {
+  Number logCount;
+  if (n == Number::Int16(1)) {
+    logCount = Number::Int16(0);
+  } else if (n == Number::Int16(4)) {
+    logCount = Number::Int16(1);
+  } else {
+    const Number upper = n / Number::Double(NaturalLog(n));
+    const Number lower = lastSquare / Number::Double(NaturalLog(lastSquare));
+    logCount = Floor(upper - lower);
+  }
+  const Number hundred = Number::Int16(100);
+  const Number primeRatio = hundred * (primeCount / length);
+  const Number logRatio = hundred * (logCount / length);
+  const Number difference = primeCount - logCount;
+  return ReportValues{n, length, primeCount, primeRatio, logCount, logRatio, difference};
+}
+
+StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd) {
+  const Number n = Number::Dec(nd);
+  // In the first interval LastSquare is the decimal 0; the counter then
+  // enters as its exact decimal.
+  const Number length = state.LastSquare.IsDecimal() ? n - state.LastSquare
+                                                     : Number::Double(value) - state.LastSquare;
+  if (length > Number::Int16(0)) {
+    const ReportValues values = IntervalValues(state.LastSquare, state.PrimeCount, n, length);
+    // One buffer for every line of the thread: no allocation per line.
+    thread_local std::string line;
+    line.clear();
+    line.reserve(ReportLine::kMaxLength);
+    AppendReportLine(values, line);
+
+    if (state.SaveToFile && !state.ListOnlyPass) {
+      // A write that fails leaves everything as it was (the driver rewinds
+      // to the batch's first line), so the line is written when the number
+      // is stepped again.
+      if (!state.FileNo.IsOpen()) return StepResult{StepOutcome::kWriteFailed, {EBADF, false}};
+      if (state.FileNo.PendingBytes() == 0) {
+        UnwrittenBatch& batch = state.Unwritten;
+        batch.active = true;
+        batch.value = value;
+        batch.lastSquare = state.LastSquare;
+        batch.primeCount = state.PrimeCount;
+        batch.statusTail = state.StatusTail;
+        batch.statusVersion = state.StatusVersion;
+        batch.listCount = window.ListCount();
+      }
+      state.FileNo.Append(line);
+      // From 10^12 the step yields inside (the randomised test), so its
+      // line goes out at once.
+      if (value >= kProbableFrom || state.FileNo.PendingBytes() >= ResultsFile::kBatchBytes) {
+        const WriteFailure failure = state.FileNo.Flush();
+        if (failure) return StepResult{StepOutcome::kWriteFailed, failure};
+        state.Unwritten.active = false;
+      }
+    }
+    window.AppendLine(line);
+    state.StatusTail.clear();
+    AppendStatusText(state.LastSquare, n, length, state.StatusTail);
+    ++state.StatusVersion;
+  }
+  state.LastSquare = Number::Double(value);
+  state.PrimeCount = Number::Int16(0);
+  return StepResult{};
+}
+
+StepResult StepNumber(ScanState& state, ScanWindow& window, double value) {
+  try {
+    const Decimal nd = CounterDecimal(value);
+    if (IsPerfectSquare(nd)) {
+      const StepResult closed = CloseInterval(state, window, value, nd);
+      if (closed.outcome == StepOutcome::kWriteFailed) return closed;
+    } else if (IsPerfectSquare(nd - Decimal::FromInt(1))) {
+      state.LastSquare = Number::Double(value) - Number::Int16(1);
+      state.PrimeCount = Number::Int16(0);
+    }
+    bool prime = false;
+    if (value < kProbableFrom) {
+      prime = IsPrimeTrial(Number::Double(value));
+    } else {
+      const Number n = std::floor(value) == value ? Number::Dec(nd) : Number::Double(value);
+      prime = IsPrimeProbable(n, window.AsYieldHook());
+    }
+    if (prime) state.PrimeCount = state.PrimeCount + Number::Int16(1);
+    const int count = window.ListCount();
+    if (count > 1) {
+      window.SetLineSelected(count - 2, false);
+      window.SetLineSelected(count - 1, true);
+    }
+    window.Repaint();
+    return StepResult{};
+  } catch (const NumericError&) {
+    return StepResult{StepOutcome::kAbandoned, {}};
+  }
+}
+
+}  // namespace velk

@@ -1,0 +1,47 @@
+// StepNumber: the interval statistics step for one number, and the pieces
+// of it that the fast path of PD shares.
+#pragma once
+
+#include "number/Decimal.h"
+#include "number/Number.h"
+#include "primality/ZoneLimits.h"
+#include "report/ReportLine.h"
+#include "scan/ScanState.h"
+#include "scan/ScanWindow.h"
+
+namespace velk {
+
+enum class StepOutcome {
+  kDone,         // the step ran to its end
+  kAbandoned,    // a numeric failure ended it; what was done before stays
+  kWriteFailed,  // the report line could not be written; nothing changed
+};
+
+struct StepResult {
+  StepOutcome outcome = StepOutcome::kDone;
+  WriteFailure write;  // with kWriteFailed: what failed
+
+  friend bool operator==(StepResult result, StepOutcome outcome) {
+    return result.outcome == outcome;
+  }
+};
+
+// The literal step for the counter's value. Catches NumericError (and only
+// here): the number is abandoned.
+StepResult StepNumber(ScanState& state, ScanWindow& window, double value);
+
+// The decimal of the counter: exact for an integral value, else AsDecimal.
+Decimal CounterDecimal(double value);
+
+// The report line's values of the interval from lastSquare to n (length
+// n minus lastSquare, greater than 0), in the kinds of the literal step.
+// Throws NumericError like the literal step (ln 0 while lastSquare is 0).
+ReportValues IntervalValues(Number lastSquare, Number primeCount, Number n, Number length);
+
+// At a perfect square n (the counter's decimal): closes the interval
+// when it is longer than 0 (line, file, list, StatusTail), then opens the
+// next one. Throws NumericError like the literal step; returns kWriteFailed
+// with nothing changed when the line could not be written.
+StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal n);
+
+}  // namespace velk

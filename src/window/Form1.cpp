@@ -1,0 +1,559 @@
+#include "window/Form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFont>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "chart/DesktopDialogs.h"
+#include "chart/ListMenu.h"
+#include "chart/ListText.h"
+#include "chart/MessageText.h"
+#include "number/Number.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
+#include "report/ReportLine.h"
+#include "window/FocusButton.h"
+#include "window/FontChoice.h"
+#include "window/ReportList.h"
+
+namespace velk {
+namespace {
+
+const QString kTest = QStringLiteral("Test");
+const QString kPause = QStringLiteral("Pause");
+const QString kResume = QStringLiteral("Resume");
+// After a refusal because the program's folder may not be written (as for a
+// program installed for all users): what to do instead.
+constexpr const char* kFolderNotWritableHint =
+    "\n\nVELK saves its results file in the folder that holds the program. To run "
+    "without a file, untick \"Save to File\". To keep the results, install VELK under a "
+    "folder you own (see the README), or use velk-scan with --dir.";
+
+// The yield reads the clock about this often, and lets Qt run its events
+// only when this much time has passed since it last did.
+constexpr auto kClockSpacing = std::chrono::microseconds(1000);
+constexpr auto kEventsEvery = std::chrono::milliseconds(15);
+constexpr int kMaxYieldCalls = 1 << 20;
+
+// The widest report line List1 must show without scrolling: one of a
+// 10-digit square. Wider lines get the horizontal scroll bar.
+const QString kWidestUnscrolledLine =
+    QStringLiteral("9999800001 , 199997 , 8573 , 4.29 , 8308 , 4.15 , 265");
+
+// The number in a range box; nothing when the text holds a number beyond the
+// double range, which the scan then refuses with its own message.
+std::optional<double> RangeNumber(const QLineEdit* box) {
+  try {
+    return LeadingNumber(box->text().toStdString());
+  } catch (const NumericError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
+    : QWidget(parent), resultsFolder_(std::move(resultsFolder)), seams_(std::move(seams)) {
+  UseDesktopDefaults(seams_, this);
+  if (!seams_.endProgram) seams_.endProgram = [] { QCoreApplication::exit(0); };
+  BuildControls();
+  // The list's context menu: Copy, Show Chart, Export CSV...
+  ListMenu::Seams menuSeams;
+  static_cast<DesktopSeams&>(menuSeams) = seams_;
+  menuSeams.passRunning = [this] { return state_.PassRunning; };
+  InstallListMenu(*this, history_, std::move(menuSeams));
+  // Keyboard preview: every key of this window passes here before the
+  // control that has the focus gets it.
+  qApp->installEventFilter(this);
+  // Primality is decided ahead on every core; the lines stay the same.
+  state_.Threads.count = AllCores();
+  FormLoad();
+}
+
+Form1::~Form1() {
+  qApp->removeEventFilter(this);
+}
+
+void Form1::BuildControls() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("VELK"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+  // The layout is given in twips: 1440 to the inch, at the screen's dpi.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
+  auto px = [dpi](int twips) { return static_cast<int>(twips * dpi / 1440.0 + 0.5); };
+  auto place = [&px](QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+  };
+  setFixedSize(px(4740), px(6135));
+
+  List1 = new ReportList(this);
+  List1->setObjectName(QStringLiteral("List1"));
+  List1->setToolTip(QString::fromLatin1(ReportLine::kColumnTooltip.data(),
+                                        static_cast<qsizetype>(ReportLine::kColumnTooltip.size())));
+  List1->setTextElideMode(Qt::ElideNone);  // long lines scroll, they are not shortened
+  List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  place(List1, 135, 165, 4395, 4740);
+
+  ckPrint = new QCheckBox(QStringLiteral("Save to File"), this);
+  ckPrint->setObjectName(QStringLiteral("ckPrint"));
+  ckPrint->setChecked(true);
+  place(ckPrint, 3270, 4995, 1245, 225);
+
+  Command1 = new FocusButton(kTest, this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setDefault(true);
+  place(Command1, 3300, 5310, 1215, 375);
+
+  txFrom = new QLineEdit(QStringLiteral("1"), this);
+  txFrom->setObjectName(QStringLiteral("txFrom"));
+  place(txFrom, 120, 5332, 1500, 330);
+
+  txTo = new QLineEdit(QStringLiteral("100000000"), this);
+  txTo->setObjectName(QStringLiteral("txTo"));
+  place(txTo, 1680, 5332, 1500, 330);
+
+  Frame1 = new QFrame(this);
+  Frame1->setObjectName(QStringLiteral("Frame1"));
+  Frame1->setFrameShape(QFrame::NoFrame);
+  place(Frame1, 45, 5685, 5685, 465);
+
+  txCurrent = new QTextEdit(Frame1);
+  txCurrent->setObjectName(QStringLiteral("txCurrent"));
+  txCurrent->setFrameShape(QFrame::NoFrame);
+  txCurrent->setReadOnly(true);
+  txCurrent->setAcceptRichText(false);
+  txCurrent->setLineWrapMode(QTextEdit::WidgetWidth);
+  txCurrent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txCurrent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txCurrent->setFocusPolicy(Qt::ClickFocus);  // not on the Tab round
+  txCurrent->document()->setDocumentMargin(0);
+  QFont::insertSubstitutions(QStringLiteral("Lucida Console"), MonospaceFaces());
+  QFont currentFont(QStringLiteral("Lucida Console"));
+  currentFont.setPointSizeF(8.25);
+  currentFont.setStyleHint(QFont::TypeWriter);
+  currentFont.setFixedPitch(true);
+  txCurrent->setFont(currentFont);
+  QPalette currentColours = txCurrent->palette();
+  currentColours.setColor(QPalette::Base, currentColours.color(QPalette::Button));
+  currentColours.setColor(QPalette::Text, currentColours.color(QPalette::ButtonText));
+  txCurrent->setPalette(currentColours);
+  txCurrent->setAutoFillBackground(true);
+  place(txCurrent, 0, 90, 3165, 300);
+
+  Label1 = new QLabel(QStringLiteral("Press Esc. to Stop"), Frame1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  place(Label1, 3240, 105, 1350, 360);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label1->setWordWrap(true);
+
+  ChooseFonts();
+
+  // The range first, then its button, then the rest; the first focus is on
+  // the first number.
+  setTabOrder(txFrom, txTo);
+  setTabOrder(txTo, Command1);
+  setTabOrder(Command1, ckPrint);
+  setTabOrder(ckPrint, List1);
+  txFrom->setFocus();
+
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1Click(); });
+  connect(ckPrint, &QCheckBox::clicked, this, [this] { ckPrintClick(); });
+  connect(txFrom, &QLineEdit::textChanged, this, [this] { txFromChange(); });
+  connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!selecting_) knownSelected_ = knownDeselected_ = -1;
+  });
+}
+
+void Form1::ChooseFonts() {
+  QFont base = font();
+  base.setPointSizeF(8.25);  // the size the layout was drawn for
+
+  // The form's face (buttons, boxes, ckPrint): "Save to File" beside its box.
+  QStyleOptionButton check;
+  check.initFrom(ckPrint);
+  const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth, &check, ckPrint) +
+                        style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &check, ckPrint);
+  setFont(FirstFittingFont(base, ProportionalFaces(), [&](const QFontMetricsF& metrics) {
+    return indicator + metrics.horizontalAdvance(ckPrint->text()) <= ckPrint->width() &&
+           metrics.height() <= ckPrint->height();
+  }));
+
+  // List1: every column of a line with a 10-digit square, beside a
+  // vertical scroll bar, with the item's margins.
+  const int viewport = List1->width() - 2 * List1->frameWidth() -
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List1);
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List1) + 1);
+  List1->setFont(FirstFittingFont(base, ProportionalFaces(), [&](const QFontMetricsF& metrics) {
+    return metrics.horizontalAdvance(kWidestUnscrolledLine) + margins <= viewport;
+  }));
+
+  // Label1: its caption on whole lines inside its rectangle.
+  Label1->setFont(FirstFittingFont(base, ProportionalFaces(), [&](const QFontMetricsF& metrics) {
+    const QRectF room(0, 0, Label1->width(), 1000);
+    const QRectF used = metrics.boundingRect(room, Qt::TextWordWrap, Label1->text());
+    return used.width() <= Label1->width() && used.height() <= Label1->height();
+  }));
+
+  // txCurrent keeps its face and size; two lines of it (the number under
+  // test, then the last interval) are set close enough to fit its height.
+  // A fixed line height puts the baseline at 4/5 of the line.
+  const QFontMetricsF metrics(txCurrent->font());
+  const double room = txCurrent->height() - 1;
+  currentLineHeight_ = std::min(metrics.lineSpacing(), std::floor(room / 1.8));
+}
+
+void Form1::SetCurrentText(const QString& text) {
+  txCurrent->setPlainText(text);
+  QTextBlockFormat lines;
+  lines.setLineHeight(currentLineHeight_, QTextBlockFormat::FixedHeight);
+  QTextCursor cursor(txCurrent->document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(lines);
+}
+
+void Form1::FormLoad() {
+  state_.SaveToFile = true;
+}
+
+PassResult Form1::PD() {
+  return velk::PD(state_, *this);
+}
+
+// --- Handlers -------------------------------------------------------------
+
+void Form1::Command1Click() {
+  if (closing_) return;  // a click queued behind the close
+  const std::optional<double> from = RangeNumber(txFrom);
+  const std::optional<double> to = RangeNumber(txTo);
+  if (from && to && *to < *from) return;
+
+  const QString caption = Command1->text();
+  // A pause and at once a resume inside one yield: the paused pass has not
+  // returned yet, and a second pass must never run inside it.
+  if (state_.PassRunning && caption != kPause) return;
+
+  const bool stopBefore = state_.StopRequested;
+  const bool rangeBefore = txFrom->isEnabled();
+  if (caption == kResume && !state_.SaveToFile) state_.StopRequested = false;
+  if (caption == kPause) {
+    state_.StopRequested = true;
+    Command1->setText(kResume);
+    return;
+  }
+
+  show();
+  Command1->setText(kPause);
+  // A pass after a finished one walks the range again: a new run, which the
+  // chart and the CSV export follow from its first line on.
+  newRunPending_ = lastPassFinished_;
+  const PassResult result = PD();
+  newRunPending_ = false;
+  if (closing_) {
+    state_.FileNo.Close();
+    FlushList();
+    return;
+  }
+  if (result.end == PassResult::End::kRefused) {
+    FlushList();  // nothing ran: txCurrent keeps what it showed
+    TakeRepaintPending();
+  } else {
+    lastPassFinished_ = result.end == PassResult::End::kFinished;
+    PaintCurrent();  // also puts the last lines into the list
+  }
+  switch (result.end) {
+    case PassResult::End::kRefused:
+      Command1->setText(caption);
+      SetRangeEnabled(rangeBefore);
+      state_.StopRequested = stopBefore;
+      ShowMessage(QString::fromStdString(FolderNotWritable(result.error)
+                                             ? result.message + kFolderNotWritableHint
+                                             : result.message));
+      break;
+    case PassResult::End::kWriteFailed:
+      Command1->setText(kResume);
+      ShowMessage(QString::fromStdString(result.message));
+      break;
+    case PassResult::End::kFinished:
+    case PassResult::End::kStopped:
+      break;
+  }
+}
+
+void Form1::ckPrintClick() {
+  if (Command1->text() != kTest) {
+    // A run has been started: the box can't be changed any more.
+    if (ckPrint->isChecked() != state_.SaveToFile) ckPrint->setChecked(state_.SaveToFile);
+    return;
+  }
+  if (ckPrint->isChecked()) {
+    state_.SaveToFile = true;
+  } else {
+    state_.SaveToFile = false;
+    ckPrint->setToolTip(QString());
+  }
+}
+
+void Form1::txFromChange() {
+  const std::optional<double> from = RangeNumber(txFrom);
+  const std::optional<double> to = RangeNumber(txTo);
+  if (from && to && *from > *to) txTo->setText(txFrom->text() + QStringLiteral("0"));
+}
+
+void Form1::FormKeyDown(int keyCode) {
+  try {
+    if (keyCode == Qt::Key_C) {
+      CopyList();
+    } else if (keyCode == Qt::Key_Escape) {
+      Command1->setEnabled(false);
+      state_.StopRequested = true;
+    }
+  } catch (const std::exception& e) {
+    ShowMessage(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    ShowMessage(QStringLiteral("The key could not be handled."));
+  }
+}
+
+void Form1::CopyList() {
+  FlushList();
+  seams_.clipboard(ListText(*List1));
+}
+
+void Form1::ShowMessage(const QString& text) {
+  if (closing_) return;
+  seams_.message(text.isEmpty() ? QStringLiteral("The run could not go on.")
+                                : ShortenLongWords(text));
+}
+
+// --- Events ---------------------------------------------------------------
+
+bool Form1::IsKeyPropagation(QEvent* event, QWidget* receiver) {
+  // Qt offers an ignored key to each parent in turn, and the application's
+  // filter sees every one of those deliveries: the same event, to an
+  // ancestor of the last receiver. A new key may be built at the same
+  // address, so its time stamp tells it apart as well.
+  const quint64 timestamp = static_cast<QKeyEvent*>(event)->timestamp();
+  const bool again = event == lastKeyEvent_ && timestamp == lastKeyTimestamp_ &&
+                     lastKeyReceiver_ != nullptr && lastKeyReceiver_ != receiver &&
+                     receiver->isAncestorOf(lastKeyReceiver_);
+  lastKeyEvent_ = event;
+  lastKeyTimestamp_ = timestamp;
+  lastKeyReceiver_ = receiver;
+  return again;
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || closing_) return false;
+  if (handingOnCopyKey_) return false;  // the control's own delivery, below
+  auto* receiver = static_cast<QWidget*>(watched);
+  if (receiver->window() != this || IsKeyPropagation(event, receiver)) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_C && key->modifiers().testFlag(Qt::ControlModifier)) {
+    // Ctrl+C is also the control's own copy (the current line of List1, the
+    // selection of a box), which would replace the list's text: the control
+    // gets the key first, and the list's copy comes last.
+    handingOnCopyKey_ = true;
+    QCoreApplication::sendEvent(receiver, event);
+    handingOnCopyKey_ = false;
+    FormKeyDown(key->key());
+    event->accept();  // delivered already, with its way up to the window
+    return true;
+  }
+  FormKeyDown(key->key());
+  return false;  // the key goes on to the control
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+  // A plain QWidget has no default button: Enter that no control took
+  // presses Command1.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    if (Command1->isEnabled()) Command1->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  // Unload ends the program. A running pass sees the stop after its current
+  // number and returns into Command1Click, which closes the file; every line
+  // written so far is already in it.
+  closing_ = true;
+  state_.StopRequested = true;
+  if (!state_.PassRunning) state_.FileNo.Close();
+  event->accept();
+  seams_.endProgram();
+}
+
+// --- ScanWindow -----------------------------------------------------------
+
+std::string Form1::FromText() const {
+  return txFrom->text().toStdString();
+}
+
+std::string Form1::ToText() const {
+  return txTo->text().toStdString();
+}
+
+void Form1::SetRangeEnabled(bool enabled) {
+  txFrom->setEnabled(enabled);
+  txTo->setEnabled(enabled);
+}
+
+std::string Form1::ResultsFolder() const {
+  if (!resultsFolder_.empty()) return resultsFolder_;
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+bool Form1::PrintTicked() const {
+  return ckPrint->isChecked();
+}
+
+void Form1::SetPrintTooltip(const std::string& text) {
+  ckPrint->setToolTip(QString::fromStdString(text));
+}
+
+void Form1::AppendLine(const std::string& line) {
+  if (newRunPending_) {
+    newRunPending_ = false;
+    history_.Clear();
+  }
+  history_.Append(line);
+  pendingLines_.append(QString::fromStdString(line));
+  if (!state_.PassRunning) FlushList();
+}
+
+int Form1::ListCount() const {
+  return List1->count() + static_cast<int>(pendingLines_.size());
+}
+
+void Form1::RemoveLine(int position) {
+  const int shown = List1->count();
+  if (position < 0 || position >= shown + pendingLines_.size()) return;
+  if (position >= shown) {
+    pendingLines_.removeAt(position - shown);
+  } else {
+    delete List1->takeItem(position);
+  }
+  // Positions behind the removed one move up by one. The list cut removes
+  // the newest line first, so only the tail of the map is touched: with
+  // thousands of held-back selection changes, rebuilding it whole for each
+  // of the cut's thousand removals held the window up for a long moment.
+  auto behind = pendingSelection_.lower_bound(position);
+  if (behind != pendingSelection_.end() && behind->first == position) {
+    behind = pendingSelection_.erase(behind);
+  }
+  if (behind != pendingSelection_.end()) {
+    std::vector<std::pair<int, bool>> moved(behind, pendingSelection_.end());
+    pendingSelection_.erase(behind, pendingSelection_.end());
+    for (const auto& [at, selected] : moved) {
+      pendingSelection_.emplace_hint(pendingSelection_.end(), at - 1, selected);
+    }
+  }
+  knownSelected_ = knownDeselected_ = -1;
+}
+
+void Form1::RetractLines(int position) {
+  const int count = ListCount();
+  if (position < count) history_.Retract(static_cast<std::uint64_t>(count - std::max(position, 0)));
+  ScanWindow::RetractLines(position);
+}
+
+void Form1::SetLineSelected(int position, bool selected) {
+  if ((selected && position == knownSelected_) || (!selected && position == knownDeselected_)) {
+    return;
+  }
+  if (position < 0 || position >= ListCount()) return;
+  pendingSelection_[position] = selected;
+  if (selected) {
+    knownSelected_ = position;
+    if (knownDeselected_ == position) knownDeselected_ = -1;
+  } else {
+    knownDeselected_ = position;
+    if (knownSelected_ == position) knownSelected_ = -1;
+  }
+  if (!state_.PassRunning) FlushList();
+}
+
+void Form1::FlushList() {
+  if (!pendingLines_.isEmpty()) {
+    List1->addItems(pendingLines_);
+    pendingLines_.clear();
+    scrollPending_ = true;
+  }
+  if (pendingSelection_.empty()) return;
+  QItemSelection select;
+  QItemSelection deselect;
+  QAbstractItemModel* model = List1->model();
+  for (const auto& [position, selected] : pendingSelection_) {
+    const QModelIndex index = model->index(position, 0);
+    if (!index.isValid()) continue;
+    (selected ? select : deselect).select(index, index);
+  }
+  pendingSelection_.clear();
+  selecting_ = true;
+  if (!deselect.isEmpty()) List1->selectionModel()->select(deselect, QItemSelectionModel::Deselect);
+  if (!select.isEmpty()) List1->selectionModel()->select(select, QItemSelectionModel::Select);
+  selecting_ = false;
+}
+
+void Form1::PaintCurrent() {
+  FlushList();
+  TakeRepaintPending();
+  const QString text = QString::fromStdString(SignedNumberText(Number::Double(CurrentCounter())) +
+                                              "   " + CurrentTail());
+  if (text != shownCurrent_) {
+    shownCurrent_ = text;
+    SetCurrentText(text);
+  }
+  if (scrollPending_) {
+    scrollPending_ = false;
+    List1->scrollToBottom();
+  }
+}
+
+void Form1::ProcessEvents() {
+  if (closing_) return;  // the program is ending: no further events
+  const Clock::time_point now = Clock::now();
+  // Tune how many yields pass between two clock reads: fast numbers make
+  // the yield nearly free, slow ones still see the clock often enough.
+  const auto sinceRead = now - lastClockRead_;
+  lastClockRead_ = now;
+  if (sinceRead < kClockSpacing / 2) {
+    yieldCalls_ = std::min(yieldCalls_ * 2, kMaxYieldCalls);
+  } else if (sinceRead > kClockSpacing * 2) {
+    yieldCalls_ = std::max(yieldCalls_ / 4, 1);
+  }
+  SetYieldInterval(yieldCalls_);
+
+  if (now - lastEvents_ < kEventsEvery) return;
+  PaintCurrent();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  lastEvents_ = Clock::now();
+}
+
+}  // namespace velk
