@@ -1,10 +1,8 @@
 #include "cli/RangeWarnings.h"
 
-#include <cmath>
-
 #include "number/Number.h"
 #include "number/NumberText.h"
-#include "cli/RangeNumbers.h"
+#include "scan/PassRange.h"
 
 namespace velk {
 namespace {
@@ -53,8 +51,8 @@ std::vector<std::string> RangeWarnings(const std::string& from, const std::strin
   if (!HoldsLeadingNumber(to)) {
     warnings.push_back("--to '" + to + "' holds no number; it reads as 0");
   }
-  // An even start is raised by one before the pass begins.
-  const double start = std::fmod(first, 2.0) == 0 ? first + 1 : first;
+  // The start as the pass raises an even one.
+  const double start = FreshStart(first);
   if (start > last) {
     warnings.push_back("the range is empty: the first number, " + Shown(start) +
                        ", lies beyond the last, " + Shown(last) + "; nothing is scanned");

@@ -13,9 +13,8 @@
 
 #include "number/NumberText.h"
 #include "primality/PrimeSieve.h"
-#include "scan/PD.h"
-#include "cli/RangeNumbers.h"
 #include "report/ReportLine.h"
+#include "scan/PassRange.h"
 
 namespace velk {
 namespace {
@@ -79,7 +78,7 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
   }
   const double from = range->from;
   const double to = range->to;
-  if (std::floor(from) != from || std::fabs(from) >= kCounterLimit || !(to < kCounterLimit)) {
+  if (std::floor(from) != from || !CounterSteps(from, to)) {
     *error = "--resume needs a whole first number above -2^53 and a last number below 2^53";
     return std::nullopt;
   }
@@ -94,8 +93,7 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
     return std::nullopt;
   }
 
-  const auto first = static_cast<std::int64_t>(from);
-  const std::int64_t start = first % 2 == 0 ? first + 1 : first;
+  const auto start = static_cast<std::int64_t>(FreshStart(from));
   std::uint64_t expected = 0;
   std::uint64_t begin = 0;
   FirstLine(start, &expected, &begin);

@@ -6,8 +6,7 @@
 
 #include "number/NumberText.h"
 #include "primality/PrimeSieve.h"
-#include "scan/PD.h"
-#include "cli/RangeNumbers.h"
+#include "scan/PassRange.h"
 
 namespace velk {
 namespace {
@@ -44,12 +43,12 @@ std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
     *error = "the number of pieces must be from 1 to " + std::to_string(kMaxPieces);
     return std::nullopt;
   }
-  if (std::floor(from) != from || std::fabs(from) >= kCounterLimit) {
+  if (std::floor(from) != from || !CounterSteps(from, from)) {
     *error = "the first number \"" + fromText +
              "\" must be a whole number above -2^53 to cut the range into pieces";
     return std::nullopt;
   }
-  if (!(to < kCounterLimit) || to < from) {
+  if (!CounterSteps(from, to) || to < from) {
     *error = "the last number \"" + toText + "\" must be below 2^53 and not below the first";
     return std::nullopt;
   }

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,18 +15,17 @@
 #include <optional>
 #include <string>
 
-#include "number/NumberText.h"
-#include "number/NumericError.h"
-#include "scan/HeadlessWindow.h"
-#include "scan/PD.h"
-#include "scan/ProcessSetup.h"
 #include "cli/ProgressBar.h"
 #include "cli/RangeWarnings.h"
 #include "cli/ReportPrinter.h"
 #include "cli/ResumePoint.h"
 #include "cli/ScanOptions.h"
-#include "scan/ScanState.h"
 #include "cli/SquareParts.h"
+#include "scan/HeadlessWindow.h"
+#include "scan/PD.h"
+#include "scan/PassRange.h"
+#include "scan/ProcessSetup.h"
+#include "scan/ScanState.h"
 
 namespace {
 
@@ -82,11 +80,9 @@ std::optional<int> Resume(const velk::ScanOptions& options, velk::ScanState& sta
     return 2;
   }
   // A first number that cannot name a file in DIR is refused by PD itself.
-  if (options.from.find('/') != std::string::npos || options.from.find('\0') != std::string::npos ||
-      options.from == "." || options.from == "..") {
-    return std::nullopt;
-  }
-  const std::string path = options.dir + "/PSQP-" + options.from + ".txt";
+  const velk::Result<std::string> name = velk::ResultsFileName(options.from);
+  if (!name) return std::nullopt;
+  const std::string path = options.dir + "/" + *name;
   std::string error;
   const auto point = velk::ReadResumePoint(path, options.from, options.to, &error);
   if (!point) {
@@ -133,16 +129,11 @@ int Scan(velk::ScanOptions options) {
 
   std::unique_ptr<velk::ProgressBar> bar;
   if (ShowProgress(options.progress)) {
-    double first = 1;
-    double last = 0;
-    try {
-      first = velk::LeadingNumber(options.from);
-      last = velk::LeadingNumber(options.to);
-    } catch (const velk::NumericError&) {
-      // PD refuses such a range with its own message.
-    }
-    if (std::fmod(first, 2.0) == 0) first += 1;  // as the pass raises an even start
-    bar = std::make_unique<velk::ProgressBar>(stderr, first, last);
+    // A range beyond the doubles draws an empty bar; PD refuses it with its
+    // own message.
+    const auto range = velk::ReadPassRange(options.from, options.to, std::nullopt);
+    bar = std::make_unique<velk::ProgressBar>(stderr, range ? range->start : 1,
+                                              range ? range->end : 0);
     window.SetEventsCallback([&] { bar->Update(window.CurrentCounter()); });
   }
 

@@ -1,6 +1,5 @@
 #include "scan/PD.h"
 
-#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,14 +12,13 @@
 #include <system_error>
 #include <variant>
 
-#include "number/NumberText.h"
 #include "number/NumericError.h"
-#include "number/Quotient.h"
+#include "primality/ParallelVerdicts.h"
+#include "primality/SievedVerdicts.h"
 #include "scan/FastLoop.h"
 #include "scan/ListCut.h"
-#include "primality/ParallelVerdicts.h"
+#include "scan/PassRange.h"
 #include "scan/ShownText.h"
-#include "primality/SievedVerdicts.h"
 #include "scan/StepNumber.h"
 
 namespace velk {
@@ -43,15 +41,6 @@ PassResult FolderRefused(std::string message, const std::string& folder) {
   return Refused(std::move(message));
 }
 
-// A box's text in a message: quoted, control characters escaped.
-std::string Quoted(const std::string& text) {
-  // Appended, not `"\"" + ... + "\""`: GCC 12 sees an overlap there (-Wrestrict).
-  std::string quoted = "\"";
-  quoted += ShownText(text);
-  quoted += '"';
-  return quoted;
-}
-
 // Marks the pass as running for as long as PD is on the stack.
 class RunningGuard {
  public:
@@ -64,86 +53,16 @@ class RunningGuard {
   ScanState& state_;
 };
 
-// The counters of one pass: from start while not greater than end.
-struct Range {
-  double start = 0;
-  double end = 0;
-};
-
-// Whether a fresh start is even. An integral start is decided exactly:
-// FracPart's quotient goes through the 15-digit rounding, which above 10^15
-// takes every odd start for even and so loses the interval it opens.
-bool StartIsEven(double start) {
-  if (std::floor(start) == start) return std::fmod(start, 2.0) == 0;
-  return FracPart(Number::Double(start), Number::Int16(2)).IsZero();
-}
-
-// Reads the range boxes: the start of a fresh start (raised by one when
-// even) or the number after ResumeAt, and the end. A refusal when a box
-// holds a number the counter cannot step.
-std::variant<Range, PassResult> ReadRange(const ScanState& state, const std::string& fromText,
-                                          const std::string& toText, bool fresh) {
-  Range range;
-  if (fresh) {
-    try {
-      range.start = LeadingNumber(fromText);
-      if (StartIsEven(range.start)) {
-        range.start = AsDouble(Number::Double(range.start) + Number::Int16(1));
-      }
-    } catch (const NumericError&) {
-      return Refused("The first number " + Quoted(fromText) +
-                     " lies beyond the range of numbers that can be scanned.");
-    }
-  } else {
-    range.start = AsDouble(state.ResumeAt) + 1;
-  }
-  try {
-    range.end = LeadingNumber(toText);
-  } catch (const NumericError&) {
-    return Refused("The last number " + Quoted(toText) +
-                   " lies beyond the range of numbers that can be scanned.");
-  }
-  if (range.end >= kCounterLimit) {
-    return Refused("The last number " + Quoted(toText) +
-                   " must be below 9007199254740992 (2^53): from there on the counter "
-                   "cannot advance by 1.");
-  }
-  if (range.start <= -kCounterLimit && range.start <= range.end) {
-    return Refused("The first number " + Quoted(fromText) +
-                   " must be above -9007199254740992 (-2^53): below it the counter cannot "
-                   "advance by 1.");
-  }
-  return range;
-}
-
-// The name of the results file, or a refusal when the text as typed would
-// put it anywhere but in the results folder.
-std::variant<std::string, PassResult> ResultsName(const std::string& fromText) {
-  if (fromText.find('/') != std::string::npos || fromText.find('\0') != std::string::npos ||
-      fromText == "." || fromText == "..") {
-    return Refused("The first number " + Quoted(fromText) +
-                   " cannot be used in the name of the results file: it must not hold \"/\" "
-                   "or a NUL character, nor be \".\" or \"..\".");
-  }
-  std::string name = "PSQP-" + fromText + ".txt";
-  if (name.size() > NAME_MAX) {
-    return Refused("The first number " + Quoted(fromText) + " makes the name of the results " +
-                   "file longer than " + std::to_string(NAME_MAX) + " bytes.");
-  }
-  return name;
-}
-
 // The results file this pass takes over: nullopt when it opens none
 // (saving off, or a resume: a pending stop with saving on marks one).
 std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanState& state,
                                                                      const ScanWindow& window,
                                                                      const std::string& fromText) {
   if (!state.SaveToFile || state.StopRequested) return std::nullopt;
-  auto name = ResultsName(fromText);
-  if (auto* refusal = std::get_if<PassResult>(&name)) return std::move(*refusal);
+  const Result<std::string> name = ResultsFileName(fromText);
+  if (!name) return Refused(name.reason());
   ResultsFile file;
-  std::string refusal =
-      file.CreateFresh(window.ResultsFolder() + "/" + std::get<std::string>(name), state.FileNo);
+  std::string refusal = file.CreateFresh(window.ResultsFolder() + "/" + *name, state.FileNo);
   if (!refusal.empty()) return FolderRefused(std::move(refusal), window.ResultsFolder());
   return std::optional<ResultsFile>(std::move(file));
 }
@@ -193,7 +112,7 @@ std::optional<PassResult> RunNegatives(ScanState& state, ScanWindow& window, dou
 }
 
 // Steps start..end on the chosen path and closes the file at the end.
-PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, Range range) {
+PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRange range) {
   double counter = range.start;
   const bool integral = std::floor(range.start) == range.start;
   if (path == ScanPath::kFast && integral) {
@@ -241,15 +160,17 @@ PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
   // start leaves the state, the window and the folder as they were.
   const bool fresh = state.ResumeAt == Number::Int16(0);
   const std::string fromText = window.FromText();
-  auto range = ReadRange(state, fromText, window.ToText(), fresh);
-  if (auto* refusal = std::get_if<PassResult>(&range)) return std::move(*refusal);
+  const Result<PassRange> range =
+      ReadPassRange(fromText, window.ToText(),
+                    fresh ? std::nullopt : std::optional<double>(AsDouble(state.ResumeAt)));
+  if (!range) return Refused(range.reason());
   auto opened = OpenResultsFile(state, window, fromText);
   if (auto* refusal = std::get_if<PassResult>(&opened)) return std::move(*refusal);
 
   // The pass starts: boxes disabled, start chosen, file taken over.
   window.SetRangeEnabled(false);
   if (fresh) state.LastSquare = Number::Dec(Decimal());
-  state.StartValue = Number::Double(std::get<Range>(range).start);
+  state.StartValue = Number::Double(range->start);
   // A resume with saving on whose file was closed at the end of a completed
   // pass writes to the list only and leaves the finished file as it is.
   state.ListOnlyPass = state.SaveToFile && state.StopRequested && !state.FileNo.IsOpen();
@@ -262,7 +183,7 @@ PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
   }
 
   RunningGuard running(state);
-  return RunPass(state, window, path, std::get<Range>(range));
+  return RunPass(state, window, path, *range);
 }
 
 }  // namespace velk

@@ -17,7 +17,4 @@ enum class ScanPath { kFast, kPlain };
 PassResult PD(ScanState& state, ScanWindow& window);
 PassResult PD(ScanState& state, ScanWindow& window, ScanPath path);
 
-// The double counter advances by 1 only below this.
-inline constexpr double kCounterLimit = 9007199254740992.0;  // 2^53
-
 }  // namespace velk

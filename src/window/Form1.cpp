@@ -30,8 +30,8 @@
 #include "chart/MessageText.h"
 #include "number/Number.h"
 #include "number/NumberText.h"
-#include "number/NumericError.h"
 #include "report/ReportLine.h"
+#include "scan/PassRange.h"
 #include "window/FocusButton.h"
 #include "window/FontChoice.h"
 #include "window/ReportList.h"
@@ -60,14 +60,10 @@ constexpr int kMaxYieldCalls = 1 << 20;
 const QString kWidestUnscrolledLine =
     QStringLiteral("9999800001 , 199997 , 8573 , 4.29 , 8308 , 4.15 , 265");
 
-// The number in a range box; nothing when the text holds a number beyond the
-// double range, which the scan then refuses with its own message.
-std::optional<double> RangeNumber(const QLineEdit* box) {
-  try {
-    return LeadingNumber(box->text().toStdString());
-  } catch (const NumericError&) {
-    return std::nullopt;
-  }
+// The numbers in the range boxes; nothing when a text holds a number beyond
+// the double range, which the scan then refuses with its own message.
+std::optional<RangeNumbers> BoxNumbers(const QLineEdit* from, const QLineEdit* to) {
+  return ReadRangeNumbers(from->text().toStdString(), to->text().toStdString());
 }
 
 }  // namespace
@@ -247,9 +243,8 @@ PassResult Form1::PD() {
 
 void Form1::Command1Click() {
   if (closing_) return;  // a click queued behind the close
-  const std::optional<double> from = RangeNumber(txFrom);
-  const std::optional<double> to = RangeNumber(txTo);
-  if (from && to && *to < *from) return;
+  const std::optional<RangeNumbers> range = BoxNumbers(txFrom, txTo);
+  if (range && range->to < range->from) return;
 
   const QString caption = Command1->text();
   // A pause and at once a resume inside one yield: the paused pass has not
@@ -318,9 +313,8 @@ void Form1::ckPrintClick() {
 }
 
 void Form1::txFromChange() {
-  const std::optional<double> from = RangeNumber(txFrom);
-  const std::optional<double> to = RangeNumber(txTo);
-  if (from && to && *from > *to) txTo->setText(txFrom->text() + QStringLiteral("0"));
+  const std::optional<RangeNumbers> range = BoxNumbers(txFrom, txTo);
+  if (range && range->from > range->to) txTo->setText(txFrom->text() + QStringLiteral("0"));
 }
 
 void Form1::FormKeyDown(int keyCode) {

@@ -5,9 +5,12 @@
 #include <random>
 #include <string>
 
+#include "cli/RangeWarnings.h"
 #include "number/NumberText.h"
 #include "number/NumericError.h"
-#include "cli/RangeWarnings.h"
+#include "scan/HeadlessWindow.h"
+#include "scan/PD.h"
+#include "scan/ScanState.h"
 
 namespace velk {
 namespace {
@@ -92,6 +95,13 @@ TEST(RangeWarnings, Table) {
       // 4 is even: the pass starts at 5, past the end.
       {"EvenStartPastTheEnd", "4", "4", {"first number, 5, lies beyond the last, 4"}},
       {"EndBelowStart", "10", "3", {"empty"}},
+      // The quotient's 15-digit rounding takes this start for even: the
+      // pass starts at 100000000000001.5, past the end (both shown in 15
+      // digits, as the window shows numbers).
+      {"FractionalStartNear1e14",
+       "100000000000000.5",
+       "100000000000001.2",
+       {"first number, 100000000000002, lies beyond the last, 100000000000001"}},
       {"NegativeRange", "-9", "-3", {}},
       // The pass refuses these itself.
       {"BeyondTheDoubleRange", "1", "1e400", {}},
@@ -103,6 +113,42 @@ TEST(RangeWarnings, Table) {
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_NE(got[i].find(c.holds[i]), std::string::npos) << got[i];
     }
+  }
+}
+
+// The warning of an empty range is given exactly when the pass steps no
+// number: both read the start as the pass raises it.
+TEST(RangeWarnings, EmptyExactlyWhenThePassStepsNothing) {
+  const std::pair<const char*, const char*> ranges[] = {
+      {"4", "4"},
+      {"3", "3"},
+      {"2.5", "2.7"},
+      {"1.5", "2"},
+      {"-4", "-4"},
+      {"-3.5", "-3.4"},
+      {"100000000000000.5", "100000000000001.2"},
+      {"100000000000000.5", "100000000000001.5"},
+      {"100000000000000.25", "100000000000000.3"},
+      {"1000000000000000", "1000000000000000"},
+      {"1000000000000001", "1000000000000001"},
+      {"&h10", "16"},
+      {"x", "0"},
+  };
+  for (const auto& [from, to] : ranges) {
+    SCOPED_TRACE(std::string(from) + " to " + to);
+    bool warnsEmpty = false;
+    for (const std::string& warning : RangeWarnings(from, to)) {
+      if (warning.find("the range is empty") != std::string::npos) warnsEmpty = true;
+    }
+    ScanState state;
+    state.SaveToFile = false;
+    HeadlessWindow window;
+    window.SetFromText(from);
+    window.SetToText(to);
+    window.SetPrintTicked(false);
+    window.SetYieldEvery(1);  // every number stepped yields
+    ASSERT_EQ(PD(state, window, ScanPath::kPlain).end, PassResult::End::kFinished);
+    EXPECT_EQ(warnsEmpty, window.ProcessEventsCount() == 0);
   }
 }
 

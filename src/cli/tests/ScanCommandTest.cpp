@@ -252,6 +252,12 @@ TEST(ScanCommand, WarnsAboutRangesThatHoldNoNumberOrNothing) {
   }
   TempFolder work;
   EXPECT_EQ(RunCommand({"--to", "100", "--dir", work.Path()}, work).err, "");
+  // A fractional start the pass raises past the end is an empty range too.
+  const CommandResult raised =
+      RunCommand({"--from", "100000000000000.5", "--to", "100000000000001.2", "--no-save"}, work);
+  EXPECT_EQ(raised.status, 0);
+  EXPECT_EQ(raised.err.rfind("velk-scan: warning: the range is empty", 0), 0u) << raised.err;
+  EXPECT_EQ(raised.out, "");
 }
 
 // Under `script` both stdout and stderr are one terminal. Every stretch of

@@ -1,0 +1,99 @@
+#include "scan/PassRange.h"
+
+#include <limits.h>
+
+#include <cmath>
+
+#include "number/Number.h"
+#include "number/NumberText.h"
+#include "number/NumericError.h"
+#include "number/Quotient.h"
+#include "scan/ShownText.h"
+
+namespace velk {
+namespace {
+
+Failure BeyondDoubles(const char* which, const std::string& text) {
+  return Failure{std::string("The ") + which + " number " + QuotedText(text) +
+                 " lies beyond the range of numbers that can be scanned."};
+}
+
+}  // namespace
+
+std::string QuotedText(const std::string& text) {
+  // Appended, not `"\"" + ... + "\""`: GCC 12 sees an overlap there (-Wrestrict).
+  std::string quoted = "\"";
+  quoted += ShownText(text);
+  quoted += '"';
+  return quoted;
+}
+
+bool CounterSteps(double from, double to) {
+  return std::fabs(from) < kCounterLimit && to < kCounterLimit;
+}
+
+std::optional<RangeNumbers> ReadRangeNumbers(const std::string& fromText,
+                                             const std::string& toText) {
+  try {
+    return RangeNumbers{LeadingNumber(fromText), LeadingNumber(toText)};
+  } catch (const NumericError&) {
+    return std::nullopt;
+  }
+}
+
+double FreshStart(double from) {
+  // FracPart's quotient goes through the 15-digit rounding, which above
+  // 10^15 takes every odd integer for even and so loses the interval it
+  // opens: an integral start is decided exactly.
+  const bool even = std::floor(from) == from
+                        ? std::fmod(from, 2.0) == 0
+                        : FracPart(Number::Double(from), Number::Int16(2)).IsZero();
+  return even ? AsDouble(Number::Double(from) + Number::Int16(1)) : from;
+}
+
+Result<PassRange> ReadPassRange(const std::string& fromText, const std::string& toText,
+                                std::optional<double> resumeAt) {
+  PassRange range;
+  if (resumeAt) {
+    range.start = *resumeAt + 1;
+  } else {
+    try {
+      range.start = FreshStart(LeadingNumber(fromText));
+    } catch (const NumericError&) {
+      return BeyondDoubles("first", fromText);
+    }
+  }
+  try {
+    range.end = LeadingNumber(toText);
+  } catch (const NumericError&) {
+    return BeyondDoubles("last", toText);
+  }
+  if (range.end >= kCounterLimit) {
+    return Failure{"The last number " + QuotedText(toText) +
+                   " must be below 9007199254740992 (2^53): from there on the counter "
+                   "cannot advance by 1."};
+  }
+  if (range.start <= -kCounterLimit && range.start <= range.end) {
+    return Failure{"The first number " + QuotedText(fromText) +
+                   " must be above -9007199254740992 (-2^53): below it the counter cannot "
+                   "advance by 1."};
+  }
+  return range;
+}
+
+Result<std::string> ResultsFileName(const std::string& fromText) {
+  if (fromText.find('/') != std::string::npos || fromText.find('\0') != std::string::npos ||
+      fromText == "." || fromText == "..") {
+    return Failure{"The first number " + QuotedText(fromText) +
+                   " cannot be used in the name of the results file: it must not hold \"/\" "
+                   "or a NUL character, nor be \".\" or \"..\"."};
+  }
+  std::string name = "PSQP-" + fromText + ".txt";
+  if (name.size() > NAME_MAX) {
+    return Failure{"The first number " + QuotedText(fromText) + " makes the name of the results " +
+                   "file longer than " + std::to_string(NAME_MAX) + " bytes."};
+  }
+  return name;
+}
+
+}  // namespace velk

@@ -1,0 +1,61 @@
+// PassRange: the range of one pass as the driver reads it from the two
+// range texts, for every reader that must agree with it: PD itself, the
+// window's checks before a start, velk-scan's warnings, its pieces and its
+// resume. Here alone: the counter's limit, the rule that raises an even
+// start, the refusals of a range the counter cannot step, and the name of
+// the results file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "scan/Result.h"
+
+namespace velk {
+
+// The double counter advances by 1 only strictly between -2^53 and 2^53.
+inline constexpr double kCounterLimit = 9007199254740992.0;  // 2^53
+
+// Whether a whole first number and a last number lie where the counter
+// steps by 1 (the checks of the pieces and the resume, which need both).
+bool CounterSteps(double from, double to);
+
+// The two texts' numbers as LeadingNumber reads them.
+struct RangeNumbers {
+  double from = 0;
+  double to = 0;
+};
+
+// nullopt when either text's number lies beyond the double range (the pass
+// refuses it then with its own message).
+std::optional<RangeNumbers> ReadRangeNumbers(const std::string& fromText,
+                                             const std::string& toText);
+
+// The first number a fresh pass from `from` steps: `from`, raised by one
+// when it is even. An integral start is decided exactly; any other by
+// FracPart's quotient, as the literal scan decides it (which, with its
+// 15-digit rounding, takes some fractional starts near 10^14 for even).
+double FreshStart(double from);
+
+struct PassRange {
+  double start = 0;  // the first counter stepped
+  double end = 0;    // the last: the pass steps while the counter is not above it
+
+  bool IsEmpty() const { return start > end; }
+};
+
+// The range of a pass: a fresh one from FreshStart, or a resume from the
+// number after `resumeAt`. A Failure when a text's number is beyond the
+// double range or where the counter cannot step by 1.
+Result<PassRange> ReadPassRange(const std::string& fromText, const std::string& toText,
+                                std::optional<double> resumeAt);
+
+// "PSQP-<first number as typed>.txt", or a Failure when the text would put
+// the file anywhere but in the results folder ("/", NUL, ".", "..", a name
+// longer than NAME_MAX).
+Result<std::string> ResultsFileName(const std::string& fromText);
+
+// The text quoted in a message: in double quotes, control characters escaped.
+std::string QuotedText(const std::string& text);
+
+}  // namespace velk
