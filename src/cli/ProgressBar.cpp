@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace velk {
 namespace {
 
 // Back to the start of the line and clear it: the bar always starts there.
 constexpr const char* kClearLine = "\r\033[K";
-constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
 
 std::string Printf(const char* format, double value) {
   char text[64];
@@ -87,17 +87,25 @@ int TerminalColumns(int fd) {
   return 80;
 }
 
-ProgressBar::ProgressBar(std::FILE* out, double first, double last)
+std::chrono::milliseconds ProgressRedrawInterval() {
+  const char* every = std::getenv("VELK_PROGRESS_EVERY_EVENT");
+  if (every != nullptr && std::string_view(every) == "1") return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(250);
+}
+
+ProgressBar::ProgressBar(std::FILE* out, double first, double last,
+                         std::chrono::milliseconds redrawEvery)
     : out_(out),
       first_(first),
       last_(last),
+      redrawEvery_(redrawEvery),
       begin_(std::chrono::steady_clock::now()),
       lastDrawn_(begin_) {}
 
 void ProgressBar::Update(double position) {
   const auto now = std::chrono::steady_clock::now();
   // The first bar waits as well: a short pass shows none.
-  if (now - lastDrawn_ < kRedrawEvery) return;
+  if (now - lastDrawn_ < redrawEvery_) return;
   lastDrawn_ = now;
   const double seconds = std::chrono::duration<double>(now - begin_).count();
   const std::string text =

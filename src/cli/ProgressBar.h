@@ -22,11 +22,19 @@ std::string FormatProgress(double first, double last, double position, double se
 // The terminal's width: TIOCGWINSZ on `fd`, else $COLUMNS, else 80.
 int TerminalColumns(int fd);
 
+// The pause between two bars: 250 ms, or none when the environment holds
+// VELK_PROGRESS_EVERY_EVENT=1. That draws a bar at every event of the pass,
+// so that the terminal test sees bars between lines however fast the pass
+// runs; it changes nothing but how often the bar is redrawn.
+std::chrono::milliseconds ProgressRedrawInterval();
+
 class ProgressBar {
  public:
-  ProgressBar(std::FILE* out, double first, double last);
+  ProgressBar(std::FILE* out, double first, double last,
+              std::chrono::milliseconds redrawEvery = std::chrono::milliseconds(250));
 
-  // Draws the bar for `position` unless it was drawn less than 250 ms ago.
+  // Draws the bar for `position` unless it was drawn less than the redraw
+  // interval ago (the first bar waits as well).
   void Update(double position);
   // Removes the bar from the screen (if shown); the next Update draws it again.
   void Erase();
@@ -36,6 +44,7 @@ class ProgressBar {
   std::FILE* out_;
   double first_;
   double last_;
+  std::chrono::milliseconds redrawEvery_;
   std::chrono::steady_clock::time_point begin_;
   std::chrono::steady_clock::time_point lastDrawn_;
   bool shown_ = false;

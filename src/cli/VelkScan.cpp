@@ -132,8 +132,8 @@ int Scan(velk::ScanOptions options) {
     // A range beyond the doubles draws an empty bar; PD refuses it with its
     // own message.
     const auto range = velk::ReadPassRange(options.from, options.to, std::nullopt);
-    bar = std::make_unique<velk::ProgressBar>(stderr, range ? range->start : 1,
-                                              range ? range->end : 0);
+    bar = std::make_unique<velk::ProgressBar>(
+        stderr, range ? range->start : 1, range ? range->end : 0, velk::ProgressRedrawInterval());
     window.SetEventsCallback([&] { bar->Update(window.CurrentCounter()); });
   }
 

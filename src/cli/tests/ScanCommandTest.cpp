@@ -266,13 +266,16 @@ TEST(ScanCommand, WarnsAboutRangesThatHoldNoNumberOrNothing) {
 TEST(ScanCommand, ProgressBarNeverSplitsALineOnATerminal) {
   if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1)";
   TempFolder work;
-  const std::string range = "--from 1 --to 10000000000 --no-save";
-  const CommandResult plain = RunCommand({"--from", "1", "--to", "10000000000", "--no-save"}, work);
+  const std::string range = "--from 1 --to 1000000000 --no-save";
+  const CommandResult plain = RunCommand({"--from", "1", "--to", "1000000000", "--no-save"}, work);
   ASSERT_EQ(plain.status, 0) << plain.err;
 
   const std::string typescript = work.File("typescript");
-  const std::string command = "COLUMNS=70 script -qfec '" + std::string(VELK_SCAN_COMMAND) + " " +
-                              range + "' /dev/null > " + typescript + " 2>&1 < /dev/null";
+  // A bar at every event of the pass, not four a second: what is checked
+  // then depends on the range alone, not on how fast the machine steps it.
+  const std::string command = "VELK_PROGRESS_EVERY_EVENT=1 COLUMNS=70 script -qfec '" +
+                              std::string(VELK_SCAN_COMMAND) + " " + range + "' /dev/null > " +
+                              typescript + " 2>&1 < /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string out = ReadFile(typescript);
 
@@ -314,9 +317,9 @@ TEST(ScanCommand, ProgressBarNeverSplitsALineOnATerminal) {
   if (rest.size() >= kClear.size()) {
     EXPECT_EQ(rest.substr(rest.size() - kClear.size()), kClear) << "the bar is left behind";
   }
-  // The bar is redrawn four times a second: a pass of a second or more
-  // draws several, each a chance to land inside a line.
-  EXPECT_GT(bars, 1u) << "too few bars were drawn: the pass was too short to check much";
+  // The pass yields hundreds of times over this range: each bar is a chance
+  // to land inside a line.
+  EXPECT_GT(bars, 100u) << "too few bars were drawn: the pass was too short to check much";
 }
 
 }  // namespace
