@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/RangeText.h"
 #include "cli/SquareParts.h"
 #include "cli/VelkVersion.h"
 
@@ -28,16 +29,17 @@ struct OptionRow {
 };
 
 const OptionRow kRows[] = {
-    {"from", 0, "TEXT",
-     "first number of the range, as typed; the results file is named after it (default 1)",
+    {"from", 0, "NUMBER",
+     "first number of the range, in digits or with an exponent (1e12); the results file is "
+     "named after the text as typed (default 1)",
      [](ParsedCommandLine& p, const char* v) {
        p.options.from = v;
-       return std::string();
+       return RangeTextError("--from", v);
      }},
-    {"to", 0, "TEXT", "last number of the range (default 100000000)",
+    {"to", 0, "NUMBER", "last number of the range, written as --from (default 100000000)",
      [](ParsedCommandLine& p, const char* v) {
        p.options.to = v;
-       return std::string();
+       return RangeTextError("--to", v);
      }},
     {"dir", 0, "DIR", "folder for the results file PSQP-<from>.txt (default: the current folder)",
      [](ParsedCommandLine& p, const char* v) {

@@ -125,6 +125,12 @@ std::string Text(Number value, bool signedForm) {
 }  // namespace
 
 double LeadingNumber(std::string_view text) {
+  std::size_t end = 0;
+  return LeadingNumber(text, &end);
+}
+
+double LeadingNumber(std::string_view text, std::size_t* end) {
+  *end = 0;
   const std::size_t n = text.size();
   std::size_t i = 0;
   const auto skip = [&] {
@@ -138,7 +144,10 @@ double LeadingNumber(std::string_view text) {
     ++i;
     // Every hexadecimal digit that follows is read, as one unsigned value.
     std::string hex = "0x";
-    for (skip(); i < n && IsHexDigit(text[i]); skip()) hex.push_back(text[i++]);
+    for (skip(); i < n && IsHexDigit(text[i]); skip()) {
+      hex.push_back(text[i++]);
+      *end = i;
+    }
     if (hex.size() == 2) return 0;
     const double v = std::strtod(hex.c_str(), nullptr);
     if (std::isinf(v)) ThrowOverflow("number beyond the double range");
@@ -167,6 +176,7 @@ double LeadingNumber(std::string_view text) {
       break;
     }
     ++i;
+    if (anyDigit) *end = i;
   }
   if (!anyDigit) return 0;
   long long exponent = 0;
@@ -184,6 +194,7 @@ double LeadingNumber(std::string_view text) {
     for (; i < n && IsDigit(text[i]); skip()) {
       if (exponent < kCap) exponent = exponent * 10 + (text[i] - '0');
       ++i;
+      *end = i;
     }
     if (negative) exponent = -exponent;
   }

@@ -1,6 +1,7 @@
 // The text forms of numbers, and the reader of numbers typed as text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ namespace velk {
 // optional exponent (E or D, either case); or "&h" and hexadecimal digits.
 // No number at the start gives 0. Beyond the double range throws kOverflow.
 double LeadingNumber(std::string_view text);
+// The same, and *end: the position just after the last character that
+// belongs to the number (0 when there is none; an exponent letter counts
+// only with a digit after it), so that a caller can tell a text that is a
+// number from one that merely starts with one. *end is set also when the
+// number overflows.
+double LeadingNumber(std::string_view text, std::size_t* end);
 
 // One leading blank when not negative; doubles with at most 15 significant
 // digits ("1E+15", ".5"); decimals positionally with all their digits.

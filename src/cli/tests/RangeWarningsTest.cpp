@@ -1,83 +1,15 @@
-// velk-scan's range warnings, and the start-of-number check they rest on,
-// held against the reader itself.
+// velk-scan's range warnings.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "cli/RangeWarnings.h"
-#include "number/NumberText.h"
-#include "number/NumericError.h"
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"
 
 namespace velk {
 namespace {
-
-TEST(HoldsLeadingNumber, Table) {
-  struct Case {
-    const char* text;
-    bool holds;
-  };
-  const Case cases[] = {
-      {"1", true},
-      {"0", true},
-      {"-0", true},
-      {" 12abc", true},
-      {"+7", true},
-      {"- 5", true},
-      {".5", true},
-      {"-.5", true},
-      {"\t\n3", true},
-      {"&h1F", true},
-      {"& H f", true},
-      {"1e400", true},
-      {"", false},
-      {" ", false},
-      {"abc", false},
-      {"-", false},
-      {".", false},
-      {"+.", false},
-      {"e5", false},
-      {"&h", false},
-      {"&hz", false},
-      {"&", false},
-      {"--5", false},
-      {"\xc2\xa0"
-       "5",
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(HoldsLeadingNumber(c.text), c.holds);
-  }
-}
-
-// Wherever the check finds no number, the reader must read 0; and a text
-// the reader reads as non-zero must hold a number.
-TEST(HoldsLeadingNumber, AgreesWithTheReaderOnRandomTexts) {
-  std::mt19937 rng(20261222);
-  const std::string alphabet = "0123456789+-.eEdD&hHxaf \t\n";
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::uniform_int_distribution<int> length(0, 6);
-  for (int i = 0; i < 200000; ++i) {
-    std::string text;
-    for (int n = length(rng); n > 0; --n) text += alphabet[pick(rng)];
-    double value = 0;
-    try {
-      value = LeadingNumber(text);
-    } catch (const NumericError&) {
-      continue;
-    }
-    if (!HoldsLeadingNumber(text)) {
-      ASSERT_EQ(value, 0.0) << "'" << text << "'";
-    }
-    if (value != 0.0) {
-      ASSERT_TRUE(HoldsLeadingNumber(text)) << "'" << text << "'";
-    }
-  }
-}
 
 TEST(RangeWarnings, Table) {
   struct Case {
@@ -89,9 +21,6 @@ TEST(RangeWarnings, Table) {
   const Case cases[] = {
       {"Defaults", "1", "100000000", {}},
       {"OneNumber", "3", "3", {}},
-      {"FromHoldsNone", "abc", "100", {"--from 'abc'"}},
-      {"ToHoldsNone", "1", "x", {"--to 'x'", "empty"}},
-      {"BothHoldNone", "", "", {"--from ''", "--to ''", "empty"}},
       // 4 is even: the pass starts at 5, past the end.
       {"EvenStartPastTheEnd", "4", "4", {"first number, 5, lies beyond the last, 4"}},
       {"EndBelowStart", "10", "3", {"empty"}},

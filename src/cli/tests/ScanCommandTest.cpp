@@ -168,7 +168,6 @@ TEST(ScanCommand, RefusedRunsSayWhyAndFail) {
   const Case cases[] = {
       {{"--to", "1e400", "--dir", work.Path()}, "beyond the range"},
       {{"--to", "9007199254740992", "--dir", work.Path()}, "9007199254740992"},
-      {{"--from", "a/b", "--dir", work.Path()}, "name of the results file"},
       {{"--dir", work.File("missing")}, "No such file or directory"},
   };
   for (const Case& c : cases) {
@@ -227,37 +226,93 @@ TEST(ScanCommand, StdoutWriteErrorStopsThePass) {
   }
 }
 
-TEST(ScanCommand, WarnsAboutRangesThatHoldNoNumberOrNothing) {
-  struct Case {
-    std::vector<std::string> args;
-    const char* warns;
-    int lines;
-  };
-  const Case cases[] = {
-      {{"--from", "abc", "--to", "100"}, "velk-scan: warning: --from 'abc' holds no number", 10},
-      {{"--from", "4", "--to", "4"}, "velk-scan: warning: the range is empty", 0},
-      {{"--to", "ten"}, "velk-scan: warning: --to 'ten' holds no number", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.warns);
-    TempFolder work;
-    std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--dir", work.Path()});
-    const CommandResult r = RunCommand(args, work);
-    // A warning, not an error: the range is read as the window reads it.
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err.rfind(c.warns, 0), 0u) << r.err;
-    EXPECT_EQ(CountLines(r.out), static_cast<std::size_t>(c.lines));
-    EXPECT_EQ(work.Entries().size(), 1u) << "the results file is still made";
-  }
+TEST(ScanCommand, WarnsAboutAnEmptyRange) {
   TempFolder work;
-  EXPECT_EQ(RunCommand({"--to", "100", "--dir", work.Path()}, work).err, "");
+  const CommandResult r = RunCommand({"--from", "4", "--to", "4", "--dir", work.Path()}, work);
+  // A warning, not an error: such a range is legal, if not what was meant.
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("velk-scan: warning: the range is empty", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(work.Entries().size(), 1u) << "the results file is still made";
+  EXPECT_EQ(RunCommand({"--to", "100", "--no-save"}, work).err, "");
   // A fractional start the pass raises past the end is an empty range too.
   const CommandResult raised =
       RunCommand({"--from", "100000000000000.5", "--to", "100000000000001.2", "--no-save"}, work);
   EXPECT_EQ(raised.status, 0);
   EXPECT_EQ(raised.err.rfind("velk-scan: warning: the range is empty", 0), 0u) << raised.err;
   EXPECT_EQ(raised.out, "");
+}
+
+// A range text is a number through and through, or the run is refused
+// before anything is made: read the window's way, "10^12" would scan 1..10.
+TEST(ScanCommand, RangeTextsAreNumbersThroughAndThrough) {
+  struct Case {
+    const char* option;
+    std::string text;
+    const char* says;  // the message after "velk-scan: "; nullptr: accepted
+  };
+  const Case cases[] = {
+      {"--to", "10^12", "--to '10^12' reads as 10; write 1e12 or 1000000000000"},
+      {"--from", "10^12", "--from '10^12' reads as 10; write 1e12 or 1000000000000"},
+      {"--to", "2^53", "--to '2^53' reads as 2; write 9007199254740992"},
+      {"--to", "10**6", "--to '10**6' reads as 10; write 1e6 or 1000000"},
+      {"--to", "1_000_000", "--to '1_000_000' reads as 1; write 1000000, without separators"},
+      {"--to", "1,000,000", "--to '1,000,000' reads as 1; write 1000000, without separators"},
+      {"--to", "1,5",
+       "--to '1,5' reads as 1; write the number in digits (1000000) or with an "
+       "exponent (1e6)"},
+      {"--to", "100abc",
+       "--to '100abc' reads as 100; write the number in digits (1000000) or "
+       "with an exponent (1e6)"},
+      {"--to", "3e",
+       "--to '3e' reads as 3; write the number in digits (1000000) or with an "
+       "exponent (1e6)"},
+      // A control character is shown escaped.
+      {"--to", "1\r",
+       "--to '1\\r' reads as 1; write the number in digits (1000000) or with an "
+       "exponent (1e6)"},
+      {"--to", "ten",
+       "--to 'ten' holds no number; write the number in digits (1000000) or with "
+       "an exponent (1e6)"},
+      {"--from", "",
+       "--from '' holds no number; write the number in digits (1000000) or with an "
+       "exponent (1e6)"},
+      {"--to", "1e400x",
+       "--to '1e400x' starts with a number beyond the double range; write the "
+       "number in digits (1000000) or with an exponent (1e6)"},
+      // What the reader takes whole is accepted as it stands.
+      {"--to", "1e3", nullptr},
+      {"--to", " 1 000 ", nullptr},
+      {"--to", "\t1000\n", nullptr},
+      {"--to", "&h3E8", nullptr},
+      {"--to", "1000.", nullptr},
+      {"--to", "+1000", nullptr},
+      {"--to", "999.5", nullptr},
+  };
+  // 1 .. 1000: the squares 1 .. 961.
+  const std::string lines = testing::JoinLines(testing::kLines1To100, "\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + std::string(" ") + c.text);
+    TempFolder work;
+    const CommandResult r = RunCommand({c.option, c.text, "--dir", work.Path()}, work);
+    if (c.says != nullptr) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "velk-scan: " + std::string(c.says) + "\nTry 'velk-scan --help'.\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(work.Entries().empty()) << "no results file for a refused range";
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(CountLines(r.out), 31u);
+      EXPECT_EQ(r.out.substr(0, lines.size()), lines);
+      EXPECT_EQ(ReadFile(work.File("PSQP-1.txt")), WithCrLf(r.out));
+    }
+  }
+  // The results file keeps the first number's text as typed.
+  TempFolder work;
+  const CommandResult r = RunCommand({"--from", "1e0", "--to", "100", "--dir", work.Path()}, work);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(work.File("PSQP-1e0.txt")), WithCrLf(kOutput1To100));
 }
 
 // Under `script` both stdout and stderr are one terminal. Every stretch of

@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NegativeSeparate", {"--from", "-3"}, "-3", "100000000", "."},
         ValueCase{"NegativeEquals", {"--from=-3"}, "-3", "100000000", "."},
         // The text as typed, blanks and all: it names the results file.
-        ValueCase{"TextAsTyped", {"--from", " 12abc"}, " 12abc", "100000000", "."},
-        ValueCase{"EmptyFrom", {"--from="}, "", "100000000", "."},
+        ValueCase{"TextAsTyped", {"--from", " 12 "}, " 12 ", "100000000", "."},
         ValueCase{"EqualsInValue", {"--dir=a=b"}, "1", "100000000", "a=b"},
         ValueCase{"Abbreviated", {"--fr", "5", "--to=6"}, "5", "6", "."},
         ValueCase{"LastWins", {"--to", "5", "--to", "6"}, "1", "6", "."},
@@ -153,7 +152,7 @@ TEST(ScanOptions, ParsesAfresh) {
 TEST(ScanOptions, HelpNamesEveryOptionWithinEightyColumns) {
   const std::string help = HelpText();
   for (const char* name :
-       {"--from=TEXT", "--to=TEXT", "--dir=DIR", "--no-save", "--plain", "-q, --quiet",
+       {"--from=NUMBER", "--to=NUMBER", "--dir=DIR", "--no-save", "--plain", "-q, --quiet",
         "--progress", "--no-progress", "-h, --help", "-V, --version"}) {
     SCOPED_TRACE(name);
     const std::size_t at = help.find(name);

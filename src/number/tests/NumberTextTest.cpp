@@ -244,6 +244,7 @@ struct LeadingCase {
   const char* name;
   const char* text;
   double value;
+  std::size_t end;  // where the number ends in the text
 };
 
 // Test names and messages show the case's name, not its bytes.
@@ -256,31 +257,36 @@ class LeadingNumberTable : public ::testing::TestWithParam<LeadingCase> {};
 TEST_P(LeadingNumberTable, Reads) {
   const LeadingCase& c = GetParam();
   EXPECT_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
+  std::size_t end = 99;
+  EXPECT_EQ(LeadingNumber(c.text, &end), c.value);
+  EXPECT_EQ(end, c.end) << '"' << c.text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Grammar, LeadingNumberTable,
     ::testing::Values(
-        LeadingCase{"Empty", "", 0}, LeadingCase{"Letters", "abc", 0},
-        LeadingCase{"BlanksInside", "12 345xyz", 12345}, LeadingCase{"Negative", "-7", -7},
-        LeadingCase{"Exponent", "1.5e3", 1500}, LeadingCase{"Comma", "1,000", 1},
-        LeadingCase{"HexF", "&hF", 15}, LeadingCase{"HexG", "&hG", 0},
-        LeadingCase{"HexUpper", "&HA", 10}, LeadingCase{"HexSeveralDigits", "&hFF", 255},
-        LeadingCase{"HexLong", "&h123456789ABCDEF0", 1311768467463790320.0},
-        LeadingCase{"Default", "100000000", 100000000},
-        LeadingCase{"TabsAndLineFeeds", "\t1\n2\t", 12}, LeadingCase{"LeadingBlanks", "   42", 42},
-        LeadingCase{"CarriageReturnStops", "4\r2", 4}, LeadingCase{"Plus", "+5", 5},
-        LeadingCase{"LoneSign", "-", 0}, LeadingCase{"TwoSigns", "+-5", 0},
-        LeadingCase{"SignBlank", "- 7", -7}, LeadingCase{"LonePoint", ".", 0},
-        LeadingCase{"PointFirst", ".5", 0.5}, LeadingCase{"PointLast", "5.", 5},
-        LeadingCase{"SecondPointStops", "1.2.3", 1.2}, LeadingCase{"ExponentD", "2D2", 200},
-        LeadingCase{"ExponentUpperE", "2E-1", 0.2}, LeadingCase{"ExponentBlanks", "1 e + 2", 100},
-        LeadingCase{"ExponentWithoutDigits", "3e", 3}, LeadingCase{"ExponentSignOnly", "3e+", 3},
-        LeadingCase{"Underflow", "1e-400", 0},
-        LeadingCase{"LongDigits", "123456789012345678901234567890", 1.2345678901234568e29},
-        LeadingCase{"Nearest", "0.1", 0.1},
-        LeadingCase{"NearestLongFraction", "9007199254740993", 9007199254740992.0},
-        LeadingCase{"LargestDouble", "1.7976931348623157e308", 1.7976931348623157e308}),
+        LeadingCase{"Empty", "", 0, 0}, LeadingCase{"Letters", "abc", 0, 0},
+        LeadingCase{"BlanksInside", "12 345xyz", 12345, 6}, LeadingCase{"Negative", "-7", -7, 2},
+        LeadingCase{"Exponent", "1.5e3", 1500, 5}, LeadingCase{"Comma", "1,000", 1, 1},
+        LeadingCase{"HexF", "&hF", 15, 3}, LeadingCase{"HexG", "&hG", 0, 0},
+        LeadingCase{"HexUpper", "&HA", 10, 3}, LeadingCase{"HexSeveralDigits", "&hFF", 255, 4},
+        LeadingCase{"HexLong", "&h123456789ABCDEF0", 1311768467463790320.0, 18},
+        LeadingCase{"Default", "100000000", 100000000, 9},
+        LeadingCase{"TabsAndLineFeeds", "\t1\n2\t", 12, 4},
+        LeadingCase{"LeadingBlanks", "   42", 42, 5},
+        LeadingCase{"CarriageReturnStops", "4\r2", 4, 1}, LeadingCase{"Plus", "+5", 5, 2},
+        LeadingCase{"LoneSign", "-", 0, 0}, LeadingCase{"TwoSigns", "+-5", 0, 0},
+        LeadingCase{"SignBlank", "- 7", -7, 3}, LeadingCase{"LonePoint", ".", 0, 0},
+        LeadingCase{"PointFirst", ".5", 0.5, 2}, LeadingCase{"PointLast", "5.", 5, 2},
+        LeadingCase{"SecondPointStops", "1.2.3", 1.2, 3}, LeadingCase{"ExponentD", "2D2", 200, 3},
+        LeadingCase{"ExponentUpperE", "2E-1", 0.2, 4},
+        LeadingCase{"ExponentBlanks", "1 e + 2", 100, 7},
+        LeadingCase{"ExponentWithoutDigits", "3e", 3, 1},
+        LeadingCase{"ExponentSignOnly", "3e+", 3, 1}, LeadingCase{"Underflow", "1e-400", 0, 6},
+        LeadingCase{"LongDigits", "123456789012345678901234567890", 1.2345678901234568e29, 30},
+        LeadingCase{"Nearest", "0.1", 0.1, 3},
+        LeadingCase{"NearestLongFraction", "9007199254740993", 9007199254740992.0, 16},
+        LeadingCase{"LargestDouble", "1.7976931348623157e308", 1.7976931348623157e308, 22}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LeadingNumber, BeyondTheDoubleRangeOverflows) {
@@ -295,6 +301,10 @@ TEST(LeadingNumber, BeyondTheDoubleRangeOverflows) {
     SCOPED_TRACE(text);
     ExpectNumericError(NumericErrorKind::kOverflow, [&] { LeadingNumber(text); });
   }
+  // Where the number ends is known also when it overflows.
+  std::size_t end = 0;
+  ExpectNumericError(NumericErrorKind::kOverflow, [&] { LeadingNumber("1e400x", &end); });
+  EXPECT_EQ(end, 5u);
   // Far below the range it is 0, not a failure.
   EXPECT_EQ(LeadingNumber("1e-99999999999999999999"), 0.0);
   EXPECT_EQ(LeadingNumber("0e99999"), 0.0);
