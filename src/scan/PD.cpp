@@ -62,7 +62,8 @@ std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanS
   const Result<std::string> name = ResultsFileName(fromText);
   if (!name) return Refused(name.reason());
   ResultsFile file;
-  std::string refusal = file.CreateFresh(window.ResultsFolder() + "/" + *name, state.FileNo);
+  std::string refusal =
+      file.CreateFresh(window.ResultsFolder() + "/" + *name, state.FileNo, state.OnEarlierFile);
   if (!refusal.empty()) return FolderRefused(std::move(refusal), window.ResultsFolder());
   return std::optional<ResultsFile>(std::move(file));
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <utility>
 
+#include "scan/NumberedBackup.h"
 #include "scan/ShownText.h"
 
 namespace velk {
@@ -82,6 +83,7 @@ ResultsFile::~ResultsFile() {
 ResultsFile::ResultsFile(ResultsFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
+      backupPath_(std::move(other.backupPath_)),
       size_(other.size_),
       pending_(std::move(other.pending_)),
       torn_(other.torn_),
@@ -92,6 +94,7 @@ ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    backupPath_ = std::move(other.backupPath_);
     size_ = other.size_;
     pending_ = std::move(other.pending_);
     torn_ = other.torn_;
@@ -100,8 +103,10 @@ ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
   return *this;
 }
 
-std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile& held) {
+std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile& held,
+                                     EarlierFile earlier) {
   const std::string shown = ShownText(path);
+  bool keepEarlier = false;
   // Hold the old file's lock until the new file has taken its place, so a
   // run that has either of them open sees it locked.
   FdGuard old;
@@ -115,7 +120,9 @@ std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile&
                "Remove it or choose another first number.";
       }
       // A link to an existing file is replaced by the new file, as the
-      // old file would be; its target is not touched.
+      // old file would be; its target is not touched (a backup keeps the
+      // link itself).
+      keepEarlier = earlier == EarlierFile::kKeepNumberedBackup;
     } else if (S_ISDIR(st.st_mode)) {
       return "Could not delete the old results file " + shown + ": " + Reason(EISDIR) + ".";
     } else {
@@ -132,6 +139,8 @@ std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile&
         }
         return "Could not lock the old results file " + shown + ": " + Reason(err) + ".";
       }
+      // An empty file holds nothing to keep (a pass that stepped no square).
+      keepEarlier = earlier == EarlierFile::kKeepNumberedBackup && st.st_size > 0;
     }
   } else if (errno != ENOENT) {
     return "Could not create the results file " + shown + ": " + Reason(errno) + ".";
@@ -142,15 +151,38 @@ std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile&
   if (fd < 0) return "Could not create the results file " + shown + ": " + Reason(errno) + ".";
   // Nobody else knows the new name yet: the lock cannot be taken first.
   int err = Lock(fd);
+  // The backup comes last before the rename, under the old file's lock, so
+  // that a refusal after it cannot leave two names for one earlier file.
+  std::string backup;
+  bool moved = false;
+  if (err == 0 && keepEarlier) {
+    const int backupError = KeepNumberedBackup(path, &backup, &moved);
+    if (backupError != 0) {
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return "Could not keep the earlier results file " + shown +
+             " as a numbered backup: " + Reason(backupError) + ". Nothing was changed.";
+    }
+  }
   if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
     ::close(fd);
     ::unlink(temporary.c_str());
+    // The earlier file goes back to its own name: renamed back where it was
+    // moved, its second name dropped where it was linked.
+    if (!backup.empty()) {
+      if (moved) {
+        ::rename(backup.c_str(), path.c_str());
+      } else {
+        ::unlink(backup.c_str());
+      }
+    }
     return "Could not create the results file " + shown + ": " + Reason(err) + ".";
   }
   Close();
   fd_ = fd;
   path_ = path;
+  backupPath_ = std::move(backup);
   size_ = 0;
   torn_ = false;
   pending_.clear();
@@ -171,6 +203,7 @@ int ResultsFile::OpenAppend(const std::string& path) {
   Close();
   fd_ = fd;
   path_ = path;
+  backupPath_.clear();
   size_ = static_cast<std::uint64_t>(st.st_size);
   torn_ = false;
   pending_.clear();

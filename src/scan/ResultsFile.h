@@ -31,6 +31,12 @@ struct WriteFailure {
   explicit operator bool() const noexcept { return error != 0; }
 };
 
+// What a fresh start does with an earlier file of the same name.
+enum class EarlierFile {
+  kReplace,             // deleted: the new file takes its name
+  kKeepNumberedBackup,  // kept as name.~N~ (NumberedBackup), unless it is empty
+};
+
 class ResultsFile {
  public:
   static constexpr std::size_t kBatchBytes = 64 * 1024;
@@ -47,8 +53,11 @@ class ResultsFile {
   // replaced by a new empty file, locked and open for appending. A dangling
   // symbolic link of that name is refused and left alone. The file that
   // `held` has open (the same run's, left open by a stop at 0) counts as
-  // free. Returns "" or a user-facing reason.
-  std::string CreateFresh(const std::string& path, const ResultsFile& held);
+  // free. With kKeepNumberedBackup an earlier file that holds anything
+  // keeps its lines under a numbered backup name first (BackupPath); when
+  // that fails, nothing changes. Returns "" or a user-facing reason.
+  std::string CreateFresh(const std::string& path, const ResultsFile& held,
+                          EarlierFile earlier = EarlierFile::kReplace);
 
   // Opens an existing (or new) file for appending, keeping its content, and
   // locks it. Returns 0 or the errno of the failure (EWOULDBLOCK: another
@@ -58,6 +67,8 @@ class ResultsFile {
   bool IsOpen() const noexcept { return fd_ >= 0; }
   // The path of the file last opened, also after Close.
   const std::string& Path() const noexcept { return path_; }
+  // Where the last fresh start kept the earlier file; empty: it kept none.
+  const std::string& BackupPath() const noexcept { return backupPath_; }
 
   // Adds text and CR LF to the pending bytes; no system call.
   void Append(std::string_view text);
@@ -75,6 +86,7 @@ class ResultsFile {
 
   int fd_ = -1;
   std::string path_;
+  std::string backupPath_;
   std::uint64_t size_ = 0;  // bytes of whole lines on disk
   std::string pending_;
   bool torn_ = false;  // a cut-back failed: the file may end in a part of a line

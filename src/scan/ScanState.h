@@ -6,8 +6,8 @@
 #include <string>
 
 #include "number/Number.h"
-#include "scan/ResultsFile.h"
 #include "primality/ScanThreads.h"
+#include "scan/ResultsFile.h"
 
 namespace velk {
 
@@ -44,6 +44,9 @@ struct ScanState {
   std::uint64_t StatusVersion = 0;
   // Whether report lines also go to the results file.
   bool SaveToFile = false;
+  // What a fresh start with saving does with an earlier results file of
+  // the same name (the window keeps it as a numbered backup).
+  EarlierFile OnEarlierFile = EarlierFile::kReplace;
 
   // Set when the batch of pending lines starts; cleared when it is written.
   // Kept by value, so that its text reuses its room from batch to batch.

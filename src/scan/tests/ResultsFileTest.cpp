@@ -316,5 +316,76 @@ TEST(ResultsFileMessages, FileNameKeepsTheTextAsTyped) {
   EXPECT_EQ(run.window.PrintTooltip(), folder.File("PSQP-\t7.txt"));
 }
 
+// A fresh start that keeps the earlier file: every earlier file that holds
+// lines lives on under the next numbered backup name, byte for byte, and
+// the fresh file holds only the new run's lines.
+TEST(NumberedBackupStart, EarlierFilesAreKeptUnderTheNextNumber) {
+  TempFolder folder;
+  const std::string file = folder.File("PSQP-1.txt");
+  auto freshRun = [&](const std::string& to) {
+    ScanRun run("1", to, folder.Path(), true);
+    run.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+    EXPECT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+    return run.state.FileNo.BackupPath();
+  };
+  EXPECT_EQ(freshRun("100"), "");  // nothing earlier
+  const std::string hundred = ReadFile(file);
+  EXPECT_EQ(freshRun("30"), file + ".~1~");
+  EXPECT_EQ(ReadFile(file + ".~1~"), hundred);
+  // The number after the highest, also past a gap; names that only look
+  // alike do not count.
+  for (const char* other : {".~7~", ".~07x~", ".~99~.txt", "x.~50~"}) {
+    std::ofstream(file + other) << "x";
+  }
+  std::ofstream(folder.File("PSQP-10.txt.~40~")) << "x";
+  const std::string thirty = ReadFile(file);
+  EXPECT_EQ(freshRun("100"), file + ".~8~");
+  EXPECT_EQ(ReadFile(file + ".~8~"), thirty);
+  EXPECT_EQ(ReadFile(file + ".~1~"), hundred);
+  EXPECT_EQ(ReadFile(file), FileText(kLines1To100));
+
+  // An empty earlier file holds nothing to keep.
+  TempFolder empty;
+  ScanRun four("4", "4", empty.Path(), true);
+  four.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  ASSERT_EQ(four.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+  ScanRun again("4", "4", empty.Path(), true);
+  again.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  ASSERT_EQ(again.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+  EXPECT_EQ(again.state.FileNo.BackupPath(), "");
+  EXPECT_FALSE(PathExists(empty.File("PSQP-4.txt.~1~")));
+
+  // The default start still replaces the earlier file.
+  ScanRun replace("1", "30", folder.Path(), true);
+  ASSERT_EQ(replace.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+  EXPECT_EQ(replace.state.FileNo.BackupPath(), "");
+  EXPECT_FALSE(PathExists(file + ".~9~"));
+}
+
+// A symbolic link in the file's place is kept as the link, its target
+// untouched; a refused start (the earlier file in use by another run)
+// makes no backup.
+TEST(NumberedBackupStart, LinksAndRefusals) {
+  TempFolder folder;
+  const std::string target = folder.File("elsewhere.txt");
+  std::ofstream(target) << "lines\r\n";
+  ASSERT_EQ(::symlink(target.c_str(), folder.File("PSQP-1.txt").c_str()), 0);
+  ScanRun run("1", "30", folder.Path(), true);
+  run.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder.File("PSQP-1.txt.~1~").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(target), "lines\r\n");
+
+  ScanRun holder("1", "1000", folder.Path(), true);
+  holder.stopsAt = {500};
+  ASSERT_EQ(holder.Pass(ScanPath::kFast).end, PassResult::End::kStopped);  // keeps it open
+  ScanRun second("1", "30", folder.Path(), true);
+  second.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  EXPECT_EQ(second.Pass(ScanPath::kFast).end, PassResult::End::kRefused);
+  EXPECT_FALSE(PathExists(folder.File("PSQP-1.txt.~2~")));
+}
+
 }  // namespace
 }  // namespace velk
