@@ -3,12 +3,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -17,6 +22,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -35,6 +41,7 @@
 #include "window/FocusButton.h"
 #include "window/FontChoice.h"
 #include "window/ReportList.h"
+#include "window/ResultsPlace.h"
 
 namespace velk {
 namespace {
@@ -42,12 +49,12 @@ namespace {
 const QString kTest = QStringLiteral("Test");
 const QString kPause = QStringLiteral("Pause");
 const QString kResume = QStringLiteral("Resume");
-// After a refusal because the program's folder may not be written (as for a
-// program installed for all users): what to do instead.
+// After a refusal because the results folder may not be written: what to do
+// instead.
 constexpr const char* kFolderNotWritableHint =
-    "\n\nVELK saves its results file in the folder that holds the program. To run "
-    "without a file, untick \"Save to File\". To keep the results, install VELK under a "
-    "folder you own (see the README), or use velk-scan with --dir.";
+    "\n\nTo run without a file, untick \"Save to File\"; \"Export CSV...\" in the list's "
+    "menu (right click) still keeps every line of the run. velk-scan saves wherever --dir "
+    "points.";
 
 // The yield reads the clock about this often, and lets Qt run its events
 // only when this much time has passed since it last did.
@@ -70,14 +77,34 @@ std::optional<RangeNumbers> BoxNumbers(const QLineEdit* from, const QLineEdit* t
 
 Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
     : QWidget(parent), resultsFolder_(std::move(resultsFolder)), seams_(std::move(seams)) {
-  UseDesktopDefaults(seams_, this);
-  if (!seams_.endProgram) seams_.endProgram = [] { QCoreApplication::exit(0); };
-  BuildControls();
-  // The list's context menu: Copy, Show Chart, Export CSV...
+  // The menu's own defaults (dialogs that leave a running pass going), not
+  // the window's message box: only what the caller chose is shared.
   ListMenu::Seams menuSeams;
   static_cast<DesktopSeams&>(menuSeams) = seams_;
+  UseDesktopDefaults(seams_, this);
+  if (!seams_.endProgram) seams_.endProgram = [] { QCoreApplication::exit(0); };
+  if (!seams_.openFolder) {
+    seams_.openFolder = [](const QString& folder) {
+      return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+  }
+  if (resultsFolder_.empty()) {
+    const ResultsPlace place =
+        ChooseResultsPlace(seams_.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                          : seams_.programFolder,
+                           seams_.userFolder.isEmpty() ? UserResultsFolder() : seams_.userFolder);
+    resultsFolder_ = QFile::encodeName(place.folder).toStdString();
+    perUser_ = place.perUser;
+  }
+  // An earlier results file of the same name stays as a numbered backup.
+  state_.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  BuildControls();
+  // The list's context menu: Copy, Show Chart, Export CSV..., then the
+  // window's own entries.
   menuSeams.passRunning = [this] { return state_.PassRunning; };
-  InstallListMenu(*this, history_, std::move(menuSeams));
+  if (ListMenu* menu = InstallListMenu(*this, history_, std::move(menuSeams))) {
+    AddWindowActions(*menu);
+  }
   // Keyboard preview: every key of this window passes here before the
   // control that has the focus gets it.
   qApp->installEventFilter(this);
@@ -233,6 +260,88 @@ void Form1::SetCurrentText(const QString& text) {
 
 void Form1::FormLoad() {
   state_.SaveToFile = true;
+  ShowWhereLinesGo();
+}
+
+QString Form1::NextResultsPath() const {
+  return QFile::decodeName(QByteArray::fromStdString(ResultsFolder())) + QStringLiteral("/PSQP-") +
+         txFrom->text() + QStringLiteral(".txt");
+}
+
+void Form1::ShowWhereLinesGo() {
+  if (Command1->text() != kTest || !ckPrint->isChecked()) return;
+  const QString path = NextResultsPath();
+  ckPrint->setToolTip(
+      QStringLiteral("Saves the report lines to %1\nAn earlier file of that name is kept as a "
+                     "numbered backup (%2.~1~, .~2~, ...).")
+          .arg(QDir::toNativeSeparators(path), QFileInfo(path).fileName()));
+}
+
+void Form1::PrepareResultsFolder() {
+  if (!perUser_ || !state_.SaveToFile || state_.StopRequested ||
+      !(state_.ResumeAt == Number::Int16(0))) {
+    return;
+  }
+  // A failure shows as the start's own refusal (the folder is missing).
+  QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(resultsFolder_)));
+}
+
+void Form1::AddWindowActions(ListMenu& menu) {
+  QMenu* m = menu.Menu();
+  m->addSeparator();
+  resultsPathAction_ = m->addAction(QString());
+  resultsPathAction_->setObjectName(QStringLiteral("ResultsPathAction"));
+  resultsPathAction_->setEnabled(false);
+  QAction* open = m->addAction(QStringLiteral("Open Results Folder"));
+  open->setObjectName(QStringLiteral("OpenResultsFolderAction"));
+  QAction* about = m->addAction(QStringLiteral("About VELK"));
+  about->setObjectName(QStringLiteral("AboutAction"));
+  connect(open, &QAction::triggered, this, [this] { OpenResultsFolder(); });
+  connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
+  // What the menu shows and copies is the list as it stands: lines held
+  // back during a pass go in first.
+  connect(m, &QMenu::aboutToShow, this, [this] {
+    FlushList();
+    QString text;
+    if (state_.FileNo.IsOpen()) {
+      text = QStringLiteral("Saving to %1").arg(QString::fromStdString(state_.FileNo.Path()));
+    } else if (Command1->text() == kTest && state_.SaveToFile) {
+      text = QStringLiteral("Will save to %1").arg(NextResultsPath());
+    } else {
+      text = QStringLiteral("No results file open");
+    }
+    resultsPathAction_->setText(ShortenLongWords(text));
+  });
+}
+
+void Form1::OpenResultsFolder() {
+  const QString folder = QFile::decodeName(QByteArray::fromStdString(resultsFolder_));
+  if (perUser_) QDir().mkpath(folder);
+  if (!seams_.openFolder(folder)) {
+    ShowMessage(QStringLiteral("The results folder %1 could not be opened.")
+                    .arg(QDir::toNativeSeparators(folder)));
+  }
+}
+
+void Form1::ShowAbout() {
+  // Not modal: a running pass goes on while it is open.
+  auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("About VELK"), AboutText(),
+                              QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("AboutDialog"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+QString Form1::AboutText() const {
+  return QStringLiteral(
+             "VELK %1\n\nHow the primes fall between consecutive perfect squares.\n\n"
+             "Licence: MIT.\n\nResults files (PSQP-<first number>.txt) go to %2%3; an earlier "
+             "file of the same name is kept as a numbered backup (.~1~, .~2~, ...).")
+      .arg(QStringLiteral(VELK_VERSION_TEXT),
+           QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(resultsFolder_))),
+           perUser_ ? QStringLiteral(" (your own folder: the program's folder is not yours)")
+                    : QStringLiteral(" (the folder that holds the program)"));
 }
 
 PassResult Form1::PD() {
@@ -262,6 +371,7 @@ void Form1::Command1Click() {
 
   show();
   Command1->setText(kPause);
+  PrepareResultsFolder();
   // A pass after a finished one walks the range again: a new run, which the
   // chart and the CSV export follow from its first line on.
   newRunPending_ = lastPassFinished_;
@@ -306,6 +416,7 @@ void Form1::ckPrintClick() {
   }
   if (ckPrint->isChecked()) {
     state_.SaveToFile = true;
+    ShowWhereLinesGo();
   } else {
     state_.SaveToFile = false;
     ckPrint->setToolTip(QString());
@@ -315,6 +426,7 @@ void Form1::ckPrintClick() {
 void Form1::txFromChange() {
   const std::optional<RangeNumbers> range = BoxNumbers(txFrom, txTo);
   if (range && range->from > range->to) txTo->setText(txFrom->text() + QStringLiteral("0"));
+  ShowWhereLinesGo();
 }
 
 void Form1::FormKeyDown(int keyCode) {
@@ -419,8 +531,7 @@ void Form1::SetRangeEnabled(bool enabled) {
 }
 
 std::string Form1::ResultsFolder() const {
-  if (!resultsFolder_.empty()) return resultsFolder_;
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+  return resultsFolder_;
 }
 
 bool Form1::PrintTicked() const {
@@ -428,7 +539,13 @@ bool Form1::PrintTicked() const {
 }
 
 void Form1::SetPrintTooltip(const std::string& text) {
-  ckPrint->setToolTip(QString::fromStdString(text));
+  QString tip = QString::fromStdString(text);
+  const std::string& backup = state_.FileNo.BackupPath();
+  if (!backup.empty() && text == state_.FileNo.Path()) {
+    tip += QStringLiteral("\nThe earlier file of that name is kept as %1")
+               .arg(QString::fromStdString(backup));
+  }
+  ckPrint->setToolTip(tip);
 }
 
 void Form1::AppendLine(const std::string& line) {

@@ -19,6 +19,7 @@
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
 
+class QAction;
 class QCheckBox;
 class QFrame;
 class QKeyEvent;
@@ -29,6 +30,7 @@ class QPushButton;
 
 namespace velk {
 
+class ListMenu;
 class ReportList;
 
 class Form1 : public QWidget, public ScanWindow {
@@ -40,9 +42,17 @@ class Form1 : public QWidget, public ScanWindow {
   struct Seams : DesktopSeams {
     // Ends the program once the window is closed.
     std::function<void()> endProgram;
+    // Opens a folder in the desktop's file manager; false when it could not.
+    std::function<bool(const QString& folder)> openFolder;
+    // The folder that holds the program (empty: the real one), and where an
+    // installed program saves instead (empty: UserResultsFolder()).
+    QString programFolder;
+    QString userFolder;
   };
 
-  // resultsFolder empty: the folder that holds the program.
+  // resultsFolder empty: the folder that holds the program, or the user's
+  // own results folder for a program installed for all users
+  // (ChooseResultsPlace).
   explicit Form1(std::string resultsFolder = {}, Seams seams = {}, QWidget* parent = nullptr);
   ~Form1() override;
 
@@ -54,6 +64,8 @@ class Form1 : public QWidget, public ScanWindow {
   // Every report line of the current run, for the chart and CSV export. A
   // pass started after a finished one is a new run and starts it afresh.
   const ReportHistory& History() const noexcept { return history_; }
+  // Whether results go to the user's own folder instead of the program's.
+  bool SavesPerUser() const noexcept { return perUser_; }
 
   // ScanWindow
   std::string FromText() const override;
@@ -87,6 +99,17 @@ class Form1 : public QWidget, public ScanWindow {
   void txFromChange();
 
   void CopyList();
+  // The results file a fresh start would create now.
+  QString NextResultsPath() const;
+  // ckPrint's tooltip before the first start: where the lines go.
+  void ShowWhereLinesGo();
+  // The menu's entries of the window: the results file, its folder, About.
+  void AddWindowActions(ListMenu& menu);
+  void OpenResultsFolder();
+  void ShowAbout();
+  QString AboutText() const;
+  // Creates the user's own results folder when a start is about to save.
+  void PrepareResultsFolder();
   void ShowMessage(const QString& text);
   void ChooseFonts();
   void SetCurrentText(const QString& text);
@@ -99,7 +122,9 @@ class Form1 : public QWidget, public ScanWindow {
   ScanState state_;
   ReportHistory history_;  // every report line, for the chart
   std::string resultsFolder_;
+  bool perUser_ = false;
   Seams seams_;
+  QAction* resultsPathAction_ = nullptr;
 
   ReportList* List1 = nullptr;
   QCheckBox* ckPrint = nullptr;

@@ -3,14 +3,18 @@
 // through the window's seams so that nothing modal ever waits.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -38,6 +42,7 @@
 #include "window/FontChoice.h"
 #include "window/Form1.h"
 #include "window/ReportList.h"
+#include "window/ResultsPlace.h"
 
 using velk::Form1;
 
@@ -47,7 +52,12 @@ constexpr const char* kLongTo = "1000000000";
 
 // A window in a fresh results folder, with recording seams.
 struct Harness {
-  explicit Harness(bool realClipboard = false, const QString& folder = QString()) {
+  // adjust, when given, sees the seams last; with chooseFolder the window
+  // chooses its results folder itself (from the seams' program and user
+  // folders).
+  explicit Harness(bool realClipboard = false, const QString& folder = QString(),
+                   const std::function<void(Form1::Seams&)>& adjust = {},
+                   bool chooseFolder = false) {
     Form1::Seams seams;
     seams.message = [this](const QString& text) { messages << text; };
     if (!realClipboard) {
@@ -58,8 +68,13 @@ struct Harness {
       };
     }
     seams.endProgram = [this] { ++endCalls; };
+    seams.openFolder = [this](const QString& opened) {
+      openedFolders << opened;
+      return true;
+    };
+    if (adjust) adjust(seams);
     const QString where = folder.isEmpty() ? QString::fromStdString(dir.Path()) : folder;
-    form = std::make_unique<Form1>(where.toStdString(), seams);
+    form = std::make_unique<Form1>(chooseFolder ? std::string() : where.toStdString(), seams);
     form->show();
   }
 
@@ -111,6 +126,7 @@ struct Harness {
   QString clipboardText;
   const char* clipboardFailure = nullptr;
   int endCalls = 0;
+  QStringList openedFolders;
   std::unique_ptr<Form1> form;
 };
 
@@ -202,6 +218,11 @@ class Form1Test : public QObject {
   void focusIsVisible();
   void firstFittingFontSkipsMissingFaces();
   void copyKeyOnAParentAfterOneOnItsChild();
+  void earlierFileIsKeptAsANumberedBackup();
+  void resultsPlace_data();
+  void resultsPlace();
+  void installedWindowSavesInTheUsersFolder();
+  void menuShowsTheFileOpensItsFolderAndAbout();
 };
 
 void Form1Test::placesControlsFromTheTable_data() {
@@ -1047,6 +1068,122 @@ void Form1Test::copyKeyOnAParentAfterOneOnItsChild() {
     QApplication::sendEvent(receivers[press], &key);
   }
   QCOMPARE(h.clipboardCalls, 2);
+}
+
+QAction* MenuAction(const Harness& h, const char* name) {
+  auto* action = h.form->findChild<QAction*>(QString::fromLatin1(name));
+  if (action == nullptr) qFatal("no action named %s", name);
+  return action;
+}
+
+void Form1Test::earlierFileIsKeptAsANumberedBackup() {
+  // Two earlier runs' files: both live on, numbered, and the tooltip says
+  // where the lines go and where the earlier file went.
+  Harness h;
+  {
+    QFile earlier(h.FilePath());
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier lines\r\n");
+  }
+  QVERIFY(QFile::copy(h.FilePath(), h.FilePath() + QStringLiteral(".~1~")));
+  QVERIFY(h.ckPrint()->toolTip().contains(h.FilePath()));
+  QVERIFY(h.ckPrint()->toolTip().contains(QStringLiteral("numbered backup")));
+  h.txTo()->setText(QStringLiteral("100"));
+  h.Click();
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(kHundred));
+  QCOMPARE(ReadAll(h.FilePath() + QStringLiteral(".~2~")), QStringLiteral("earlier lines\r\n"));
+  QCOMPARE(ReadAll(h.FilePath() + QStringLiteral(".~1~")), QStringLiteral("earlier lines\r\n"));
+  QCOMPARE(h.ckPrint()->toolTip(),
+           h.FilePath() + QStringLiteral("\nThe earlier file of that name is kept as ") +
+               h.FilePath() + QStringLiteral(".~2~"));
+  QVERIFY(h.messages.isEmpty());
+}
+
+void Form1Test::resultsPlace_data() {
+  // "own": a folder of the test's, which the user owns and may write.
+  QTest::addColumn<QString>("program");
+  QTest::addColumn<bool>("perUser");
+  QTest::newRow("build tree") << "own" << false;
+  QTest::newRow("/usr/bin") << "/usr/bin" << true;
+  QTest::newRow("/usr/local/bin") << "/usr/local/bin" << true;
+  QTest::newRow("/opt/velk/bin") << "/opt/velk/bin" << true;
+  QTest::newRow("missing folder") << "/nonexistent/velk" << true;
+}
+
+void Form1Test::resultsPlace() {
+  QFETCH(QString, program);
+  QFETCH(bool, perUser);
+  velk::testing::TempFolder own;
+  if (program == QStringLiteral("own")) program = QString::fromStdString(own.Path());
+  const velk::ResultsPlace place =
+      velk::ChooseResultsPlace(program, QStringLiteral("/home/u/VELK"));
+  QCOMPARE(place.perUser, perUser);
+  QCOMPARE(place.folder, perUser ? QStringLiteral("/home/u/VELK") : program);
+  QVERIFY(!velk::InSystemPrefix(QStringLiteral("/usrlocal/bin")));
+}
+
+void Form1Test::installedWindowSavesInTheUsersFolder() {
+  // A program folder the user may not write (and, for root, does not own):
+  // the lines go to the user's folder, made at the start.
+  velk::testing::TempFolder program;
+  velk::testing::TempFolder home;
+  const QString programFolder = QString::fromStdString(program.Path());
+  const QString userFolder =
+      QString::fromStdString(home.Path()) + QStringLiteral("/Documents/VELK");
+  QVERIFY(::chmod(program.Path().c_str(), 0555) == 0);
+  if (::geteuid() == 0) QVERIFY(::chown(program.Path().c_str(), 65534, 65534) == 0);
+  Harness h(
+      false, QString(),
+      [&](Form1::Seams& seams) {
+        seams.programFolder = programFolder;
+        seams.userFolder = userFolder;
+      },
+      true);
+  QVERIFY(h.form->SavesPerUser());
+  QVERIFY(!QFileInfo::exists(userFolder));  // not before it is needed
+  h.txTo()->setText(QStringLiteral("100"));
+  h.Click();
+  const QString file = userFolder + QStringLiteral("/PSQP-1.txt");
+  QCOMPARE(ReadAll(file), WithCrLf(kHundred));
+  QCOMPARE(h.ckPrint()->toolTip(), file);
+  QVERIFY(!QFileInfo::exists(programFolder + QStringLiteral("/PSQP-1.txt")));
+  QVERIFY(h.messages.isEmpty());
+  if (::geteuid() == 0) QVERIFY(::chown(program.Path().c_str(), 0, 0) == 0);
+  QVERIFY(::chmod(program.Path().c_str(), 0755) == 0);
+}
+
+void Form1Test::menuShowsTheFileOpensItsFolderAndAbout() {
+  velk::testing::TempFolder home;
+  const QString userFolder = QString::fromStdString(home.Path()) + QStringLiteral("/VELK");
+  Harness h(
+      false, QString(),
+      [&](Form1::Seams& seams) {
+        seams.programFolder = QStringLiteral("/usr/bin");
+        seams.userFolder = userFolder;
+      },
+      true);
+  auto* menu = h.form->findChild<QMenu*>(QStringLiteral("ListMenu"));
+  QVERIFY(menu != nullptr);
+  QAction* path = MenuAction(h, "ResultsPathAction");
+  emit menu->aboutToShow();
+  QCOMPARE(path->text(),
+           QStringLiteral("Will save to ") + userFolder + QStringLiteral("/PSQP-1.txt"));
+  QVERIFY(!path->isEnabled());
+
+  MenuAction(h, "OpenResultsFolderAction")->trigger();
+  QCOMPARE(h.openedFolders, QStringList{userFolder});
+  QVERIFY(QFileInfo(userFolder).isDir());  // made on demand
+
+  MenuAction(h, "AboutAction")->trigger();
+  auto* about = h.form->findChild<QMessageBox*>(QStringLiteral("AboutDialog"));
+  QVERIFY(about != nullptr);
+  QVERIFY(about->isVisible());
+  QVERIFY(!about->isModal());
+  QVERIFY(about->text().contains(QStringLiteral(VELK_PROJECT_VERSION)));
+  QVERIFY(about->text().contains(QStringLiteral("MIT")));
+  QVERIFY(about->text().contains(userFolder));
+  about->close();
+  QTRY_VERIFY(h.form->findChild<QMessageBox*>(QStringLiteral("AboutDialog")) == nullptr);
 }
 
 int main(int argc, char** argv) {
