@@ -128,7 +128,7 @@ TEST(WindowProcess, UnwritableFolderIsNamedWithWhatToDo) {
   EXPECT_NE(o.err.find("Permission denied"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("is not writable"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("untick \"Save to File\""), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("install VELK under a folder you own"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("\"Export CSV...\" in the list's menu"), std::string::npos) << o.err;
 }
 
 }  // namespace
