@@ -3,9 +3,11 @@
 // the value matters, so any exact method may be used.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "bignum/BytePrimitives.h"
+#include "number/Div128By64.h"
 #include "number/Yield.h"
 
 namespace velk {
@@ -14,6 +16,26 @@ using u128 = unsigned __int128;
 
 inline std::uint64_t MulMod64(std::uint64_t a, std::uint64_t b, std::uint64_t m) {
   return static_cast<std::uint64_t>((static_cast<u128>(a) * b) % m);
+}
+
+// The constants of Montgomery form (R = 2^64) for an odd modulus m > 1: the
+// one set-up of every Montgomery product here and in the strong trial.
+struct MontgomeryConstants {
+  std::uint64_t negInverse;  // -m^-1 mod 2^64
+  std::uint64_t one;         // R mod m: 1 in Montgomery form
+  std::uint64_t rSquared;    // R^2 mod m: a times it, reduced, is a in Montgomery form
+};
+
+inline MontgomeryConstants MontgomeryConstantsFor(std::uint64_t m) {
+  assert((m & 1u) != 0 && m > 1);
+  std::uint64_t inverse = m;  // right to 3 bits for odd m; each step doubles that
+  for (int i = 0; i < 5; ++i) inverse *= 2 - m * inverse;
+  const std::uint64_t one = (~m + 1) % m;  // 2^64 mod m
+  // R^2 mod m = (R mod m) * 2^64 mod m: one division, whose quotient fits
+  // 64 bits as one < m.
+  std::uint64_t rSquared = 0;
+  Div128By64(one, 0, m, &rSquared);
+  return MontgomeryConstants{~inverse + 1, one, rSquared};
 }
 
 // Montgomery form for an odd modulus below 2^63: a product costs three
@@ -25,11 +47,10 @@ class Montgomery64 {
   }
 
   explicit Montgomery64(std::uint64_t m) : m_(m) {
-    std::uint64_t inverse = m;  // correct to 3 bits for odd m; each step doubles that
-    for (int i = 0; i < 5; ++i) inverse *= 2 - m * inverse;
-    negInverse_ = ~inverse + 1;
-    one_ = (~m + 1) % m;  // 2^64 mod m
-    rSquared_ = MulMod64(one_, one_, m);
+    const MontgomeryConstants c = MontgomeryConstantsFor(m);
+    negInverse_ = c.negInverse;
+    one_ = c.one;
+    rSquared_ = c.rSquared;
   }
 
   std::uint64_t One() const { return one_; }

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "number/NumberText.h"
-#include "primality/PrimeSieve.h"
+#include "primality/SquareSteps.h"
 #include "report/ReportLine.h"
 #include "scan/PassRange.h"
 
@@ -23,11 +23,6 @@ bool ParseWhole(std::string_view text, std::uint64_t* value) {
   if (text.empty() || text.size() > 19) return false;
   auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return err == std::errc() && end == text.data() + text.size();
-}
-
-std::uint64_t NextSquare(std::uint64_t square) {
-  const std::uint64_t root = IntegerSqrt(square) + 1;
-  return root * root;
 }
 
 // The first line a fresh pass from `start` (odd, as the pass chooses it)
@@ -46,14 +41,14 @@ void FirstLine(std::int64_t start, std::uint64_t* square, std::uint64_t* begin) 
     return;
   }
   const auto s = static_cast<std::uint64_t>(start);
-  const std::uint64_t below = IntegerSqrt(s - 1);
-  if (below * below == s - 1) {  // starts right after a square
+  if (IsSquare(s - 1)) {  // starts right after a square
     *begin = s - 1;
-    *square = NextSquare(s - 1);
+    *square = SquareAbove(s - 1);
     return;
   }
-  *begin = NextSquare(below * below);  // the first square >= start
-  *square = NextSquare(*begin);
+  const std::uint64_t root = RootAtOrAbove(s);
+  *begin = root * root;  // the first square >= start
+  *square = SquareAbove(*begin);
 }
 
 // Report lines hold digits, blanks, commas, points and minus signs only.
@@ -123,7 +118,7 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
     point.previousSquare = begin;
     point.lastSquare = square;
     begin = square;
-    expected = NextSquare(square);
+    expected = SquareAbove(square);
     return std::nullopt;
   };
 

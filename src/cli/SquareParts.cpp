@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "number/NumberText.h"
-#include "primality/PrimeSieve.h"
+#include "primality/SquareSteps.h"
 #include "scan/PassRange.h"
 
 namespace velk {
@@ -64,20 +64,12 @@ std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
     // (and never 1: a pass that starts at 1 reports 1's line again).
     const __int128 span = static_cast<__int128>(last) - first;
     const auto target = static_cast<std::int64_t>(first + span * k / count);
-    std::uint64_t root = 2;
-    if (target > 4) {
-      root = IntegerSqrt(static_cast<std::uint64_t>(target));
-      const std::uint64_t up = root + 1;
-      if (up * up - static_cast<std::uint64_t>(target) <
-          static_cast<std::uint64_t>(target) - root * root) {
-        root = up;
-      }
-    }
+    const std::uint64_t root = target > 4 ? NearestRoot(static_cast<std::uint64_t>(target)) : 2;
     auto square = static_cast<std::int64_t>(root * root);
     if (square <= previous) {
-      const std::uint64_t above =
-          previous < 4 ? 2 : IntegerSqrt(static_cast<std::uint64_t>(previous)) + 1;
-      square = static_cast<std::int64_t>(above * above);
+      square = previous < 4
+                   ? 4
+                   : static_cast<std::int64_t>(SquareAbove(static_cast<std::uint64_t>(previous)));
     }
     if (square >= last) {
       *error = "the range " + fromText + " to " + toText + " holds too few perfect squares for " +

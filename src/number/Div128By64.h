@@ -3,6 +3,7 @@
 // routine for the full 128-bit division.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 namespace velk {
@@ -11,6 +12,7 @@ namespace velk {
 // quotient fits 64 bits.
 inline std::uint64_t Div128By64(std::uint64_t hi, std::uint64_t lo, std::uint64_t d,
                                 std::uint64_t* rem) noexcept {
+  assert(hi < d);  // else the quotient overflows: a fault on x86-64
 #if defined(__x86_64__)
   std::uint64_t q;
   std::uint64_t r;

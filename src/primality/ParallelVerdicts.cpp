@@ -12,6 +12,7 @@
 #include "number/NumericError.h"
 #include "primality/IsPrimeProbable.h"
 #include "primality/PrimeSieve.h"
+#include "primality/SquareSteps.h"
 #include "primality/ZoneLimits.h"
 
 namespace velk {
@@ -52,11 +53,6 @@ std::uint64_t SplitMix(std::uint64_t x) noexcept {
   return x ^ (x >> 31);
 }
 
-bool IsSquare(std::uint64_t n) noexcept {
-  const std::uint64_t r = IntegerSqrt(n);
-  return r * r == n;
-}
-
 // One worker's deciders: its own sieves (made when first needed, then
 // queried in ascending order, jumping ahead from block to block) and its
 // thread's generator.
@@ -75,8 +71,7 @@ class BlockDecider {
     // The survivor sieve is the block's own, so that walking its survivors
     // never sieves past the block.
     if (probable) survivors_.emplace(lo, hi, kStrikeLimit);
-    std::uint64_t root = IntegerSqrt(lo);
-    if (root * root < lo) ++root;
+    std::uint64_t root = RootAtOrAbove(lo);
     std::uint64_t square = root * root;  // the smallest square >= p
     std::uint64_t p = lo;
     while (p <= hi && !abandon_.load(std::memory_order_relaxed)) {

@@ -1,39 +1,23 @@
 #include "primality/StrongTrial64.h"
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 
+#include "bignum/ModArith64.h"
+
 namespace velk {
-namespace {
-
-// (high * 2^64) mod n for high < n: one hardware division where there is
-// one (the quotient fits 64 bits as high < n), else the 128-bit remainder.
-std::uint64_t RemainderOfHighWord(std::uint64_t high, std::uint64_t n) {
-#if defined(__x86_64__)
-  std::uint64_t quotient = 0;
-  std::uint64_t remainder = 0;
-  asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(std::uint64_t{0}), "d"(high), "rm"(n));
-  (void)quotient;
-  return remainder;
-#else
-  using u128 = unsigned __int128;
-  return static_cast<std::uint64_t>((static_cast<u128>(high) << 64) % n);
-#endif
-}
-
-}  // namespace
 
 StrongTrial64::StrongTrial64(std::uint64_t n) : n_(n) {
+  assert((n & 1u) != 0 && n >= 3 && n < kLimit);
   const std::uint64_t nMinusOne = n - 1;
   s_ = std::countr_zero(nMinusOne);
   d_ = nMinusOne >> s_;
-  std::uint64_t inverse = n;  // right to 3 bits for odd n; each step doubles that
-  for (int i = 0; i < 5; ++i) inverse *= 2 - n * inverse;
-  negInverse_ = ~inverse + 1;
-  one_ = (~n + 1) % n;  // 2^64 mod n
+  const MontgomeryConstants c = MontgomeryConstantsFor(n);
+  negInverse_ = c.negInverse;
+  one_ = c.one;
   minusOne_ = n - one_;
-  // 2^128 mod n = (2^64 mod n) * 2^64 mod n.
-  rSquared_ = RemainderOfHighWord(one_, n);
+  rSquared_ = c.rSquared;
 }
 
 // x = a^d in Montgomery form (below 2n); the rest of the chain by squaring.

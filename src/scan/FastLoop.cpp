@@ -1,11 +1,14 @@
 #include "scan/FastLoop.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "number/Decimal.h"
 #include "number/NumericError.h"
-#include "primality/PrimeSieve.h"
+#include "primality/SquareSteps.h"
+#include "primality/ZoneLimits.h"
 #include "scan/ListCut.h"
+#include "scan/PassRange.h"
 
 namespace velk {
 namespace {
@@ -21,11 +24,10 @@ Number CountNumber(std::uint64_t count) {
 
 std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last) {
   count_ = static_cast<std::uint64_t>(AsDouble(state_.PrimeCount));
-  root_ = IntegerSqrt(first);
-  if (root_ * root_ < first) ++root_;  // square_ = smallest square >= first
+  assert(first >= 2 && static_cast<double>(last) < kCounterLimit);
+  root_ = RootAtOrAbove(first);  // square_ = smallest square >= first
   square_ = root_ * root_;
-  const std::uint64_t below = IntegerSqrt(first - 1);
-  intervalStart_ = below * below + 1;  // first may be the number after a square
+  intervalStart_ = SquareAtOrBelow(first - 1) + 1;  // first may be the number after a square
   selectPending_ = true;
 
   const auto kExactEnd = static_cast<std::uint64_t>(kProbableFrom) - 1;
@@ -86,6 +88,12 @@ std::optional<PassResult> FastLoop::AfterStep(std::uint64_t c) {
   return std::nullopt;
 }
 
+// A write failed at the step of c: the pass ends as WriteFailedAt rewinds it.
+PassResult FastLoop::WriteFailed(std::uint64_t c, WriteFailure failure) {
+  StoreCount();
+  return WriteFailedAt(state_, window_, static_cast<double>(c), failure);
+}
+
 // The square c closes its interval; kWriteFailed leaves the state untouched.
 StepResult FastLoop::AtSquare(std::uint64_t c, AfterSquare after) {
   StoreCount();
@@ -137,10 +145,7 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
       window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       if (c == square_) {
         const StepResult result = AtSquare(c, AfterSquare::kComplete);
-        if (result.outcome == StepOutcome::kWriteFailed) {
-          StoreCount();
-          return WriteFailedAt(state_, window_, static_cast<double>(c), result.write);
-        }
+        if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
       } else {
         AtIntervalStart(c);
         CountVerdict(c);
@@ -173,10 +178,7 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
     window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
     if (c == square_) {
       const StepResult result = AtSquare(c, AfterSquare::kAskVerdict);
-      if (result.outcome == StepOutcome::kWriteFailed) {
-        StoreCount();
-        return WriteFailedAt(state_, window_, static_cast<double>(c), result.write);
-      }
+      if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
       // The literal step asks about the square too; the answer is no, but
       // the randomised test may also give up, and then the step ends there.
       if (result.outcome == StepOutcome::kDone && CountVerdict(c)) Complete();
@@ -199,13 +201,9 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last
   // write ends the wait and the pass.
   std::optional<WriteFailure> failed;
   const auto keepWaiting = [this, &failed] {
-    if (state_.FileNo.PendingBytes() > 0) {
-      const WriteFailure failure = state_.FileNo.Flush();
-      if (failure) {
-        failed = failure;
-        return false;
-      }
-      state_.Unwritten.active = false;
+    if (const WriteFailure failure = FlushLines(state_)) {
+      failed = failure;
+      return false;
     }
     window_.SkipYields(window_.YieldsLeft() - 1);
     window_.Yield();  // reaches ProcessEvents
@@ -215,8 +213,8 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last
   VerdictSegment s;
   while (c <= last) {
     if (!ahead_->Next(&s, keepWaiting)) {
+      if (failed) return WriteFailed(c, *failed);
       StoreCount();
-      if (failed) return WriteFailedAt(state_, window_, static_cast<double>(c), *failed);
       return StoppedAt(state_, window_, static_cast<double>(c - 1));
     }
     // Squares and the numbers after them are segments of their own.
@@ -225,10 +223,7 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last
       const bool probable = c >= probableStart;
       const StepResult result =
           AtSquare(c, probable ? AfterSquare::kAskVerdict : AfterSquare::kComplete);
-      if (result.outcome == StepOutcome::kWriteFailed) {
-        StoreCount();
-        return WriteFailedAt(state_, window_, static_cast<double>(c), result.write);
-      }
+      if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
       if (probable && result.outcome == StepOutcome::kDone && !s.abandoned) {
         count_ += s.primes;
         Complete();

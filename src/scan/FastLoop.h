@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "primality/ParallelVerdicts.h"
-#include "scan/PassResult.h"
 #include "primality/PrimeVerdicts.h"
+#include "scan/PassResult.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
 #include "scan/StepNumber.h"
@@ -25,7 +25,8 @@ class FastLoop {
   FastLoop(ScanState& state, ScanWindow& window, ParallelVerdicts& ahead)
       : state_(state), window_(window), ahead_(&ahead) {}
 
-  // Steps the integers first..last (2 <= first, last below 2^53). nullopt:
+  // Steps the integers first..last (2 <= first, last below 2^53; asserted
+  // in debug builds). nullopt:
   // the end was reached (PrimeCount stored); else how the pass ended.
   std::optional<PassResult> Run(std::uint64_t first, std::uint64_t last);
 
@@ -40,6 +41,7 @@ class FastLoop {
   void Select();
   void Complete();
   std::optional<PassResult> AfterStep(std::uint64_t c);
+  PassResult WriteFailed(std::uint64_t c, WriteFailure failure);
   StepResult AtSquare(std::uint64_t c, AfterSquare after);
   void AtIntervalStart(std::uint64_t c);
   bool CountVerdict(std::uint64_t c);

@@ -39,11 +39,17 @@ PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, Wri
   return PassResult{PassResult::End::kWriteFailed, std::move(message), failure.error};
 }
 
-std::optional<PassResult> FlushPending(ScanState& state, ScanWindow& window) {
-  if (state.FileNo.PendingBytes() == 0) return std::nullopt;
+WriteFailure FlushLines(ScanState& state) {
+  if (state.FileNo.PendingBytes() == 0) return {};
   const WriteFailure failure = state.FileNo.Flush();
-  if (failure) return WriteFailedAt(state, window, 0, failure);
-  state.Unwritten.active = false;
+  if (!failure) state.Unwritten.active = false;
+  return failure;
+}
+
+std::optional<PassResult> FlushPending(ScanState& state, ScanWindow& window) {
+  // The value is the batch's own: a failed flush always has one pending.
+  if (const WriteFailure failure = FlushLines(state))
+    return WriteFailedAt(state, window, 0, failure);
   return std::nullopt;
 }
 

@@ -39,6 +39,10 @@ PassResult StoppedAt(ScanState& state, ScanWindow& window, double value);
 // those numbers again and writes their lines once.
 PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, WriteFailure failure);
 
+// Writes the pending lines of the results file: what failed (nothing when
+// done or none were pending). For a caller that cannot end the pass at once.
+WriteFailure FlushLines(ScanState& state);
+
 // Writes the pending lines of the results file. nullopt when done (or none
 // were pending), else the pass's end (WriteFailedAt).
 std::optional<PassResult> FlushPending(ScanState& state, ScanWindow& window);

@@ -10,8 +10,10 @@
 #include "number/NumericError.h"
 #include "number/Quotient.h"
 #include "primality/IsPrimeProbable.h"
-#include "primality/PrimeSieve.h"
+#include "primality/SquareSteps.h"
+#include "primality/ZoneLimits.h"
 #include "report/ReportLine.h"
+#include "scan/PassResult.h"
 
 namespace velk {
 namespace {
@@ -27,8 +29,7 @@ bool IsPerfectSquare(Decimal n) {
   std::int64_t whole = 0;
   if (n.TryToInt64(&whole)) {
     const auto u = static_cast<std::uint64_t>(whole);  // not negative: the root succeeded
-    const std::uint64_t r = IntegerSqrt(u);
-    return r * r == u;
+    return IsSquare(u);
   }
   return FracPart(Number::Double(root), Number::Int16(1)).IsZero();
 }
@@ -93,9 +94,9 @@ StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Dec
       // From 10^12 the step yields inside (the randomised test), so its
       // line goes out at once.
       if (value >= kProbableFrom || state.FileNo.PendingBytes() >= ResultsFile::kBatchBytes) {
-        const WriteFailure failure = state.FileNo.Flush();
-        if (failure) return StepResult{StepOutcome::kWriteFailed, failure};
-        state.Unwritten.active = false;
+        if (const WriteFailure failure = FlushLines(state)) {
+          return StepResult{StepOutcome::kWriteFailed, failure};
+        }
       }
     }
     window.AppendLine(line);
