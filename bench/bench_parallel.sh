@@ -46,8 +46,8 @@ from=1000000000000 to=1001000000000
 one=() all=()
 for i in $(seq "$runs"); do
   mkdir -p "$work/p1" "$work/pN"
-  one+=("$(wall "$scan" --from $from --to $to --dir "$work/p1" -q --threads 1)")
-  all+=("$(wall "$scan" --from $from --to $to --dir "$work/pN" -q --threads "$cores")")
+  one+=("$(wall "$scan" --from $from --to $to --dir "$work/p1" -q --threads 1 --overwrite)")
+  all+=("$(wall "$scan" --from $from --to $to --dir "$work/pN" -q --threads "$cores" --overwrite)")
 done
 cmp -s "$work/p1/PSQP-$from.txt" "$work/pN/PSQP-$from.txt" || { echo "files differ (10^12)" >&2; exit 1; }
 t1="$(printf '%s\n' "${one[@]}" | median)"; tN="$(printf '%s\n' "${all[@]}" | median)"
@@ -57,8 +57,8 @@ echo "10^12..10^12+10^9: --threads 1 ${t1} s, --threads $cores ${tN} s: $(ratio 
 one=() all=() ps=() par=()
 for i in $(seq "$runs"); do
   mkdir -p "$work/s1" "$work/sN" "$work/sP$i"
-  one+=("$(wall "$scan" --from 1 --to 10000000000 --dir "$work/s1" -q --threads 1)")
-  all+=("$(wall "$scan" --from 1 --to 10000000000 --dir "$work/sN" -q --threads "$cores")")
+  one+=("$(wall "$scan" --from 1 --to 10000000000 --dir "$work/s1" -q --threads 1 --overwrite)")
+  all+=("$(wall "$scan" --from 1 --to 10000000000 --dir "$work/sN" -q --threads "$cores" --overwrite)")
   ps+=("$(wall primesieve 1e10 --count --threads "$cores")")
   if command -v parallel > /dev/null; then
     par+=("$(wall pieces 1 10000000000 30 "$work/sP$i")")

@@ -127,6 +127,13 @@ const OptionRow kRows[] = {
        p.options.resume = true;
        return std::string();
      }},
+    {"overwrite", 0, nullptr,
+     "replace an earlier results file of the same name that holds lines; without it (or "
+     "--resume) such a file is left alone and the run refused",
+     [](ParsedCommandLine& p, const char*) {
+       p.options.overwrite = true;
+       return std::string();
+     }},
     {"help", 'h', nullptr, "show this help and exit",
      [](ParsedCommandLine& p, const char*) {
        p.action = Action::kHelp;
@@ -210,6 +217,11 @@ ParsedCommandLine ParseScanOptions(int argc, char** argv) {
   }
   if (optind < argc) {
     return UsageError("unexpected argument '" + std::string(argv[optind]) + "'");
+  }
+  if (parsed.options.resume && parsed.options.overwrite) {
+    return UsageError(
+        "--resume keeps the earlier results file and --overwrite replaces it; "
+        "choose one");
   }
   return parsed;
 }

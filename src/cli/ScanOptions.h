@@ -30,6 +30,7 @@ struct ScanOptions {
   std::uint64_t partN = 0;
   std::uint64_t plan = 0;  // --plan N: print the N pieces instead of scanning
   bool resume = false;     // continue the results file of an interrupted run
+  bool overwrite = false;  // replace an earlier results file that holds lines
 };
 
 struct ParsedCommandLine {

@@ -5,6 +5,7 @@
 // The same PD and StepNumber as the window, the same results file in DIR;
 // every report line also goes to stdout, and a progress bar to stderr when
 // that is a terminal.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include "scan/PassRange.h"
 #include "scan/ProcessSetup.h"
 #include "scan/ScanState.h"
+#include "scan/ShownText.h"
 
 namespace {
 
@@ -101,8 +103,32 @@ std::optional<int> Resume(const velk::ScanOptions& options, velk::ScanState& sta
   return std::nullopt;
 }
 
+// A fresh run replaces the results file of its name. One that already
+// holds lines may be the only copy of hours of work, so without --overwrite
+// (or --resume, which continues it) it is left alone and the run refused.
+// nullopt: go on scanning; else the exit status.
+std::optional<int> KeepEarlierFile(const velk::ScanOptions& options) {
+  if (!options.save || options.resume || options.overwrite) return std::nullopt;
+  // A first number that cannot name a file in DIR is refused by PD itself.
+  const velk::Result<std::string> name = velk::ResultsFileName(options.from);
+  if (!name) return std::nullopt;
+  const std::string path = options.dir + "/" + *name;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    return std::nullopt;
+  }
+  std::fprintf(stderr,
+               "velk-scan: the results file %s already holds %lld bytes of results; it is left "
+               "as it is\n"
+               "velk-scan: run again with --resume to continue it, or with --overwrite to "
+               "replace it\n",
+               velk::ShownText(path).c_str(), static_cast<long long>(st.st_size));
+  return 1;
+}
+
 int Scan(velk::ScanOptions options) {
   if (const auto status = PlanOrPart(options)) return *status;
+  if (const auto status = KeepEarlierFile(options)) return *status;
   for (const std::string& warning : velk::RangeWarnings(options.from, options.to)) {
     std::fprintf(stderr, "velk-scan: warning: %s\n", warning.c_str());
   }

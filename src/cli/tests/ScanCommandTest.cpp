@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -134,16 +135,17 @@ TEST(ScanCommand, PrintsTheLinesAndWritesTheSameFile) {
     std::vector<std::string> args;
     const char* file;
   };
-  TempFolder work;
-  const std::string dir = work.Path();
   const Case cases[] = {
-      {{"--from", "1", "--to", "100", "--dir", dir}, "PSQP-1.txt"},
-      {{"--from=-3", "--to=100", "--dir=" + dir}, "PSQP--3.txt"},
-      {{"--from", "1", "--to", "100", "--dir", dir, "--plain"}, "PSQP-1.txt"},
+      {{"--from", "1", "--to", "100"}, "PSQP-1.txt"},
+      {{"--from=-3", "--to=100"}, "PSQP--3.txt"},
+      {{"--from", "1", "--to", "100", "--plain"}, "PSQP-1.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const CommandResult r = RunCommand(c.args, work);
+    TempFolder work;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--dir", work.Path()});
+    const CommandResult r = RunCommand(args, work);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, kOutput1To100);
     EXPECT_EQ(ReadFile(work.File(c.file)), WithCrLf(kOutput1To100));
@@ -157,6 +159,60 @@ TEST(ScanCommand, NoSaveWritesNoFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kOutput1To100);
   EXPECT_TRUE(work.Entries().empty());
+}
+
+// An earlier results file that holds lines is never replaced on the way:
+// only --overwrite replaces it and --resume continues it. An empty one (a
+// run that reported nothing) is no loss.
+TEST(ScanCommand, AnEarlierResultsFileIsReplacedOnlyWithOverwrite) {
+  const std::string earlier =
+      WithCrLf(testing::JoinLines(testing::kLines1To100, "\n")).substr(0, 60);
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<std::string> options;
+    int status;
+    const char* says;  // the whole of stderr
+  };
+  const Case cases[] = {
+      {"Refused",
+       earlier,
+       {},
+       1,
+       "velk-scan: the results file DIR/PSQP-1.txt already holds 60 bytes of results; it is "
+       "left as it is\nvelk-scan: run again with --resume to continue it, or with --overwrite "
+       "to replace it\n"},
+      {"ReplacedWithOverwrite", earlier, {"--overwrite"}, 0, ""},
+      {"ContinuedWithResume", earlier, {"--resume"}, 0, ""},
+      {"EmptyFileIsNoLoss", "", {}, 0, ""},
+      {"BothOptions",
+       earlier,
+       {"--overwrite", "--resume"},
+       2,
+       "velk-scan: --resume keeps the earlier results file and --overwrite replaces it; choose "
+       "one\nTry 'velk-scan --help'.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder work;
+    std::ofstream(work.File("PSQP-1.txt"), std::ios::binary) << c.before;
+    std::vector<std::string> args = {"--to", "100", "--dir", work.Path()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandResult r = RunCommand(args, work);
+    EXPECT_EQ(r.status, c.status);
+    std::string says = c.says;
+    if (const std::size_t at = says.find("DIR"); at != std::string::npos) {
+      says.replace(at, 3, work.Path());
+    }
+    EXPECT_EQ(r.err, says);
+    if (c.status == 0) {
+      EXPECT_EQ(ReadFile(work.File("PSQP-1.txt")), WithCrLf(kOutput1To100));
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(ReadFile(work.File("PSQP-1.txt")), c.before) << "the earlier file was changed";
+      EXPECT_EQ(work.Entries().size(), 1u);
+    }
+  }
 }
 
 TEST(ScanCommand, RefusedRunsSayWhyAndFail) {

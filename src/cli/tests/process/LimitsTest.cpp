@@ -89,12 +89,12 @@ std::string* ScanLimits::reference_ = nullptr;
 
 // A file-size limit makes the write fail (EFBIG) instead of killing the
 // process: a message, status 1, whole lines of the undisturbed run; then a
-// rerun, fresh or with --resume, gives the undisturbed file.
+// rerun, fresh (--overwrite) or with --resume, gives the undisturbed file.
 TEST_F(ScanLimits, FileSizeLimitIsAFailedWriteAndARerunMends) {
   ASSERT_GT(Reference().size(), 300000u);
   constexpr rlim_t kLimit = 100000;
   for (const bool resume : {false, true}) {
-    SCOPED_TRACE(resume ? "rerun with --resume" : "fresh rerun");
+    SCOPED_TRACE(resume ? "rerun with --resume" : "fresh rerun with --overwrite");
     TempFolder dir, scratch;
     const Outcome limited = RunScanWith(Args(dir), scratch, [] { LimitTo(RLIMIT_FSIZE, kLimit); });
     EXPECT_EQ(limited.status, 1) << "killed by SIGXFSZ? " << limited.err;
@@ -108,7 +108,7 @@ TEST_F(ScanLimits, FileSizeLimitIsAFailedWriteAndARerunMends) {
     EXPECT_TRUE(SameFile(cut, Reference().substr(0, cut.size()))) << "not the undisturbed lines";
 
     std::vector<std::string> again = Args(dir);
-    if (resume) again.push_back("--resume");
+    again.push_back(resume ? "--resume" : "--overwrite");
     const Outcome rerun = RunScanWith(again, scratch);
     EXPECT_EQ(rerun.status, 0) << rerun.err;
     EXPECT_TRUE(SameFile(ReadFile(dir.Path() + "/PSQP-1.txt"), Reference()));
