@@ -5,6 +5,7 @@
 // The same PD and StepNumber as the window, the same results file in DIR;
 // every report line also goes to stdout, and a progress bar to stderr when
 // that is a terminal.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +32,20 @@
 
 namespace {
 
-// Help and version: on stdout, status 1 if that could not be written.
+// Whether stdout was closed when the program started. PrepareProcess puts
+// /dev/null there, so that no file the scan opens can become fd 1; what is
+// printed would then vanish, which is a write error, as for any program.
+bool stdoutClosed = false;
+
+constexpr const char* kStdoutClosed =
+    "velk-scan: write error: standard output is closed (-q scans without printing the lines)\n";
+
+// Help, version and the plan: on stdout, status 1 if that could not be written.
 int PrintAndExit(const std::string& text) {
+  if (stdoutClosed) {
+    std::fputs(kStdoutClosed, stderr);
+    return 1;
+  }
   std::fputs(text.c_str(), stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   std::fprintf(stderr, "velk-scan: write error: %s\n", std::strerror(errno));
@@ -128,6 +141,10 @@ std::optional<int> KeepEarlierFile(const velk::ScanOptions& options) {
 
 int Scan(velk::ScanOptions options) {
   if (const auto status = PlanOrPart(options)) return *status;
+  if (stdoutClosed && !options.quiet) {
+    std::fputs(kStdoutClosed, stderr);
+    return 1;
+  }
   if (const auto status = KeepEarlierFile(options)) return *status;
   for (const std::string& warning : velk::RangeWarnings(options.from, options.to)) {
     std::fprintf(stderr, "velk-scan: warning: %s\n", warning.c_str());
@@ -208,6 +225,7 @@ int Scan(velk::ScanOptions options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  stdoutClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
   velk::PrepareProcess();
   try {
     const velk::ParsedCommandLine parsed = velk::ParseScanOptions(argc, argv);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -116,28 +117,47 @@ TEST_F(ScanLimits, FileSizeLimitIsAFailedWriteAndARerunMends) {
 }
 
 // A closed descriptor 0, 1 or 2 must not be taken by the results file (or
-// anything else the scan opens): the report lines would land in it.
-TEST_F(ScanLimits, ClosedStandardDescriptorsLeaveTheFileUndisturbed) {
+// anything else the scan opens): the report lines would land in it. A
+// closed stdout is a write error, as for any program that prints (the
+// lines would go nowhere), unless -q asks for no lines; it is found before
+// anything is made.
+TEST_F(ScanLimits, ClosedStandardDescriptors) {
   struct Case {
     const char* name;
     std::vector<int> closed;
+    bool quiet;
+    int status;
   };
   const Case cases[] = {
-      {"Stdin", {0}},     {"Stdout", {1}}, {"Stderr", {2}}, {"StdoutAndStderr", {1, 2}},
-      {"All", {0, 1, 2}},
+      {"Stdin", {0}, false, 0},
+      {"Stderr", {2}, false, 0},
+      {"Stdout", {1}, false, 1},
+      {"StdoutQuiet", {1}, true, 0},
+      {"StdoutAndStderrQuiet", {1, 2}, true, 0},
+      {"AllQuiet", {0, 1, 2}, true, 0},
+      {"All", {0, 1, 2}, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder dir, scratch;
-    // Without -q: the lines go to stdout as well.
     std::vector<std::string> args = Args(dir);
-    args.pop_back();
+    if (!c.quiet) args.pop_back();  // the lines go to stdout as well
     const std::vector<int> closed = c.closed;
     const Outcome o = RunScanWith(args, scratch, [closed] {
       for (int fd : closed) ::close(fd);
     });
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(SameFile(ReadFile(dir.Path() + "/PSQP-1.txt"), Reference()));
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status == 0) {
+      EXPECT_TRUE(SameFile(ReadFile(dir.Path() + "/PSQP-1.txt"), Reference()));
+    } else {
+      EXPECT_TRUE(dir.Entries().empty()) << "a results file was made";
+    }
+    const bool stderrOpen = std::find(closed.begin(), closed.end(), 2) == closed.end();
+    if (c.status != 0 && stderrOpen) {
+      EXPECT_EQ(o.err,
+                "velk-scan: write error: standard output is closed (-q scans without "
+                "printing the lines)\n");
+    }
   }
 }
 
