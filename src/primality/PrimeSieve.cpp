@@ -11,7 +11,14 @@ namespace {
 
 constexpr std::uint32_t kBytes = PrimeSieve::kSegmentBytes;
 constexpr std::uint32_t kChunkBytes = PrimeSieve::kChunkBytes;
-constexpr std::uint32_t kPosMask = (1u << 29) - 1;
+// A bucket item's fields (PrimeSieve.h): pos, wheel, class, q.
+constexpr unsigned kWheelShift = PrimeSieve::kSegmentLog;
+constexpr unsigned kClassShift = kWheelShift + 3;
+constexpr unsigned kQShift = kClassShift + 3;
+constexpr std::uint32_t kQMask = (1u << 24) - 1;
+static_assert(kQShift + 24 == 48, "a bucket item fills its 6 bytes");
+constexpr std::uint64_t kKeepMask = std::uint64_t{kQMask} << kQShift | std::uint64_t{7}
+                                                                           << kClassShift;
 
 // The residues mod 30 prime to 30, one bit each, in this order.
 constexpr std::uint32_t kResidues[8] = {1, 7, 11, 13, 17, 19, 23, 29};
@@ -299,37 +306,57 @@ std::uint64_t CountBits(const std::uint8_t* data, std::uint64_t length) {
 }  // namespace
 
 PrimeSieve::PrimeSieve(std::uint64_t low, std::uint64_t high) {
-  Init(low, high, IntegerSqrt(high));
+  static_cast<void>(low);  // the first query positions the sieve
+  Init(high, 7, IntegerSqrt(high));
 }
 
 PrimeSieve::PrimeSieve(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit) {
-  Init(low, high, strikeLimit);
+  static_cast<void>(low);
+  Init(high, 7, strikeLimit);
 }
 
-void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit) {
-  static_cast<void>(low);  // the first query positions the sieve
+PrimeSieve PrimeSieve::Beyond(std::uint64_t low, std::uint64_t high, std::uint64_t survivorLimit) {
+  static_cast<void>(low);
+  PrimeSieve sieve;
+  sieve.Init(high, survivorLimit + 1, IntegerSqrt(high));
+  return sieve;
+}
+
+void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_t strikeLimit) {
   first_ = 0;
   valid_ = 0;
   high_ = high;
+  lastByte_ = high / 30;
+  lastSegment_ = lastByte_ >> kSegmentLog;
   const std::uint64_t root = IntegerSqrt(high);
-  exact_ = strikeLimit >= root;
-  const std::uint64_t limit = std::min(strikeLimit, root);
+  const bool all = strikeFrom <= 7;
+  exact_ = all && strikeLimit >= root;
+  limit_ = std::min(strikeLimit, root);
+  // From 2^20 on the bucket primes are not listed but streamed.
+  const bool streamed = limit_ >= kTableLimit;
+  const std::uint64_t listed = streamed ? kBucketFrom - 1 : limit_;
 
-  std::vector<std::uint32_t>& all = primes_;
-  if (limit >= kOwnLimit && limit < kTableLimit) {
+  std::vector<std::uint32_t>& list = primes_;
+  if (listed >= kOwnLimit && listed < kTableLimit) {
     const auto& table = PrimeTable();
-    all.assign(table.begin(), std::upper_bound(table.begin(), table.end(), limit));
+    list.assign(table.begin(), std::upper_bound(table.begin(), table.end(), listed));
   } else {
-    all = PlainPrimes(limit);
+    list = PlainPrimes(listed);
   }
-  // 2, 3 and 5 are the wheel's; then the pre-sieved groups, in order.
-  std::size_t skip = std::min<std::size_t>(3, all.size());
-  const auto& patterns = Patterns();
+  std::size_t skip = 0;
   patterns_ = 0;
-  while (patterns_ < kGroupCount &&
-         patterns[static_cast<std::size_t>(patterns_)].largest <= limit) {
-    for (std::uint32_t p : kGroups[patterns_]) skip += p == 1 ? 0 : 1;
-    ++patterns_;
+  if (all) {
+    // 2, 3 and 5 are the wheel's; then the pre-sieved groups, in order.
+    skip = std::min<std::size_t>(3, list.size());
+    const auto& patterns = Patterns();
+    while (patterns_ < kGroupCount &&
+           patterns[static_cast<std::size_t>(patterns_)].largest <= limit_) {
+      for (std::uint32_t p : kGroups[patterns_]) skip += p == 1 ? 0 : 1;
+      ++patterns_;
+    }
+  } else {
+    skip = static_cast<std::size_t>(std::lower_bound(list.begin(), list.end(), strikeFrom) -
+                                    list.begin());
   }
   primes_.erase(primes_.begin(), primes_.begin() + static_cast<std::ptrdiff_t>(skip));
   primes_.shrink_to_fit();
@@ -337,53 +364,95 @@ void PrimeSieve::Init(std::uint64_t low, std::uint64_t high, std::uint64_t strik
       std::lower_bound(primes_.begin(), primes_.end(), kBucketFrom) - primes_.begin());
   smallCount_ = static_cast<std::size_t>(
       std::lower_bound(primes_.begin(), primes_.end(), kChunkFrom) - primes_.begin());
+  stream_.reset();
+  streamFrom_ = 0;
+  nextBase_ = 0;
+  if (streamed) streamFrom_ = std::max<std::uint64_t>(strikeFrom, kBucketFrom);
 
   // A bucketed prime's next strike lies at most this many segments ahead.
+  const bool buckets = bucketStart_ < primes_.size() || streamed;
   std::uint64_t reach = 1;
-  if (bucketStart_ < primes_.size())
-    reach = 2 + (7 * std::uint64_t{primes_.back()} / 30 + 8) / kBytes;
+  if (buckets) reach = 2 + (7 * limit_ / 30 + 8) / kBytes;
   std::uint64_t count = 1;
   while (count <= reach) count *= 2;
-  slots_.assign(bucketStart_ < primes_.size() ? count : 0, {});
+  slots_.assign(buckets ? count : 0, {});
   bucketMask_ = count - 1;
-  // Enough blocks for every bucket prime and one part-filled block a slot;
-  // more are added if ever needed.
-  const std::size_t blocks = (primes_.size() - bucketStart_) / kBlockItems + slots_.size() + 2;
-  pool_.assign(slots_.empty() ? 0 : blocks * kBlockItems, {});
+  chunks_.clear();
   freeBlocks_.clear();
-  for (std::size_t b = slots_.empty() ? 0 : blocks; b > 0; --b) {
-    freeBlocks_.push_back(static_cast<std::uint32_t>(b - 1));
-  }
   wheel_.clear();
   seg_.assign(kBytes, 0);
   loaded_ = false;
 }
 
-void PrimeSieve::AddBucket(std::uint64_t p, std::uint64_t multiplier) {
-  const std::uint64_t byte = p * multiplier / 30;
-  const std::uint64_t target = byte >> kSegmentLog;
-  const auto qResidue = static_cast<std::uint32_t>((p / 30) << 3 | kWheel.bitOf[p % 30]);
-  const auto posWheel = static_cast<std::uint32_t>(
-      (byte & (kBytes - 1)) | std::uint64_t{kWheel.indexOf[multiplier % 30]} << 29);
-  Push(target & bucketMask_, {qResidue, posWheel});
+void PrimeSieve::RewindBase() {
+  nextBucket_ = bucketStart_;
+  if (streamFrom_ == 0) {
+    nextBase_ = nextBucket_ < primes_.size() ? primes_[nextBucket_] : 0;
+    return;
+  }
+  if (!stream_) stream_.reset(new PrimeSieve(streamFrom_, limit_));
+  streamByte_ = streamFrom_ / 30;
+  batch_.clear();
+  batchNext_ = 0;
+  AdvanceBase();
 }
 
-void PrimeSieve::Push(std::uint64_t slot, BucketPrime prime) {
+void PrimeSieve::AdvanceBase() {
+  if (streamFrom_ == 0) {
+    ++nextBucket_;
+    nextBase_ = nextBucket_ < primes_.size() ? primes_[nextBucket_] : 0;
+    return;
+  }
+  if (batchNext_ == batch_.size()) RefillBase();
+  nextBase_ = batchNext_ < batch_.size() ? batch_[batchNext_++] : 0;
+}
+
+void PrimeSieve::RefillBase() {
+  // Up to kBatch primes, read from the base sieve's bytes a word at a time.
+  constexpr std::size_t kBatch = 4096;
+  batch_.clear();
+  batchNext_ = 0;
+  PrimeSieve& base = *stream_;
+  while (batch_.size() < kBatch && streamByte_ <= base.lastByte_) {
+    const std::uint8_t* at = base.seg_.data() + base.Hold(streamByte_);
+    const std::uint64_t stop =
+        std::min({base.lastByte_, base.first_ + base.valid_ - 1, streamByte_ + kBatch / 4});
+    for (; streamByte_ <= stop; ++streamByte_, ++at) {
+      for (std::uint32_t bits = *at; bits != 0; bits &= bits - 1) {
+        const std::uint64_t p = 30 * streamByte_ + kResidues[__builtin_ctz(bits)];
+        if (p >= streamFrom_ && p <= limit_) batch_.push_back(static_cast<std::uint32_t>(p));
+      }
+    }
+  }
+}
+
+void PrimeSieve::AddBucket(std::uint64_t p, std::uint64_t multiplier) {
+  const std::uint64_t byte = p * multiplier / 30;
+  if (byte > lastByte_) return;  // no multiple of p left in the range
+  const std::uint64_t target = byte >> kSegmentLog;
+  Push(target & bucketMask_,
+       (byte & (kBytes - 1)) | std::uint64_t{kWheel.indexOf[multiplier % 30]} << kWheelShift |
+           std::uint64_t{kWheel.bitOf[p % 30]} << kClassShift | (p / 30) << kQShift);
+}
+
+void PrimeSieve::Push(std::uint64_t slot, std::uint64_t item) {
   Slot& s = slots_[slot];
   if (s.last == kBlockItems) {
     if (freeBlocks_.empty()) {
-      freeBlocks_.push_back(static_cast<std::uint32_t>(pool_.size() / kBlockItems));
-      pool_.resize(pool_.size() + kBlockItems);
+      chunks_.emplace_back(new std::uint8_t[std::size_t{kChunkBlocks} * kBlockBytes]);
+      for (std::uint32_t b = kChunkBlocks; b > 0; --b) {
+        freeBlocks_.push_back(chunks_.back().get() + std::size_t{b - 1} * kBlockBytes);
+      }
     }
     s.blocks.push_back(freeBlocks_.back());
     freeBlocks_.pop_back();
     s.last = 0;
   }
-  pool_[std::size_t{s.blocks.back()} * kBlockItems + s.last++] = prime;
+  std::memcpy(s.blocks.back() + std::size_t{s.last++} * kItemBytes, &item, kItemBytes);
 }
 
 void PrimeSieve::ClearSlot(Slot& slot) {
-  for (std::uint32_t block : slot.blocks) freeBlocks_.push_back(block);
+  for (std::uint8_t* block : slot.blocks) freeBlocks_.push_back(block);
   slot.blocks.clear();
   slot.last = kBlockItems;
 }
@@ -404,12 +473,10 @@ void PrimeSieve::Position(std::uint64_t segment, std::uint32_t begin) {
   }
   nextWheel_ = i;
   for (Slot& slot : slots_) ClearSlot(slot);
-  for (i = bucketStart_; i < primes_.size(); ++i) {
-    const std::uint64_t p = primes_[i];
-    if (p * p >= end) break;
-    AddBucket(p, FirstMultiplier(p, start));
+  if (slots_.empty()) return;
+  for (RewindBase(); nextBase_ != 0 && nextBase_ * nextBase_ < end; AdvanceBase()) {
+    AddBucket(nextBase_, FirstMultiplier(nextBase_, start));
   }
-  nextBucket_ = i;
 }
 
 void PrimeSieve::Activate(std::uint64_t segment) {
@@ -423,10 +490,13 @@ void PrimeSieve::Activate(std::uint64_t segment) {
                       static_cast<std::uint32_t>(p * p / 30 - first), kWheel.bitOf[p % 30],
                       kWheel.indexOf[p % 30]});
   }
-  for (; nextBucket_ < primes_.size(); ++nextBucket_) {
-    const std::uint64_t p = primes_[nextBucket_];
-    if (p * p >= end) break;
-    AddBucket(p, p);
+  for (; nextBase_ != 0 && nextBase_ * nextBase_ < end; AdvanceBase()) {
+    AddBucket(nextBase_, nextBase_);
+  }
+  // Every base prime is in: the base primes' sieve is done with.
+  if (nextBase_ == 0 && stream_) {
+    stream_.reset();
+    std::vector<std::uint32_t>().swap(batch_);
   }
 }
 
@@ -435,23 +505,28 @@ void PrimeSieve::StrikeBuckets(std::uint64_t segment) {
   Slot& slot = slots_[segment & bucketMask_];
   std::uint8_t* seg = seg_.data();
   const std::size_t blocks = slot.blocks.size();
+  // Strikes beyond the range's last segment are dropped, not filed.
+  const std::uint64_t ahead = segment < lastSegment_ ? lastSegment_ - segment : 0;
   for (std::size_t k = 0; k < blocks; ++k) {
-    const std::size_t base = std::size_t{slot.blocks[k]} * kBlockItems;
-    const std::uint32_t items = k + 1 == blocks ? slot.last : kBlockItems;
-    for (std::uint32_t i = 0; i < items; ++i) {
-      const BucketPrime b = pool_[base + i];  // a copy: Push may grow the pool
-      const std::uint32_t q = b.qResidue >> 3;
-      const std::uint32_t c = b.qResidue & 7;
-      std::uint32_t pos = b.posWheel & kPosMask;
-      std::uint32_t w = b.posWheel >> 29;
+    const std::uint8_t* items = slot.blocks[k];
+    const std::uint32_t count = k + 1 == blocks ? slot.last : kBlockItems;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint64_t item;
+      std::memcpy(&item, items + std::size_t{i} * kItemBytes, 8);
+      const auto q = static_cast<std::uint32_t>(item >> kQShift) & kQMask;
+      const auto c = static_cast<std::uint32_t>(item >> kClassShift) & 7;
+      auto pos = static_cast<std::uint32_t>(item) & (kBytes - 1);
+      auto w = static_cast<std::uint32_t>(item >> kWheelShift) & 7;
       do {
         seg[pos] &= kWheel.mask[c][w];
         pos += q * kWheel.gap[w] + kWheel.corr[c][w];
         w = (w + 1) & 7;
       } while (pos < kBytes);
       // Another slot: the strike lies 1 to bucketMask_ segments ahead.
-      Push((segment + (pos >> kSegmentLog)) & bucketMask_,
-           {b.qResidue, (pos & (kBytes - 1)) | w << 29});
+      if ((pos >> kSegmentLog) <= ahead) {
+        Push((segment + (pos >> kSegmentLog)) & bucketMask_,
+             (item & kKeepMask) | (pos & (kBytes - 1)) | std::uint64_t{w} << kWheelShift);
+      }
     }
     freeBlocks_.push_back(slot.blocks[k]);  // done with it: the next pushes may take it
   }
@@ -586,6 +661,16 @@ std::uint64_t PrimeSieve::CountPrimes(std::uint64_t a, std::uint64_t b) {
     byte = stop + 1;
   }
   return total;
+}
+
+void PrimeSieve::CopyBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out) {
+  for (std::uint64_t byte = firstByte; byte <= lastByte;) {
+    const std::uint8_t* from = seg_.data() + Hold(byte);
+    const std::uint64_t stop = std::min(lastByte, first_ + valid_ - 1);
+    std::memcpy(out, from, stop - byte + 1);
+    out += stop - byte + 1;
+    byte = stop + 1;
+  }
 }
 
 std::uint64_t PrimeSieve::NextSurvivor(std::uint64_t n) {

@@ -18,14 +18,23 @@
 // needs a real test (2, 3, 5 and the striking primes themselves survive,
 // 1 does not).
 //
+// Beyond mode strikes out only the primes from a first one (above the
+// survivors' limit) up to the square root: beside a survivor sieve it tells
+// which survivors are prime, without striking the small primes twice.
+//
 // Instances share nothing mutable: several may sieve disjoint blocks of one
-// range in parallel threads. Memory stays small: the 256 KiB segment, about
-// 13 bytes per base prime (the list, and a wheel state or a bucket entry;
-// below 10^12 at most the 78498 primes below 10^6) and the pre-sieve
-// patterns and the primes below 2^20, made once and shared read-only.
+// range in parallel threads. Memory stays bounded at any range below 2^53:
+// the 256 KiB segment, the pre-sieve patterns and the primes below 2^20
+// (made once and shared read-only), about 13 bytes per base prime up to
+// 2^20 (the list, and a wheel state or a bucket entry) and beyond 2^20 no
+// list at all: those base primes come in order from a small sieve of their
+// own and only wait in the buckets, 8 bytes each, while a multiple of theirs
+// lies ahead in the range (near 2^53 at most the 5.5 million primes up to
+// its root: 32 MiB over a long range, far less over a short one).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "primality/IntegerSqrt.h"
@@ -52,6 +61,11 @@ class PrimeSieve {
   PrimeSieve(std::uint64_t low, std::uint64_t high);
   // Strikes out multiples of the primes up to strikeLimit only.
   PrimeSieve(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit);
+  // Beyond mode: strikes out the multiples (from their squares on) of the
+  // primes above `survivorLimit` up to the square root of high only. For n
+  // in low..high above that root, n is prime exactly when it survives both
+  // this sieve and PrimeSieve(low, high, survivorLimit).
+  static PrimeSieve Beyond(std::uint64_t low, std::uint64_t high, std::uint64_t survivorLimit);
 
   // Queries are for n up to high. They are fast when they ascend (as the
   // scan's do); a jump ahead or a step back to an earlier segment
@@ -69,6 +83,11 @@ class PrimeSieve {
   // high. A query like the others: it moves the sieve forward.
   std::uint64_t NextSurvivor(std::uint64_t n);
 
+  // The sieve's bytes firstByte..lastByte (bit k of byte b: the number
+  // 30 b + the k-th residue prime to 30, kResidueBit) into out, for bytes
+  // up to high / 30. A query like the others: it moves the sieve forward.
+  void CopyBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out);
+
   bool Exact() const noexcept { return exact_; }
 
  private:
@@ -81,25 +100,37 @@ class PrimeSieve {
     std::uint8_t residue;
     std::uint8_t wheel;
   };
-  // A bucketed base prime: q << 3 | residue, and pos | wheel << 29 with pos
-  // inside the bucket's segment.
-  struct BucketPrime {
-    std::uint32_t qResidue;
-    std::uint32_t posWheel;
-  };
+  // A bucketed base prime in 6 bytes (near 2^53 millions of them wait in
+  // the buckets): pos inside the bucket's segment (18 bits), the
+  // multiplier's wheel index (3), the residue class (3) and q (24: q < 2^22
+  // below 2^53), low bits first.
+  static constexpr std::uint32_t kItemBytes = 6;
   // The buckets: one slot per segment, modulo their count, each a chain of
   // blocks of kBlockItems from one pool (so they hold little more than
-  // the bucket primes themselves).
+  // the bucket primes themselves). The pool grows by chunks of
+  // kChunkBlocks blocks, which never move; a block has 8 bytes to spare, so
+  // that each item is read as one 8-byte word.
   static constexpr std::uint32_t kBlockItems = 1024;
+  static constexpr std::uint32_t kBlockBytes = kBlockItems * kItemBytes + 8;
+  static constexpr std::uint32_t kChunkBlocks = 16;
   struct Slot {
-    std::vector<std::uint32_t> blocks;  // indices into the pool
-    std::uint32_t last = kBlockItems;   // items in the last block
+    std::vector<std::uint8_t*> blocks;
+    std::uint32_t last = kBlockItems;  // items in the last block
   };
 
+  PrimeSieve() = default;
   bool IsPrimeSlow(std::uint64_t n);
   // Makes seg_ hold the block of 30 numbers `byte`; its offset in seg_.
   std::uint32_t Hold(std::uint64_t byte);
-  void Init(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit);
+  // Strikes the primes from strikeFrom (7: all, with the pre-sieve
+  // patterns) up to strikeLimit.
+  void Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_t strikeLimit);
+  // The bucket primes in ascending order: RewindBase starts again from the
+  // first, nextBase_ is the next one not yet in the buckets (0: none left).
+  void RewindBase();
+  void AdvanceBase();
+  // Streamed base primes: the next batch from the base primes' own sieve.
+  void RefillBase();
   // Sets every prime's next multiple for a sieve that starts at byte
   // `begin` of segment `segment`.
   void Position(std::uint64_t segment, std::uint32_t begin);
@@ -111,22 +142,37 @@ class PrimeSieve {
   void SieveSegment(std::uint64_t segment, std::uint32_t begin);
   static void Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin, WheelPrime* stop);
   void StrikeBuckets(std::uint64_t segment);
-  void Push(std::uint64_t slot, BucketPrime prime);
+  void Push(std::uint64_t slot, std::uint64_t item);
   void ClearSlot(Slot& slot);
 
   std::uint64_t high_ = 0;
   bool exact_ = true;
   int patterns_ = 0;  // pre-sieve patterns in use (a prefix of the groups)
 
-  std::vector<std::uint32_t> primes_;  // the base primes that are not pre-sieved
-  std::size_t bucketStart_ = 0;        // primes_[bucketStart_..] go to buckets
-  std::size_t nextWheel_ = 0;          // the next wheel prime to activate
-  std::size_t nextBucket_ = 0;         // the next bucket prime to activate
-  std::size_t smallCount_ = 0;         // primes_[..smallCount_] strike by chunks
+  std::uint64_t lastByte_ = 0;     // high_ / 30
+  std::uint64_t lastSegment_ = 0;  // lastByte_'s segment
+  std::uint64_t limit_ = 0;        // the largest base prime is at most this
+
+  // The listed base primes that are not pre-sieved: all of them up to a
+  // limit below 2^20, otherwise those below kBucketFrom.
+  std::vector<std::uint32_t> primes_;
+  std::size_t bucketStart_ = 0;  // primes_[bucketStart_..] go to buckets
+  std::size_t nextWheel_ = 0;    // the next wheel prime to activate
+  std::size_t nextBucket_ = 0;   // the next listed bucket prime to activate
+  std::size_t smallCount_ = 0;   // primes_[..smallCount_] strike by chunks
+  std::uint64_t nextBase_ = 0;   // the next bucket prime to activate, 0: none
+  // Streamed bucket primes (a limit from 2^20 on): they come from an exact
+  // sieve of streamFrom_..limit_, a batch at a time.
+  std::unique_ptr<PrimeSieve> stream_;
+  std::uint64_t streamFrom_ = 0;
+  std::uint64_t streamByte_ = 0;  // its next byte to read
+  std::vector<std::uint32_t> batch_;
+  std::size_t batchNext_ = 0;
+
   std::vector<WheelPrime> wheel_;
   std::vector<Slot> slots_;
-  std::vector<BucketPrime> pool_;
-  std::vector<std::uint32_t> freeBlocks_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::vector<std::uint8_t*> freeBlocks_;
   std::uint64_t bucketMask_ = 0;
 
   std::vector<std::uint8_t> seg_;

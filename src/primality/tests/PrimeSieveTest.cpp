@@ -2,7 +2,8 @@
 // verdicts (with 1 counted as prime), counts over runs that cross segments,
 // jumps ahead, the survivors of the partial sieve (also with strike limits
 // that cut through the pre-sieved primes), NextSurvivor, and the wheel
-// sieve against the plain byte sieve on seeded windows up to 10^12.
+// sieve against the plain byte sieve on seeded windows up to 10^12; Beyond
+// mode and streamed base primes against direct strikes up to 2^53.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -339,6 +340,119 @@ const SurvivorCase kSurvivorWindows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, SurvivorWindow, ::testing::ValuesIn(kSurvivorWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the base primes are too many for the plain sieve (up to 9.5 * 10^7
+// near 2^53), the reference strikes the window directly: every multiple
+// p * m, m >= p, of each base prime from `from` up to the root, one flag per
+// number. The list of base primes is made once.
+const std::vector<std::uint32_t>& BasePrimesUpTo2To53() {
+  static const std::vector<std::uint32_t> primes = [] {
+    constexpr std::uint64_t kTop = 94906265;  // the root of 2^53 - 1
+    std::vector<std::uint32_t> list;
+    PrimeSievePlain plain(2, kTop);
+    for (std::uint64_t n = 2; n <= kTop; ++n) {
+      if (plain.IsPrime(n)) list.push_back(static_cast<std::uint32_t>(n));
+    }
+    return list;
+  }();
+  return primes;
+}
+
+std::vector<bool> StruckByPrimesFrom(std::uint64_t low, std::uint64_t high, std::uint64_t from) {
+  std::vector<bool> struck(high - low + 1);
+  const std::uint64_t root = IntegerSqrt(high);
+  for (const std::uint32_t prime : BasePrimesUpTo2To53()) {
+    const std::uint64_t p = prime;
+    if (p > root) break;
+    if (p < from) continue;
+    for (std::uint64_t m = std::max(p * p, (low + p - 1) / p * p); m <= high; m += p) {
+      struck[m - low] = true;
+    }
+  }
+  return struck;
+}
+
+// Beyond mode (and exact mode with streamed base primes) on windows of two
+// segments and more from 10^12 to 2^53 - 1, under ascending queries with
+// jumps, against the direct strikes; beside the survivor sieve it gives the
+// fixed-base oracle's verdict.
+struct BeyondCase {
+  const char* name;
+  std::uint64_t low;
+  std::uint64_t length;
+};
+
+void PrintTo(const BeyondCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BeyondWindow : public ::testing::TestWithParam<BeyondCase> {};
+
+TEST_P(BeyondWindow, StrikesEveryLargerPrimeAndNoOther) {
+  constexpr std::uint64_t kSurvivorLimit = 65536;
+  const BeyondCase& window = GetParam();
+  const std::uint64_t low = window.low;
+  const std::uint64_t high = low + window.length - 1;
+  const std::vector<bool> beyondStruck = StruckByPrimesFrom(low, high, kSurvivorLimit + 1);
+  std::mt19937_64 random(low);
+  {
+    PrimeSieve beyond = PrimeSieve::Beyond(low, high, kSurvivorLimit);
+    EXPECT_FALSE(beyond.Exact());
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t n = low;
+    while (n <= high) {
+      const std::uint64_t kind = random() % 8;
+      if (kind < 5) {
+        // One by one over a stretch.
+        const std::uint64_t stop = std::min(high, n + random() % 100000);
+        for (; n <= stop; ++n) {
+          if (PrimeSieve::kResidueBit[n % 30] == 0) continue;
+          ASSERT_EQ(beyond.IsPrime(n), !beyondStruck[n - low]) << n;
+        }
+      } else if (kind < 7) {
+        // A stretch of bytes, as the shared sieve hands them out.
+        const std::uint64_t b = std::min(high, n + random() % (2 * kSegmentNumbers));
+        bytes.assign(b / 30 - n / 30 + 1, 0);
+        beyond.CopyBytes(n / 30, b / 30, bytes.data());
+        for (std::uint64_t m = n; m <= b; ++m) {
+          const std::uint8_t bit = PrimeSieve::kResidueBit[m % 30];
+          if (bit == 0) continue;
+          ASSERT_EQ((bytes[m / 30 - n / 30] & bit) != 0, !beyondStruck[m - low]) << m;
+        }
+        n = b + 1;
+      } else {
+        n += random() % (kSegmentNumbers + kSegmentNumbers / 2);  // a jump ahead
+      }
+    }
+  }
+  // Exact mode streams the same base primes (and strikes the small ones).
+  const std::vector<bool> allStruck = StruckByPrimesFrom(low, high, 7);
+  PrimeSieve exact(low, high);
+  ASSERT_TRUE(exact.Exact());
+  for (std::uint64_t n = low; n <= high; ++n) {
+    const bool prime = PrimeSieve::kResidueBit[n % 30] != 0 && !allStruck[n - low];
+    ASSERT_EQ(exact.IsPrime(n), prime) << n;
+  }
+  // Beside the survivors: the primes, on a sample.
+  PrimeSieve survivors(low, high, kSurvivorLimit);
+  PrimeSieve beyond = PrimeSieve::Beyond(low, high, kSurvivorLimit);
+  for (std::uint64_t n = survivors.NextSurvivor(low); n <= high;
+       n = survivors.NextSurvivor(n + 1 + random() % 20000)) {
+    ASSERT_EQ(beyond.IsPrime(n), IsPrimeByFixedBases(n)) << n;
+  }
+}
+
+const BeyondCase kBeyondWindows[] = {
+    {"From1e12", 1000000000000, 2 * kSegmentNumbers + 12345},
+    // Streamed base primes start with a root of 2^20.
+    {"AcrossRoot2To20", (std::uint64_t{1} << 40) - kSegmentNumbers, 2 * kSegmentNumbers},
+    {"Near4e14", 400000000000000 - 777, 2 * kSegmentNumbers + 999},
+    {"UpTo2To53", (std::uint64_t{1} << 53) - 2 * kSegmentNumbers - 4321,
+     2 * kSegmentNumbers + 4321},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, BeyondWindow, ::testing::ValuesIn(kBeyondWindows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrimeSieve, NextSurvivorAtTheEdges) {
