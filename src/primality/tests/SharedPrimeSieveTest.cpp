@@ -1,0 +1,108 @@
+// SharedPrimeSieve: blocks filled by several threads in their turn give a
+// single Beyond sieve's bytes; Skip lets the later blocks go on and Stop
+// wakes a call still waiting for its turn.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "primality/PrimeSieve.h"
+#include "primality/SharedPrimeSieve.h"
+
+namespace velk {
+namespace {
+
+constexpr std::uint64_t kSurvivorLimit = 65536;
+constexpr std::uint64_t kSegmentNumbers = 30ull * PrimeSieve::kSegmentBytes;
+
+struct Claimed {
+  std::uint64_t lo;
+  std::uint64_t hi;
+};
+
+// Four workers claim blocks of random length in order (under a lock, as the
+// pool's workers do), then fill them unlocked; every survivor of every block
+// gets a single sieve's verdict. One block in seven is skipped.
+TEST(SharedPrimeSieve, WorkersFillTheirBlocksInTurn) {
+  const std::uint64_t first = 9007199254740991 - 3 * kSegmentNumbers;
+  const std::uint64_t last = 9007199254740991;
+  SharedPrimeSieve shared(first, last, kSurvivorLimit);
+  std::mutex claimLock;
+  std::uint64_t nextLow = first;
+  std::uint64_t seq = 0;
+  std::mt19937_64 random(11);
+  std::vector<std::vector<Claimed>> filled(4);
+  std::vector<std::vector<std::uint64_t>> primes(4);
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < 4; ++w) {
+    workers.emplace_back([&, w] {
+      SharedPrimeSieve::Block block;
+      for (;;) {
+        Claimed claim{};
+        bool skip = false;
+        {
+          std::lock_guard<std::mutex> lock(claimLock);
+          if (nextLow > last) return;
+          claim.lo = nextLow;
+          claim.hi = std::min(last, nextLow + random() % (kSegmentNumbers / 2));
+          nextLow = claim.hi + 1;
+          skip = ++seq % 7 == 0;
+        }
+        if (skip) {
+          shared.Skip(claim.lo, claim.hi);
+          continue;
+        }
+        ASSERT_TRUE(shared.Fill(claim.lo, claim.hi, &block));
+        filled[w].push_back(claim);
+        PrimeSieve survivors(claim.lo, claim.hi, kSurvivorLimit);
+        for (std::uint64_t n = survivors.NextSurvivor(claim.lo); n <= claim.hi;
+             n = survivors.NextSurvivor(n + 1)) {
+          if (block.IsPrime(n)) primes[w].push_back(n);
+        }
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+
+  PrimeSieve survivors(first, last, kSurvivorLimit);
+  PrimeSieve beyond = PrimeSieve::Beyond(first, last, kSurvivorLimit);
+  std::size_t blocks = 0;
+  for (std::size_t w = 0; w < 4; ++w) {
+    blocks += filled[w].size();
+    std::size_t next = 0;
+    for (const Claimed& c : filled[w]) {
+      SCOPED_TRACE(c.lo);
+      for (std::uint64_t n = survivors.NextSurvivor(c.lo); n <= c.hi;
+           n = survivors.NextSurvivor(n + 1)) {
+        if (!beyond.IsPrime(n)) continue;
+        ASSERT_LT(next, primes[w].size());
+        ASSERT_EQ(primes[w][next++], n);
+      }
+    }
+    EXPECT_EQ(next, primes[w].size());
+  }
+  EXPECT_GT(blocks, 8u);
+}
+
+TEST(SharedPrimeSieve, StopWakesACallWaitingForItsTurn) {
+  const std::uint64_t first = 1000000000000;
+  SharedPrimeSieve shared(first, first + 100000, kSurvivorLimit);
+  std::atomic<int> result{-1};
+  // The block before this one is never filled: the call waits until Stop.
+  std::thread waiting([&] {
+    SharedPrimeSieve::Block block;
+    result = shared.Fill(first + 50001, first + 100000, &block) ? 1 : 0;
+  });
+  shared.Stop();
+  waiting.join();
+  EXPECT_EQ(result.load(), 0);
+  SharedPrimeSieve::Block block;
+  EXPECT_FALSE(shared.Fill(first, first + 50000, &block));
+}
+
+}  // namespace
+}  // namespace velk
