@@ -12,19 +12,15 @@ namespace {
 constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
 // Below 2^16, and so well below the square root of every number from 10^12.
 constexpr std::uint64_t kStrikeLimit = 65536;
-// An exact sieve beside the survivors names the primes, which then take no
-// power, only the draws their trials would make: about 24 ns a number saved
-// against a start-up of about 4.5 ns per unit of the square root of the
-// range's end (its base primes; measured on one core), so it pays from a
-// range a fifth as long as that root; a quarter leaves a margin. Its base
-// primes cost memory too: up to a root of 2^23 (ends below 2^46) the whole
-// pass stays within about 12 MiB; beyond it they would take up to 70 MiB
-// near 2^53, so there the survivors alone are tested, as the workers do.
-constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 23;
-
+// The sieve of the larger primes beside the survivors names the primes,
+// which then take no power, only the draws their trials would make. Its
+// start-up is its base primes, up to the root of the range's end (about
+// 50 ms near 2^53, on one core); from a range a thirty-second as long as
+// that root the powers it saves are worth more (measured near 2^53). Its
+// memory stays bounded at any range (PrimeSieve.h).
 bool ExactSievePays(std::uint64_t first, std::uint64_t last) {
   const std::uint64_t root = IntegerSqrt(last);
-  return root <= kExactRootLimit && last - first + 1 >= root / 4;
+  return last - first + 1 >= root / 32;
 }
 
 }  // namespace
@@ -35,7 +31,7 @@ SievedVerdicts::SievedVerdicts(std::uint64_t first, std::uint64_t last, YieldHoo
   if (last >= kProbableStart) {
     const std::uint64_t from = std::max(first, kProbableStart);
     survivors_.emplace(from, last, kStrikeLimit);
-    if (ExactSievePays(from, last)) primes_.emplace(from, last);
+    if (ExactSievePays(from, last)) primes_.emplace(PrimeSieve::Beyond(from, last, kStrikeLimit));
   }
 }
 

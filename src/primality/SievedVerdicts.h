@@ -1,6 +1,8 @@
 // SievedVerdicts: the single-threaded PrimeVerdicts. Below 10^12 an exact
 // PrimeSieve; from 10^12 a sieve that strikes out the multiples of the
-// primes below 2^16 and the randomised test for every survivor.
+// primes below 2^16 and the randomised test for every survivor, except for
+// those that the sieve of the larger primes beside it names prime (they
+// take the trials' draws, no power).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,7 @@ class SievedVerdicts : public PrimeVerdicts {
  private:
   std::optional<PrimeSieve> exact_;      // first..min(last, 10^12 - 1)
   std::optional<PrimeSieve> survivors_;  // max(first, 10^12)..last
-  std::optional<PrimeSieve> primes_;     // the same, exact, where that is cheap
+  std::optional<PrimeSieve> primes_;     // the same, Beyond mode, where it pays
   YieldHook yield_;
 };
 
