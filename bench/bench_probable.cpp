@@ -14,6 +14,7 @@
 
 #include "number/Decimal.h"
 #include "number/Number.h"
+#include "primality/IsPrimeExact64.h"
 #include "primality/IsPrimeProbable.h"
 #include "primality/StrongTrial64.h"
 
@@ -86,6 +87,28 @@ void BM_OfPrime(benchmark::State& state, const std::vector<std::uint64_t>* numbe
   state.SetItemsProcessed(state.iterations());
 }
 
+// The exact test that confirms a number passing the trials, on primes.
+void BM_Exact(benchmark::State& state, const std::vector<std::uint64_t>* numbers) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velk::IsPrimeExact64((*numbers)[i]));
+    if (++i == numbers->size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Trials 2 to 5 of a prime, side by side.
+void BM_FourTrials(benchmark::State& state, const std::vector<std::uint64_t>* numbers) {
+  std::size_t i = 0;
+  std::array<std::uint64_t, velk::StrongTrial64::kLanes> a = {12, 34567, 891011, 1213141516};
+  for (auto _ : state) {
+    const velk::StrongTrial64 trial((*numbers)[i]);
+    benchmark::DoNotOptimize(trial.FirstFailure(a));
+    if (++i == numbers->size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 // One trial, and four side by side, on one prime near 10^12.
 void BM_TrialOne(benchmark::State& state) {
   const velk::StrongTrial64 trial(1000000000039);
@@ -124,6 +147,9 @@ BENCHMARK_CAPTURE(BM_Fast, Primes_1e12, kPrimes12);
 BENCHMARK_CAPTURE(BM_Plain, Primes_2e53, kPrimes53);
 BENCHMARK_CAPTURE(BM_Fast, Primes_2e53, kPrimes53);
 BENCHMARK_CAPTURE(BM_OfPrime, Primes_1e12, kPrimes12);
+BENCHMARK_CAPTURE(BM_Exact, Primes_1e12, kPrimes12);
+BENCHMARK_CAPTURE(BM_Exact, Primes_2e53, kPrimes53);
+BENCHMARK_CAPTURE(BM_FourTrials, Primes_2e53, kPrimes53);
 BENCHMARK(BM_TrialOne);
 BENCHMARK(BM_TrialFourSideBySide);
 

@@ -14,6 +14,7 @@
 #include "number/Decimal.h"
 #include "number/NumericError.h"
 #include "number/Quotient.h"
+#include "primality/IsPrimeExact64.h"
 #include "primality/ProbableBase.h"
 #include "primality/StrongTrial64.h"
 
@@ -69,6 +70,18 @@ std::optional<bool> QuickAnswer(Decimal n) {
     if (v != p && v % p == 0) return false;
   }
   return std::nullopt;
+}
+
+// A number that passed all five trials counts as prime only when the exact
+// test agrees: a composite passes five random trials now and then (about
+// once in 1024 calls for n = (2x + 1)(4x + 1)), and the answer must not
+// depend on the draws. Values that are not whole numbers below 2^64 (never
+// a scan's counter from 10^12, which is whole and stays below 2^53) keep
+// the trials' answer.
+bool Confirmed(Decimal n) {
+  std::uint64_t whole = 0;
+  if (!n.TryToUint64(&whole)) return true;
+  return IsPrimeExact64(whole);
 }
 
 }  // namespace
@@ -145,7 +158,7 @@ bool IsPrimeProbablePlain(Number value, YieldHook yield) {
       yield();
     }
     if (!passed) return false;
-    if (j >= kTrials) return true;
+    if (j >= kTrials) return Confirmed(n);
     yield();
   }
 }
@@ -167,9 +180,21 @@ bool IsPrimeProbable(std::uint64_t n, YieldHook yield) {
   }
   yield();
 
-  // Trials 2 to 5 side by side. A failing one ends the call where the
-  // literal route ends it: the later bases were never drawn there, so they
-  // go back to the generator.
+  // A number that passed trial 1 is almost always prime, and the answer
+  // comes from the exact test. A prime passes trials 2 to 5 with every
+  // base, so it takes only their draws and yields, as a prime that a sieve
+  // names does; what the literal route computes (five trials, then the
+  // confirmation) gives the same answer and draws.
+  if (IsPrimeExact64(n)) {
+    for (int j = 1; j < kTrials; ++j) NextBits();
+    for (int j = 2; j < kTrials; ++j) yield();
+    return true;
+  }
+
+  // A composite that passed trial 1: trials 2 to 5 side by side, for their
+  // draws and yields (the answer is false whatever they say). A failing one
+  // ends the call where the literal route ends it: the later bases were
+  // never drawn there, so they go back to the generator.
   std::array<std::uint32_t, StrongTrial64::kLanes> bits{};
   std::array<std::uint64_t, StrongTrial64::kLanes> bases{};
   for (std::size_t l = 0; l < bits.size(); ++l) {
@@ -185,7 +210,7 @@ bool IsPrimeProbable(std::uint64_t n, YieldHook yield) {
   // One yield per trial taken after the first, but not after a fifth that passes.
   const std::size_t yields = failed < bits.size() ? failed + 1 : bits.size() - 1;
   for (std::size_t i = 0; i < yields; ++i) yield();
-  return failed == bits.size();
+  return false;
 }
 
 bool IsPrimeProbableOfPrime(std::uint64_t n, YieldHook yield) {

@@ -2,14 +2,20 @@
 //
 // A strong probable-prime test of five trials, each with a fresh random base.
 // Every prime passes every trial; a composite passes a trial only for a small
-// share of bases. Even numbers above 2 and multiples of a few small primes
-// are answered at once and exactly.
+// share of bases, but now and then it passes all five. So a number that
+// passes all five is confirmed by IsPrimeExact64 before the answer is true:
+// for every whole n below 2^64 the answer is exact and does not depend on
+// the draws. Even numbers above 2 and multiples of a few small primes are
+// answered at once and exactly.
 //
 // IsPrimeProbablePlain is the literal route: every modular power through
 // hexadecimal text (bignum/), the base by the number model. IsPrimeProbable
 // gives the same answer from the same generator draws: for whole n from 3 to
 // 2^53 - 1 in machine words (StrongTrial64, ProbableBase), otherwise by the
-// literal route.
+// literal route. The machine words ask the exact test once trial 1 has
+// passed: a prime then takes only the draws of trials 2 to 5 (it would pass
+// them with any base), a composite takes those trials as the literal route
+// does.
 #pragma once
 
 #include <cstdint>

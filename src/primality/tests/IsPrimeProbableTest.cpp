@@ -16,6 +16,8 @@
 #include "number/Number.h"
 #include "number/NumericError.h"
 #include "primality/IsPrimeProbable.h"
+#include "primality/ProbableBase.h"
+#include "primality/StrongTrial64.h"
 #include "testing/ExpectNumericError.h"
 #include "testing/PrimeOracles.h"
 #include "testing/YieldCounter.h"
@@ -146,6 +148,32 @@ TEST_P(ProbableRoute, CompositesFailInEveryCall) {
     SCOPED_TRACE(c.name);
     for (int i = 0; i < 60; ++i) ASSERT_FALSE(Test(c.n)) << "call " << i;
   }
+}
+
+// 1000067795191 = 707131 * 1414261 passes a strong trial for a quarter of
+// all bases, so five trials in a row pass about once in 1024 calls. With a
+// seed whose five draws all pass, the trials still run (five draws taken)
+// and the confirmation answers for the composite.
+TEST_P(ProbableRoute, FiveTrialsPassedByACompositeAreOverruled) {
+  const std::uint64_t n = 1000067795191ull;
+  const StrongTrial64 trial(n);
+  std::uint64_t seed = 0;
+  std::uint32_t sixthDraw = 0;
+  for (std::uint64_t candidate = 1; seed == 0; ++candidate) {
+    ASSERT_LT(candidate, 100000u) << "no seed whose five draws pass";
+    SeedProbableGenerator(candidate);
+    bool all = true;
+    for (int j = 0; j < 5 && all; ++j) {
+      all = trial.Passes(ProbableBase(n, trial.D(), detail::DrawProbableBits()));
+    }
+    if (all) {
+      seed = candidate;
+      sixthDraw = detail::DrawProbableBits();
+    }
+  }
+  SeedProbableGenerator(seed);
+  EXPECT_FALSE(Test(Dec(n))) << "seed " << seed;
+  EXPECT_EQ(detail::DrawProbableBits(), sixthDraw) << "the five trials drew their bases";
 }
 
 TEST_P(ProbableRoute, OneFailsWithOverflow) {

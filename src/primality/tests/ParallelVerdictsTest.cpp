@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "primality/PrimeSieve.h"
+#include "primality/IsPrimeProbable.h"
 #include "primality/ParallelVerdicts.h"
+#include "primality/PrimeSieve.h"
+#include "primality/ProbableBase.h"
+#include "primality/SievedVerdicts.h"
+#include "primality/StrongTrial64.h"
 
 namespace velk {
 namespace {
@@ -148,6 +152,32 @@ TEST(ParallelVerdictsStopTest, WorkersAreCapped) {
   ParallelVerdicts verdicts(2, 1000, options);
   EXPECT_EQ(verdicts.Workers(), ParallelVerdicts::kMaxWorkers);
   EXPECT_EQ(AllSegments(verdicts).back().last, 1000u);
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// One thread, a short range (no exact sieve beside the survivors): a
+// composite whose five draws all pass is still composite.
+TEST(SievedVerdictsExactTest, FiveTrialsPassedByACompositeAreOverruled) {
+  const std::uint64_t n = 1000067795191ull;  // 707131 * 1414261
+  const StrongTrial64 trial(n);
+  std::uint64_t seed = 1;
+  for (;; ++seed) {
+    ASSERT_LT(seed, 100000u);
+    SeedProbableGenerator(seed);
+    bool all = true;
+    for (int j = 0; j < 5 && all; ++j) {
+      all = trial.Passes(ProbableBase(n, trial.D(), detail::DrawProbableBits()));
+    }
+    if (all) break;
+  }
+  SievedVerdicts verdicts(n, n + 1000, {});
+  SeedProbableGenerator(seed);
+  EXPECT_EQ(verdicts.IsPrime(n), PrimeVerdicts::Verdict::kComposite) << "seed " << seed;
 }
 
 }  // namespace

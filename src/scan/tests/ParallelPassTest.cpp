@@ -20,6 +20,8 @@
 
 #include "number/NumberText.h"
 #include "primality/IsPrimeProbable.h"
+#include "primality/ProbableBase.h"
+#include "primality/StrongTrial64.h"
 #include "scan/tests/ScanTestSupport.h"
 #include "testing/ScanStateText.h"
 
@@ -252,6 +254,57 @@ TEST(ParallelPassRandom, SeededRangesGiveTheOneThreadBytes) {
         EXPECT_EQ(many.state, one.state);
         EXPECT_EQ(many.selected, one.selected);
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// The interval closing at 1000068001156 holds 1000067795191 = 707131 *
+// 1414261, which passes five random trials in about one call in 1024. The
+// line must be the exact one under every seed and thread count. The
+// workers seed each number's draws from the pass's seed and the number
+// (ParallelVerdicts), so seeds are picked whose draws for that composite
+// all pass; one thread draws on its generator, and some of its seeds are
+// taken at random.
+TEST(ParallelPassExact, OneInFourPseudoprimeNeverCounts) {
+  const std::uint64_t n = 1000067795191ull;
+  const auto splitMix = [](std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+  };
+  const StrongTrial64 trial(n);
+  std::vector<std::uint64_t> passingSeeds;
+  for (std::uint64_t seed = 1; passingSeeds.size() < 3; ++seed) {
+    ASSERT_LT(seed, 1000000u);
+    SeedProbableGenerator(splitMix(seed ^ splitMix(n)));
+    bool all = true;
+    for (int j = 0; j < 5 && all; ++j) {
+      all = trial.Passes(ProbableBase(n, trial.D(), detail::DrawProbableBits()));
+    }
+    if (all) passingSeeds.push_back(seed);
+  }
+  const std::string expected = "1000068001156 , 2000067 , 72242 , 3.61 , 69764 , 3.49 , 2478";
+  std::mt19937_64 random(kSeed);
+  for (unsigned threads : {1u, 4u}) {
+    std::vector<std::uint64_t> seeds = passingSeeds;
+    for (int i = 0; i < 5; ++i) seeds.push_back(random());
+    for (const std::uint64_t seed : seeds) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, seed " + std::to_string(seed));
+      SeedProbableGenerator(seed);
+      TempFolder folder;
+      ScanRun run("1000066001089", "1000068001156", folder.Path(), false, 1 << 16);
+      run.state.Threads.count = threads;
+      run.state.Threads.seed = seed;
+      run.ToEnd(ScanPath::kFast);
+      ASSERT_EQ(run.window.Lines().size(), 1u);
+      EXPECT_EQ(run.window.Lines()[0], expected);
     }
   }
 }
