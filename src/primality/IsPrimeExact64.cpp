@@ -4,12 +4,11 @@
 #include <array>
 #include <bit>
 
+#include "bignum/ModArith64.h"
 #include "primality/IntegerSqrt.h"
 
 namespace velk {
 namespace {
-
-using u128 = unsigned __int128;
 
 // Arithmetic modulo an odd n < 2^64 on residues in [0, n), products in
 // Montgomery form (x stands for x * 2^64 mod n). Sums, differences and
@@ -17,10 +16,9 @@ using u128 = unsigned __int128;
 class Modulus {
  public:
   explicit Modulus(std::uint64_t n) : n_(n) {
-    std::uint64_t inverse = n;  // right to 3 bits for odd n; each step doubles that
-    for (int i = 0; i < 5; ++i) inverse *= 2 - n * inverse;
-    inverse_ = inverse;
-    one_ = (~n + 1) % n;  // 2^64 mod n
+    const MontgomeryConstants c = MontgomeryConstantsFor(n);
+    inverse_ = std::uint64_t{0} - c.negInverse;
+    one_ = c.one;
   }
 
   std::uint64_t N() const { return n_; }
