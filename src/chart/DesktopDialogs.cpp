@@ -19,6 +19,15 @@ void ShowMessageBox(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+void ShowMessageBoxLater(QWidget* parent, const QString& text) {
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, QStringLiteral("VELK"), text, QMessageBox::Ok, parent);
+  box->setObjectName(QStringLiteral("MessageBox"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
+
 void SetClipboardText(const QString& text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) throw std::runtime_error("The clipboard can't be opened.");

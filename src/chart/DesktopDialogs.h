@@ -25,6 +25,11 @@ void UseDesktopDefaults(DesktopSeams& seams, QWidget* window);
 // A warning box captioned "VELK" with an OK button only; returns when closed.
 void ShowMessageBox(QWidget* parent, const QString& text);
 
+// The same box, but shown without waiting (nor holding up a running pass:
+// the window's events, and so the pass, go on); it deletes itself when
+// closed. Object name "MessageBox".
+void ShowMessageBoxLater(QWidget* parent, const QString& text);
+
 // Clears the clipboard and puts the text on it as plain text. Throws
 // std::runtime_error when there is no clipboard.
 void SetClipboardText(const QString& text);

@@ -1,5 +1,7 @@
-// ListMenu: List1's context menu (right click or the menu key) with "Copy",
-// "Show Chart" and "Export CSV...", and the chart window it opens.
+// ListMenu: List1's context menu (right click, the menu key or Shift+F10)
+// with "Copy", "Show Chart" and "Export CSV...", and the chart window it
+// opens. Nothing of it waits in a nested event loop: a pass that runs
+// inside the window's events goes on while the menu or a dialog is open.
 #pragma once
 
 #include <QMenu>
@@ -21,10 +23,13 @@ namespace velk {
 class ListMenu : public QObject {
   Q_OBJECT
  public:
-  // The outside effects, replaceable so that tests never wait on a modal
-  // dialog or a real clipboard. Empty members get the real ones.
+  // The outside effects, replaceable so that tests never wait on a dialog
+  // or a real clipboard. Empty members get the real ones (messages in a box
+  // that does not wait).
   struct Seams : DesktopSeams {
-    // Asks for the CSV file to write; empty when the user cancels.
+    // Asks for the CSV file to write at once; empty when the user cancels.
+    // Empty: a file dialog that does not wait ("ExportCsvDialog"), whose
+    // choice writes the file when it is made.
     std::function<QString()> saveFileName;
     // Whether a scan pass is under way, so that the chart keeps its share
     // of the time small then; empty: always assumed.
@@ -44,15 +49,21 @@ class ListMenu : public QObject {
   // Nothing until "Show Chart" was chosen once.
   ChartWindow* Chart() const noexcept { return chart_; }
 
-  // The whole list to the clipboard, as the C key does.
+  // The selected lines to the clipboard, in list order; the whole list (as
+  // the C key copies it) when none is selected.
   void Copy();
   void ShowChart();
   // Every line of the run, from the history (also those the list cut has
   // removed from List1), to a CSV file the user names.
   void ExportCsv();
+  // The open export dialog, if any.
+  QWidget* ExportDialog() const noexcept { return exportDialog_; }
+  // Opens the menu at List1's current line (as the menu key does).
+  void PopupAtCurrentLine();
 
  private:
   void Report(const QString& text);
+  void WriteExport(const QString& path);
 
   QListWidget& list_;
   const ReportHistory& history_;
@@ -62,6 +73,7 @@ class ListMenu : public QObject {
   QAction* showChart_ = nullptr;
   QAction* export_ = nullptr;
   QPointer<ChartWindow> chart_;
+  QPointer<QWidget> exportDialog_;
 };
 
 // Gives the window's List1 (found by its object name) the context menu.

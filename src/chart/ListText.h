@@ -14,5 +14,8 @@ QStringList ListLines(const QListWidget& list);
 // Every entry in list order, each followed by CR LF (empty text for an
 // empty list): the clipboard's text.
 QString ListText(const QListWidget& list);
+// The selected entries in list order, each followed by CR LF; empty text
+// when none is selected.
+QString SelectedListText(const QListWidget& list);
 
 }  // namespace velk

@@ -53,6 +53,7 @@ class ScanWindow {
   // then statusTail. statusVersion changes whenever the tail's text does.
   void SetCurrent(double counter, const std::string& statusTail, std::uint64_t statusVersion) {
     counter_ = counter;
+    hasCurrent_ = true;
     if (statusVersion != tailVersion_) {
       tail_ = statusTail;
       tailVersion_ = statusVersion;
@@ -82,6 +83,9 @@ class ScanWindow {
   }
 
   double CurrentCounter() const noexcept { return counter_; }
+  // Whether any pass has stepped a number yet (txCurrent shows only
+  // numbers stepped).
+  bool HasCurrent() const noexcept { return hasCurrent_; }
   const std::string& CurrentTail() const noexcept { return tail_; }
 
  protected:
@@ -104,6 +108,7 @@ class ScanWindow {
   static constexpr std::uint64_t kNoVersion = ~std::uint64_t{0};
 
   double counter_ = 0;
+  bool hasCurrent_ = false;
   std::string tail_;
   std::uint64_t tailVersion_ = kNoVersion;
   bool repaintPending_ = false;

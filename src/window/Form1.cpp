@@ -42,6 +42,7 @@
 #include "window/FontChoice.h"
 #include "window/ReportList.h"
 #include "window/ResultsPlace.h"
+#include "window/VelkIcon.h"
 
 namespace velk {
 namespace {
@@ -99,6 +100,7 @@ Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
   // An earlier results file of the same name stays as a numbered backup.
   state_.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
   BuildControls();
+  setWindowIcon(VelkIcon());
   // The list's context menu: Copy, Show Chart, Export CSV..., then the
   // window's own entries.
   menuSeams.passRunning = [this] { return state_.PassRunning; };
@@ -478,6 +480,15 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   auto* receiver = static_cast<QWidget*>(watched);
   if (receiver->window() != this || IsKeyPropagation(event, receiver)) return false;
   auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier &&
+      (receiver == List1 || List1->isAncestorOf(receiver))) {
+    // The keyboard's other way to a context menu, beside the menu key.
+    FormKeyDown(key->key());
+    if (auto* menu = findChild<ListMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+      menu->PopupAtCurrentLine();
+    }
+    return true;
+  }
   if (key->key() == Qt::Key_C && key->modifiers().testFlag(Qt::ControlModifier)) {
     // Ctrl+C is also the control's own copy (the current line of List1, the
     // selection of a box), which would replace the list's text: the control
@@ -635,15 +646,17 @@ void Form1::FlushList() {
 void Form1::PaintCurrent() {
   FlushList();
   TakeRepaintPending();
+  if (scrollPending_) {
+    scrollPending_ = false;
+    List1->scrollToBottom();
+  }
+  // A pass that stepped nothing (4 to 4) leaves txCurrent as it was.
+  if (!HasCurrent()) return;
   const QString text = QString::fromStdString(SignedNumberText(Number::Double(CurrentCounter())) +
                                               "   " + CurrentTail());
   if (text != shownCurrent_) {
     shownCurrent_ = text;
     SetCurrentText(text);
-  }
-  if (scrollPending_) {
-    scrollPending_ = false;
-    List1->scrollToBottom();
   }
 }
 

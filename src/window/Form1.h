@@ -124,7 +124,7 @@ class Form1 : public QWidget, public ScanWindow {
   std::string resultsFolder_;
   bool perUser_ = false;
   Seams seams_;
-  QAction* resultsPathAction_ = nullptr;
+  QPointer<QAction> resultsPathAction_;
 
   ReportList* List1 = nullptr;
   QCheckBox* ckPrint = nullptr;

@@ -517,7 +517,9 @@ class ChartTest : public QObject {
     }
   }
 
-  void CopyEqualsTheCKey() {
+  void CopyWithoutASelectionEqualsTheCKey() {
+    // With nothing selected the menu's Copy is the C key's; the selection
+    // itself is Form1Test's.
     struct Case {
       const char* name;
       const char* to;  // nothing: no run
@@ -526,6 +528,7 @@ class ChartTest : public QObject {
          {Case{"empty list", nullptr}, Case{"1 to 100", "100"}, Case{"1 to 10000", "10000"}}) {
       Harness h;
       if (c.to != nullptr) h.Run(c.to);
+      h.List1()->clearSelection();
       QTest::keyClick(h.form.get(), Qt::Key_C);
       h.Menu().CopyAction()->trigger();
       QCOMPARE(h.menuClipboardCalls, 1);
@@ -534,6 +537,7 @@ class ChartTest : public QObject {
     }
     Harness h;
     h.Run("100");
+    h.List1()->clearSelection();
     h.Menu().Copy();
     QCOMPARE(h.menuClipboard, kFirstTen.join("\r\n") + "\r\n");
   }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,6 +224,12 @@ class Form1Test : public QObject {
   void resultsPlace();
   void installedWindowSavesInTheUsersFolder();
   void menuShowsTheFileOpensItsFolderAndAbout();
+  void menuCopyCopiesTheSelection();
+  void shiftF10OpensTheMenuAndItsEscEndsNoRun();
+  void windowIconIsSet();
+  void emptyPassShowsNoCounter_data();
+  void emptyPassShowsNoCounter();
+  void exportCsvLeavesThePassStepping();
 };
 
 void Form1Test::placesControlsFromTheTable_data() {
@@ -1184,6 +1191,146 @@ void Form1Test::menuShowsTheFileOpensItsFolderAndAbout() {
   QVERIFY(about->text().contains(userFolder));
   about->close();
   QTRY_VERIFY(h.form->findChild<QMessageBox*>(QStringLiteral("AboutDialog")) == nullptr);
+}
+
+void Form1Test::menuCopyCopiesTheSelection() {
+  Harness h;
+  h.txTo()->setText(QStringLiteral("100"));
+  h.Click();
+  QAction* copy = MenuAction(h, "CopyAction");
+  // The scan leaves the newest line selected.
+  copy->trigger();
+  QCOMPARE(h.clipboardText, kHundred.back() + QStringLiteral("\r\n"));
+  // Picked in any order, copied in list order.
+  h.List1()->clearSelection();
+  for (int row : {6, 2, 4}) h.List1()->item(row)->setSelected(true);
+  copy->trigger();
+  QCOMPARE(h.clipboardText, WithCrLf({kHundred[2], kHundred[4], kHundred[6]}));
+  // The C key still copies the whole list.
+  QTest::keyClick(h.List1(), Qt::Key_C);
+  QCOMPARE(h.clipboardText, WithCrLf(kHundred));
+  // Nothing selected: the whole list.
+  h.List1()->clearSelection();
+  h.clipboardText.clear();
+  copy->trigger();
+  QCOMPARE(h.clipboardText, WithCrLf(kHundred));
+}
+
+void Form1Test::shiftF10OpensTheMenuAndItsEscEndsNoRun() {
+  // During a pass: Shift+F10 on List1 opens its menu, the Esc that closes
+  // the menu is the menu's, and the pass goes on to a pause.
+  Harness h;
+  h.LongRange();
+  auto* menu = h.form->findChild<QMenu*>(QStringLiteral("ListMenu"));
+  QVERIFY(menu != nullptr);
+  int step = 0;
+  bool opened = false;
+  bool closed = false;
+  double counterAtClose = 0;
+  h.During([&] {
+    if (step == 0 && h.List1()->count() >= 30) {
+      h.List1()->setFocus();
+      QTest::keyClick(h.List1(), Qt::Key_F10, Qt::ShiftModifier);
+      opened = menu->isVisible();
+      QTest::keyClick(menu, Qt::Key_Escape);
+      closed = !menu->isVisible();
+      counterAtClose = h.form->CurrentCounter();
+      step = 1;
+    } else if (step == 1 && h.form->CurrentCounter() > counterAtClose) {
+      h.Click();  // pause
+      return true;
+    }
+    return false;
+  });
+  h.Click();
+  QVERIFY(opened);
+  QVERIFY(closed);
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
+  QVERIFY(h.Command1()->isEnabled());
+  // F10 without Shift opens nothing.
+  QTest::keyClick(h.List1(), Qt::Key_F10);
+  QVERIFY(!menu->isVisible());
+}
+
+void Form1Test::windowIconIsSet() {
+  Harness h;
+  const QIcon icon = h.form->windowIcon();
+  QVERIFY(!icon.isNull());
+  QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+  // Drawn, not blank: the corner is clear, the middle is not.
+  const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+  QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+  QVERIFY(qAlpha(image.pixel(32, 32)) > 0);
+}
+
+void Form1Test::emptyPassShowsNoCounter_data() {
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QString>("to");
+  QTest::newRow("4 to 4") << "4"
+                          << "4";
+  QTest::newRow("abc to abc") << "abc"
+                              << "abc";
+}
+
+void Form1Test::emptyPassShowsNoCounter() {
+  QFETCH(QString, from);
+  QFETCH(QString, to);
+  Harness h;
+  h.txFrom()->setText(from);
+  h.txTo()->setText(to);
+  h.Click();
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
+  QCOMPARE(h.txCurrent()->toPlainText(), QString());
+  // The clicks after the end: again nothing stepped, nothing shown.
+  h.Click();
+  h.Click();
+  QCOMPARE(h.txCurrent()->toPlainText(), QString());
+}
+
+void Form1Test::exportCsvLeavesThePassStepping() {
+  // The dialog opens while the pass runs; the pass keeps stepping while it
+  // is open; the file is written when the name is chosen; nothing waits.
+  Harness h;
+  h.LongRange();
+  const QString path = QString::fromStdString(h.dir.File("run.csv"));
+  QPointer<QFileDialog> dialog;
+  double counterAtOpen = 0;
+  int linesAtChoice = 0;
+  bool steppedWhileOpen = false;
+  int step = 0;
+  h.During([&] {
+    if (step == 0 && h.List1()->count() >= 30) {
+      MenuAction(h, "ExportAction")->trigger();
+      dialog = h.form->findChild<QFileDialog*>(QStringLiteral("ExportCsvDialog"));
+      counterAtOpen = h.form->CurrentCounter();
+      step = dialog != nullptr && dialog->isVisible() ? 1 : 3;
+    } else if (step == 1 && h.form->CurrentCounter() > counterAtOpen + 100000) {
+      steppedWhileOpen = dialog != nullptr && dialog->isVisible();
+      linesAtChoice = static_cast<int>(h.form->History().Size());
+      // As the user would: the name typed into the dialog, then Save.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (name == nullptr) return true;
+      name->setText(path);
+      static_cast<QDialog*>(dialog.data())->accept();  // the dialog's Save button
+      step = 2;
+    } else if (step >= 2) {
+      h.Click();  // pause
+      return true;
+    }
+    return false;
+  });
+  h.Click();
+  QCOMPARE(step, 2);
+  QVERIFY(steppedWhileOpen);
+  QTRY_VERIFY(dialog == nullptr);  // closed and gone
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> records = file.readAll().split('\n');
+  // The header, the lines when the name was chosen, the empty rest.
+  QCOMPARE(records.size(), qsizetype(linesAtChoice + 2));
+  QVERIFY(h.messages.isEmpty());
+  QVERIFY(h.form->findChildren<QDialog*>().isEmpty());
 }
 
 int main(int argc, char** argv) {
