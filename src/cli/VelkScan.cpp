@@ -209,6 +209,11 @@ int Scan(velk::ScanOptions options) {
       }
       return 1;
     case velk::PassResult::End::kWriteFailed:
+      if (result.error == ESTALE) {
+        // The file was removed or replaced under the run: nothing to resume.
+        std::fprintf(stderr, "velk-scan: %s\n", result.message.c_str());
+        return 1;
+      }
       // The results file was cut back to its last whole line, which is
       // where --resume continues.
       std::fprintf(stderr,

@@ -62,9 +62,10 @@ std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanS
   const Result<std::string> name = ResultsFileName(fromText);
   if (!name) return Refused(name.reason());
   ResultsFile file;
-  std::string refusal =
+  FreshStartRefusal refusal =
       file.CreateFresh(window.ResultsFolder() + "/" + *name, state.FileNo, state.OnEarlierFile);
-  if (!refusal.empty()) return FolderRefused(std::move(refusal), window.ResultsFolder());
+  if (refusal.error != 0) return Refused(std::move(refusal.message), refusal.error);
+  if (refusal) return FolderRefused(std::move(refusal.message), window.ResultsFolder());
   return std::optional<ResultsFile>(std::move(file));
 }
 
@@ -143,7 +144,14 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRang
   } else {
     if (auto r = RunPlain(state, window, counter, range.end)) return *r;
   }
-  if (auto r = FlushPending(state, window)) return *r;
+  // The last flush, also with no line pending: it checks that the file is
+  // still the folder's.
+  if (state.FileNo.IsOpen()) {
+    if (const WriteFailure failure = state.FileNo.Flush()) {
+      return WriteFailedAt(state, window, std::floor(range.end) + 1, failure);
+    }
+    state.Unwritten.active = false;
+  }
   state.FileNo.Close();
   return PassResult{PassResult::End::kFinished, {}};
 }

@@ -28,6 +28,14 @@ PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, Wri
   }
   state.ResumeAt = Number::Double(value - 1);
   state.StopRequested = true;
+  if (failure.fileGone) {
+    return PassResult{PassResult::End::kWriteFailed,
+                      "The results file " + ShownText(state.FileNo.Path()) +
+                          " is no longer in its folder (it was removed, renamed or replaced, or "
+                          "its folder was); the run is paused, and writes no more lines where no "
+                          "one can read them.",
+                      ESTALE};
+  }
   std::string message = "Could not write to the results file " + ShownText(state.FileNo.Path()) +
                         ": " + std::strerror(failure.error) + ".";
   if (failure.fileChanged) {

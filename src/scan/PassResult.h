@@ -20,7 +20,10 @@ struct PassResult {
   };
   End end = End::kFinished;
   std::string message;  // clear, user-facing text; empty for kFinished and kStopped
-  int error = 0;  // kWriteFailed: the errno of the failed write; kRefused: of the results file
+  // kWriteFailed: the errno of the failed write, ESTALE when the results
+  // file is no longer in its folder; kRefused: of the results file (EEXIST:
+  // an earlier file with results was kept).
+  int error = 0;
 };
 
 // Whether an errno of creating the results file, or of asking whether its

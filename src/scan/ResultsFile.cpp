@@ -1,6 +1,8 @@
 #include "scan/ResultsFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "scan/NumberedBackup.h"
@@ -28,24 +31,21 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A new empty file with a name of its own in `folder`, open for appending.
-int CreateUnique(const std::string& folder, std::string* name) {
-  std::random_device device;
-  std::mt19937_64 generator((static_cast<std::uint64_t>(device()) << 32) ^
-                            static_cast<std::uint64_t>(::getpid()));
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string candidate = folder + "/.velk-results-";
-    for (int i = 0; i < 10; ++i) candidate += kDigits[generator() % 36];
-    const int fd =
-        ::open(candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
-    if (fd >= 0 || errno != EEXIST) {
-      *name = std::move(candidate);
-      return fd;
-    }
+constexpr std::string_view kTemporaryPrefix = ".velk-results-";
+constexpr std::size_t kTemporaryLetters = 10;
+constexpr std::string_view kTemporaryDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// Whether `name` is one of the temporary names a fresh start gives its
+// new file before it takes the results file's name.
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryLetters ||
+      name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) {
+    return false;
   }
-  errno = EEXIST;
-  return -1;
+  for (const char c : name.substr(kTemporaryPrefix.size())) {
+    if (kTemporaryDigits.find(c) == std::string_view::npos) return false;
+  }
+  return true;
 }
 
 // Closes fd on leaving the scope.
@@ -66,13 +66,146 @@ int Lock(int fd) {
   return err;
 }
 
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Whether two open files are the same file.
 bool SameFile(int a, int b) {
   struct stat sa {};
   struct stat sb {};
-  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && SameEntry(sa, sb);
 }
+
+// Removes the temporary files that fresh starts killed before their
+// rename left in `folder`: empty regular files of that name pattern that no
+// run has locked (a start locks its temporary before anyone can see it, or
+// at once after creating it where the file system has no unnamed files).
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    FdGuard fd{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    struct stat opened {};
+    struct stat named {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_size != 0 || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    // Still the file that was locked, and still empty: nobody renamed it
+    // into place in between.
+    if (::lstat(path.c_str(), &named) == 0 && SameEntry(opened, named) && named.st_size == 0) {
+      ::unlink(path.c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+// The new file of a fresh start: empty, open for appending and locked
+// before it has the results file's name, so that a start that finds it
+// there finds it locked.
+class NewFile {
+ public:
+  explicit NewFile(std::string folder) : folder_(std::move(folder)) {}
+  ~NewFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // 0 or the errno. Where the file system has unnamed files (O_TMPFILE)
+  // the file is locked before it has any name at all.
+  int Create() {
+    // Naming an unnamed file goes through /proc/self/fd.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
+    }
+    if (fd_ >= 0) {
+      if (const int err = Lock(fd_); err != 0) return err;
+      unnamed_ = true;
+      return 0;
+    }
+    // No unnamed files here: a named one, locked right after.
+    std::random_device device;
+    std::mt19937_64 generator((static_cast<std::uint64_t>(device()) << 32) ^
+                              static_cast<std::uint64_t>(::getpid()));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      std::string candidate = folder_ + "/" + std::string(kTemporaryPrefix);
+      for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+        candidate += kTemporaryDigits[generator() % kTemporaryDigits.size()];
+      }
+      fd_ = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
+      if (fd_ >= 0) {
+        temporary_ = std::move(candidate);
+        return Lock(fd_);
+      }
+      if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+  }
+
+  // Gives the file the name `path`, where nothing has that name now; EEXIST
+  // when something took it first (nothing is replaced).
+  int PlaceWhereFree(const std::string& path) {
+    if (unnamed_) return LinkUnnamed(path);
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+      temporary_.clear();
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // No exclusive rename on this file system: a second name, then the
+    // temporary one dropped (link never replaces a name either).
+    if (::link(temporary_.c_str(), path.c_str()) != 0) return errno;
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return 0;
+  }
+
+  // Gives the file the name `path`, replacing what has it (the caller holds
+  // that file's lock).
+  int PlaceOver(const std::string& path) {
+    if (unnamed_) {
+      // rename needs a name to move: a temporary one, the file already locked.
+      std::random_device device;
+      std::mt19937_64 generator(static_cast<std::uint64_t>(device()) ^
+                                static_cast<std::uint64_t>(::getpid()));
+      int err = EEXIST;
+      for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
+        std::string candidate = folder_ + "/" + std::string(kTemporaryPrefix);
+        for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+          candidate += kTemporaryDigits[generator() % kTemporaryDigits.size()];
+        }
+        err = LinkUnnamed(candidate);
+        if (err == 0) temporary_ = std::move(candidate);
+      }
+      if (err != 0) return err;
+      unnamed_ = false;
+    }
+    if (::rename(temporary_.c_str(), path.c_str()) != 0) return errno;
+    temporary_.clear();
+    return 0;
+  }
+
+  // Hands the open file over; the guard no longer closes it.
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int LinkUnnamed(const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      return errno;
+    }
+    return 0;
+  }
+
+  std::string folder_;
+  int fd_ = -1;
+  bool unnamed_ = false;
+  std::string temporary_;  // the file's name while it has one of its own
+};
 
 }  // namespace
 
@@ -84,6 +217,8 @@ ResultsFile::ResultsFile(ResultsFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       backupPath_(std::move(other.backupPath_)),
+      device_(other.device_),
+      inode_(other.inode_),
       size_(other.size_),
       pending_(std::move(other.pending_)),
       torn_(other.torn_),
@@ -95,6 +230,8 @@ ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
     backupPath_ = std::move(other.backupPath_);
+    device_ = other.device_;
+    inode_ = other.inode_;
     size_ = other.size_;
     pending_ = std::move(other.pending_);
     torn_ = other.torn_;
@@ -103,111 +240,169 @@ ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
   return *this;
 }
 
-std::string ResultsFile::CreateFresh(const std::string& path, const ResultsFile& held,
-                                     EarlierFile earlier) {
+FreshStartRefusal ResultsFile::CreateFresh(const std::string& path, const ResultsFile& held,
+                                           EarlierFile earlier) {
   const std::string shown = ShownText(path);
-  bool keepEarlier = false;
-  // Hold the old file's lock until the new file has taken its place, so a
-  // run that has either of them open sees it locked.
-  FdGuard old;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      struct stat target {};
-      if (::stat(path.c_str(), &target) != 0) {
-        return "The results file " + shown +
-               " is a symbolic link to a file that does not exist; it is left as it is. "
-               "Remove it or choose another first number.";
-      }
-      // A link to an existing file is replaced by the new file, as the
-      // old file would be; its target is not touched (a backup keeps the
-      // link itself).
-      keepEarlier = earlier == EarlierFile::kKeepNumberedBackup;
-    } else if (S_ISDIR(st.st_mode)) {
-      return "Could not delete the old results file " + shown + ": " + Reason(EISDIR) + ".";
-    } else {
-      old.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      // A file this run may not read cannot be locked, nor be another run's
-      // results file (runs create them readable).
-      const bool ours = old.fd >= 0 && held.IsOpen() && SameFile(old.fd, held.fd_);
-      const int err = old.fd >= 0 && !ours ? Lock(old.fd) : 0;
-      if (err != 0) {
-        if (err == EWOULDBLOCK) {
-          return "The results file " + shown +
-                 " is in use by another run; nothing was deleted. Stop that run or choose "
-                 "another first number.";
-        }
-        return "Could not lock the old results file " + shown + ": " + Reason(err) + ".";
-      }
-      // An empty file holds nothing to keep (a pass that stepped no square).
-      keepEarlier = earlier == EarlierFile::kKeepNumberedBackup && st.st_size > 0;
-    }
-  } else if (errno != ENOENT) {
-    return "Could not create the results file " + shown + ": " + Reason(errno) + ".";
-  }
+  const std::string folder = FolderOf(path);
+  auto refuse = [](std::string message, int error = 0) {
+    return FreshStartRefusal{std::move(message), error};
+  };
+  RemoveStaleTemporaries(folder);
 
-  std::string temporary;
-  const int fd = CreateUnique(FolderOf(path), &temporary);
-  if (fd < 0) return "Could not create the results file " + shown + ": " + Reason(errno) + ".";
-  // Nobody else knows the new name yet: the lock cannot be taken first.
-  int err = Lock(fd);
-  // The backup comes last before the rename, under the old file's lock, so
-  // that a refusal after it cannot leave two names for one earlier file.
-  std::string backup;
-  bool moved = false;
-  if (err == 0 && keepEarlier) {
-    const int backupError = KeepNumberedBackup(path, &backup, &moved);
-    if (backupError != 0) {
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return "Could not keep the earlier results file " + shown +
-             " as a numbered backup: " + Reason(backupError) + ". Nothing was changed.";
+  // The name is taken under a lock: an earlier file is locked (and checked
+  // to be still the one of that name) before anything replaces it, and
+  // where there is none the new file, locked already, takes the free name
+  // without replacing anything. Of two starts at once, one writes and the
+  // other finds the file locked. A start that loses a race to a run that
+  // has ended looks again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    NewFile created(folder);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        return refuse("Could not create the results file " + shown + ": " + Reason(errno) + ".");
+      }
+      int err = created.Create();
+      if (err == 0) err = created.PlaceWhereFree(path);
+      if (err == EEXIST) continue;  // another start took the name first: look again
+      if (err != 0) {
+        return refuse("Could not create the results file " + shown + ": " + Reason(err) + ".");
+      }
+      Adopt(created.Release(), path, {});
+      return {};
     }
-  }
-  if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    // The earlier file goes back to its own name: renamed back where it was
-    // moved, its second name dropped where it was linked.
-    if (!backup.empty()) {
+
+    const bool link = S_ISLNK(st.st_mode);
+    struct stat target = st;
+    if (link && ::stat(path.c_str(), &target) != 0) {
+      return refuse("The results file " + shown +
+                    " is a symbolic link to a file that does not exist; it is left as it is. "
+                    "Remove it or choose another first number.");
+    }
+    if (S_ISDIR(target.st_mode)) {
+      return refuse("Could not delete the old results file " + shown + ": " + Reason(EISDIR) + ".");
+    }
+    // Replacing is up to the folder's protection, but a file its user may
+    // not write holds results that are not this run's to delete.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+      return refuse("The results file " + shown +
+                    " is write-protected; it is left as it is. Make it writable, remove it or "
+                    "choose another folder or first number.");
+    }
+    // Hold the old file's lock until the new file has taken its place, so a
+    // run that has either of them open sees it locked. A link is followed
+    // to the file it names (which a run may have open), a file in its place
+    // never (no open blocks: a FIFO opens at once).
+    const int follow = link ? 0 : O_NOFOLLOW;
+    FdGuard old{::open(path.c_str(), O_RDONLY | follow | O_NONBLOCK | O_CLOEXEC)};
+    if (old.fd < 0 && errno == EACCES) {
+      old.fd = ::open(path.c_str(), O_WRONLY | follow | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (old.fd < 0) {
+      return refuse("Could not lock the old results file " + shown + ": " + Reason(errno) + ".");
+    }
+    const bool ours = held.IsOpen() && SameFile(old.fd, held.fd_);
+    if (const int err = ours ? 0 : Lock(old.fd); err != 0) {
+      if (err == EWOULDBLOCK) {
+        return refuse("The results file " + shown +
+                      " is in use by another run; nothing was deleted. Stop that run or choose "
+                      "another first number.");
+      }
+      return refuse("Could not lock the old results file " + shown + ": " + Reason(err) + ".");
+    }
+    // A run that replaced it while this one waited for the lock: look again.
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || !SameEntry(now, st)) continue;
+
+    struct stat opened {};
+    const bool holdsLines = ::fstat(old.fd, &opened) == 0 && opened.st_size > 0;
+    if (earlier == EarlierFile::kRefuseNonEmpty && holdsLines) {
+      return refuse("The results file " + shown +
+                        " already holds results; it is left as it is. Choose another first "
+                        "number or folder, or remove it first.",
+                    EEXIST);
+    }
+
+    if (const int err = created.Create(); err != 0) {
+      return refuse("Could not create the results file " + shown + ": " + Reason(err) + ".");
+    }
+    // An empty file holds nothing to keep (a pass that stepped no square); a
+    // link is kept as the link. The backup comes last before the new file
+    // takes the name, under the old file's lock, so that a refusal after it
+    // cannot leave two names for one earlier file.
+    std::string backup;
+    bool moved = false;
+    if (earlier == EarlierFile::kKeepNumberedBackup && (holdsLines || link)) {
+      if (const int err = KeepNumberedBackup(path, &backup, &moved); err != 0) {
+        return refuse("Could not keep the earlier results file " + shown +
+                      " as a numbered backup: " + Reason(err) + ". Nothing was changed.");
+      }
+    }
+    // A backup made by renaming left the name free: nothing is replaced then.
+    const int err = moved ? created.PlaceWhereFree(path) : created.PlaceOver(path);
+    if (err != 0) {
+      // The earlier file goes back to its own name: renamed back where it
+      // was moved (never over a file that took the name since), its second
+      // name dropped where it was linked.
       if (moved) {
-        ::rename(backup.c_str(), path.c_str());
-      } else {
+        ::renameat2(AT_FDCWD, backup.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+      } else if (!backup.empty()) {
         ::unlink(backup.c_str());
       }
+      if (err == EEXIST) {
+        return refuse("The results file " + shown +
+                      " is in use by another run; nothing was deleted. Stop that run or choose "
+                      "another first number.");
+      }
+      return refuse("Could not create the results file " + shown + ": " + Reason(err) + ".");
     }
-    return "Could not create the results file " + shown + ": " + Reason(err) + ".";
+    Adopt(created.Release(), path, std::move(backup));
+    return {};
   }
+  return refuse("The results file " + shown +
+                " kept changing while this run tried to take it over; nothing was deleted. "
+                "Stop the other runs that start in that folder, or choose another first number.");
+}
+
+void ResultsFile::Adopt(int fd, const std::string& path, std::string backup) {
   Close();
+  struct stat st {};
+  ::fstat(fd, &st);
   fd_ = fd;
   path_ = path;
   backupPath_ = std::move(backup);
-  size_ = 0;
-  torn_ = false;
-  pending_.clear();
-  pending_.reserve(kBatchBytes + 512);
-  return {};
-}
-
-int ResultsFile::OpenAppend(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  struct stat st {};
-  int err = Lock(fd);
-  if (err == 0 && ::fstat(fd, &st) != 0) err = errno;
-  if (err != 0) {
-    ::close(fd);
-    return err;
-  }
-  Close();
-  fd_ = fd;
-  path_ = path;
-  backupPath_.clear();
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
   size_ = static_cast<std::uint64_t>(st.st_size);
   torn_ = false;
   pending_.clear();
   pending_.reserve(kBatchBytes + 512);
+}
+
+int ResultsFile::OpenAppend(const std::string& path) {
+  // Never blocks (a FIFO in the file's place opens at once, and is refused).
+  const int fd =
+      ::open(path.c_str(), O_CREAT | O_RDWR | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : Lock(fd);
+  if (err == 0 && ::fcntl(fd, F_SETFL, O_APPEND) != 0) err = errno;
+  if (err != 0) {
+    ::close(fd);
+    return err;
+  }
+  Adopt(fd, path, {});
+  return 0;
+}
+
+int ResultsFile::CheckPlace() const noexcept {
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd_, &opened) != 0) return errno;
+  if (opened.st_nlink == 0 || ::lstat(path_.c_str(), &named) != 0 || named.st_dev != device_ ||
+      named.st_ino != inode_) {
+    return ESTALE;
+  }
   return 0;
 }
 
@@ -218,12 +413,20 @@ void ResultsFile::Append(std::string_view text) {
 
 WriteFailure ResultsFile::Flush() {
   WriteFailure failure;
-  if (pending_.empty()) return failure;
   if (fd_ < 0) {
+    if (!pending_.empty()) failure.error = EBADF;
     pending_.clear();
-    failure.error = EBADF;
     return failure;
   }
+  // Lines written to a file that is no longer the folder's are lost to
+  // everyone: the run stops instead of going on writing them.
+  if (const int err = CheckPlace(); err != 0) {
+    failure.error = err;
+    failure.fileGone = err == ESTALE;
+    pending_.clear();
+    return failure;
+  }
+  if (pending_.empty()) return failure;
   // A part of a line that an earlier cut-back could not remove goes first:
   // O_APPEND would put the batch after it.
   if (torn_) {

@@ -5,8 +5,11 @@
 // flushes before every real yield to the window, at every line from 10^12
 // (where a step yields inside), before a list cut, at a stop and at the end
 // of a pass, and whenever kBatchBytes are pending; so a line is on disk
-// before the window can show it, and a kill leaves only whole lines: the
-// first lines of an undisturbed run.
+// before the window can show it, and a kill leaves the first lines of an
+// undisturbed run. A SIGKILL that lands inside a write(2) can stop it at a
+// page boundary (nothing can hold that signal off, and no write to a file
+// is all-or-nothing), so the last of them may be a part of a line without
+// its CR LF; --resume cuts that part before it continues.
 //
 // A failed Flush puts none of its batch on disk: the file is cut back to
 // the lines before the batch and the batch is dropped; the scan rewinds to
@@ -14,8 +17,11 @@
 // numbers again and writes their lines once).
 //
 // The file is locked (flock) while it is open, so that a second run on the
-// same file is refused instead of deleting it. Move-only; closes on
-// destruction.
+// same file is refused instead of deleting it. Every flush first checks
+// that the file is still the folder's file of that name (same device and
+// inode, not unlinked): a file removed, renamed or replaced under the run,
+// or its folder with it, fails the flush (fileGone) instead of taking lines
+// that no one will read. Move-only; closes on destruction.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +34,24 @@ namespace velk {
 struct WriteFailure {
   int error = 0;             // the errno of the failed write; 0: none
   bool fileChanged = false;  // the file was shorter than the lines written to it
+  bool fileGone = false;     // the file is no longer the folder's (error ESTALE)
   explicit operator bool() const noexcept { return error != 0; }
 };
 
 // What a fresh start does with an earlier file of the same name.
 enum class EarlierFile {
-  kReplace,             // deleted: the new file takes its name
+  kReplace,         // deleted: the new file takes its name
+  kRefuseNonEmpty,  // one that holds anything refuses the start (EEXIST); an empty one is replaced
   kKeepNumberedBackup,  // kept as name.~N~ (NumberedBackup), unless it is empty
+};
+
+// Why a fresh start did not open its file: message empty when it did.
+struct FreshStartRefusal {
+  std::string message;  // user-facing, names the path
+  // EEXIST: kRefuseNonEmpty found an earlier file that holds results (a
+  // front end may say how to ask for replacing it); 0: any other reason.
+  int error = 0;
+  explicit operator bool() const noexcept { return !message.empty(); }
 };
 
 class ResultsFile {
@@ -48,20 +65,30 @@ class ResultsFile {
   ResultsFile(const ResultsFile&) = delete;
   ResultsFile& operator=(const ResultsFile&) = delete;
 
-  // The fresh start's file: an old file of that name is locked first (a
-  // run that holds it refuses this start and nothing is deleted), then
-  // replaced by a new empty file, locked and open for appending. A dangling
-  // symbolic link of that name is refused and left alone. The file that
-  // `held` has open (the same run's, left open by a stop at 0) counts as
-  // free. With kKeepNumberedBackup an earlier file that holds anything
-  // keeps its lines under a numbered backup name first (BackupPath); when
-  // that fails, nothing changes. Returns "" or a user-facing reason.
-  std::string CreateFresh(const std::string& path, const ResultsFile& held,
-                          EarlierFile earlier = EarlierFile::kReplace);
+  // The fresh start's file at `path`, a new empty file, locked and open for
+  // appending. Before it takes the name:
+  // - an earlier file of that name is locked, so that a run that holds it
+  //   refuses this start and nothing is deleted; where there is none, the
+  //   new file takes the free name without replacing anything, so that of
+  //   two starts at once exactly one writes and the other is refused as if
+  //   the file were in use;
+  // - an earlier file its user may not write is refused and left alone, as
+  //   is a dangling symbolic link; a link to a file is replaced (its target
+  //   is not touched);
+  // - `earlier` decides what becomes of an earlier file (see EarlierFile):
+  //   with kKeepNumberedBackup it keeps its lines under a numbered backup
+  //   name first (BackupPath), and when that fails nothing changes;
+  // - temporary files that killed starts left in the folder are removed
+  //   (only those that no run has locked).
+  // The file that `held` has open (the same run's, left open by a stop at
+  // 0) counts as free.
+  FreshStartRefusal CreateFresh(const std::string& path, const ResultsFile& held,
+                                EarlierFile earlier = EarlierFile::kReplace);
 
   // Opens an existing (or new) file for appending, keeping its content, and
-  // locks it. Returns 0 or the errno of the failure (EWOULDBLOCK: another
-  // run has it open).
+  // locks it. Never blocks, never follows a link; refuses what is not a
+  // regular file (EINVAL). Returns 0 or the errno of the failure
+  // (EWOULDBLOCK: another run has it open).
   int OpenAppend(const std::string& path);
 
   bool IsOpen() const noexcept { return fd_ >= 0; }
@@ -73,7 +100,8 @@ class ResultsFile {
   // Adds text and CR LF to the pending bytes; no system call.
   void Append(std::string_view text);
   std::size_t PendingBytes() const noexcept { return pending_.size(); }
-  // Writes the pending bytes. On failure the file is cut back to its last
+  // Checks that the file is still the folder's (fileGone otherwise), then
+  // writes the pending bytes. On failure the file is cut back to its last
   // whole line before the batch (never beyond what is really there) and the
   // batch is dropped. A file that is not open fails with EBADF.
   WriteFailure Flush();
@@ -82,11 +110,17 @@ class ResultsFile {
   void Close() noexcept;
 
  private:
+  void Adopt(int fd, const std::string& path, std::string backup);
+  // 0 while the open file is the folder's file of its name; ESTALE when
+  // not, or the errno of fstat.
+  int CheckPlace() const noexcept;
   void CutBack(WriteFailure& failure) noexcept;
 
   int fd_ = -1;
   std::string path_;
   std::string backupPath_;
+  std::uint64_t device_ = 0;  // the open file's identity, for CheckPlace
+  std::uint64_t inode_ = 0;
   std::uint64_t size_ = 0;  // bytes of whole lines on disk
   std::string pending_;
   bool torn_ = false;  // a cut-back failed: the file may end in a part of a line

@@ -14,6 +14,7 @@ namespace velk {
 namespace {
 
 using testing::FileText;
+using testing::LinesUpTo;
 using testing::PathExists;
 using testing::ReadFile;
 using testing::ScanRun;
@@ -127,15 +128,28 @@ TEST_P(PassTest, PauseAndResumeContinueWithoutReopening) {
   EXPECT_TRUE(run.state.StopRequested);
   EXPECT_TRUE(run.state.FileNo.IsOpen());
   EXPECT_EQ(run.window.Lines().size(), 7u);
-  // If the resume reopened the file by name, the lines would go to the new
-  // name, not to the file that is still open.
-  ASSERT_EQ(::rename(folder_.File("PSQP-1.txt").c_str(), folder_.File("moved.txt").c_str()), 0);
   ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
   EXPECT_EQ(AsDouble(run.state.StartValue), 51);
   EXPECT_FALSE(run.state.StopRequested);
   EXPECT_EQ(run.window.Lines(), kLines1To100);
-  EXPECT_EQ(ReadFile(folder_.File("moved.txt")), FileText(kLines1To100));
+  EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), FileText(kLines1To100));
+}
+
+// The resume writes on to the file it has open, and only while that is
+// still the folder's file of its name: one renamed (or removed) during the
+// pause stops the resume at its first flush, and nothing reopens the name.
+TEST_P(PassTest, ResumeStopsWhenTheFileLeftItsName) {
+  ScanRun run("1", "100", folder_.Path(), true);
+  run.stopsAt = {50};
+  ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kStopped);
+  ASSERT_EQ(::rename(folder_.File("PSQP-1.txt").c_str(), folder_.File("moved.txt").c_str()), 0);
+  const PassResult r = run.Pass(GetParam());
+  EXPECT_EQ(r.end, PassResult::End::kWriteFailed);
+  EXPECT_EQ(r.error, ESTALE);
+  EXPECT_NE(r.message.find("no longer in its folder"), std::string::npos) << r.message;
+  EXPECT_EQ(ReadFile(folder_.File("moved.txt")), FileText(LinesUpTo(7)));
   EXPECT_FALSE(PathExists(folder_.File("PSQP-1.txt")));
+  EXPECT_EQ(run.window.Lines(), LinesUpTo(7)) << "the list shows a line the file lost";
 }
 
 TEST_P(PassTest, StopAtZeroLeavesAFreshStart) {

@@ -3,8 +3,10 @@
 // a pause before its first line, a kill that leaves only whole lines, the
 // lock that keeps two runs off one file, the cut-back that never extends a
 // file, symbolic links and control characters in messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -143,7 +145,7 @@ TEST_P(ResultsFileTest, FailedBatchIsTakenBackAndWrittenOnResume) {
 }
 
 // A kill in the middle of a pass leaves the first lines of the undisturbed
-// run, each whole.
+// run.
 TEST(ResultsFileKill, KilledPassLeavesWholeFirstLines) {
   TempFolder reference;
   ScanRun full("1", "4000000", reference.Path(), false, 1000);
@@ -172,12 +174,13 @@ TEST(ResultsFileKill, KilledPassLeavesWholeFirstLines) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the pass ended before the kill";
 
+  // The first lines of the undisturbed run; a kill inside a write may cut
+  // the last of them short.
   const std::string text = ReadFile(file);
   const std::string whole = FileText(full.window.Lines());
   EXPECT_GT(text.size(), 0u);
   EXPECT_LT(text.size(), whole.size());
   EXPECT_EQ(text, whole.substr(0, text.size()));
-  EXPECT_TRUE(text.empty() || text.substr(text.size() - 2) == "\r\n");
 }
 
 // A second run on the file of a run that has it open is refused, and
@@ -385,6 +388,108 @@ TEST(NumberedBackupStart, LinksAndRefusals) {
   second.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
   EXPECT_EQ(second.Pass(ScanPath::kFast).end, PassResult::End::kRefused);
   EXPECT_FALSE(PathExists(folder.File("PSQP-1.txt.~2~")));
+}
+
+// What a fresh start does with what it finds at the file's name, in each
+// mode: the refusals leave the earlier file byte for byte, the others
+// leave the new run's lines.
+TEST(FreshStartModes, EarlierFilesByMode) {
+  struct Case {
+    const char* name;
+    EarlierFile mode;
+    std::string earlier;  // "" : an empty file; "-": none
+    bool refused;
+  };
+  const Case cases[] = {
+      {"ReplaceNone", EarlierFile::kReplace, "-", false},
+      {"ReplaceLines", EarlierFile::kReplace, "old\r\n", false},
+      {"RefuseNone", EarlierFile::kRefuseNonEmpty, "-", false},
+      {"RefuseEmpty", EarlierFile::kRefuseNonEmpty, "", false},
+      {"RefuseLines", EarlierFile::kRefuseNonEmpty, "old\r\n", true},
+      {"RefuseTornLine", EarlierFile::kRefuseNonEmpty, "9 , 5", true},
+      {"BackupLines", EarlierFile::kKeepNumberedBackup, "old\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string file = folder.File("PSQP-1.txt");
+    if (c.earlier != "-") std::ofstream(file) << c.earlier;
+    ScanRun run("1", "30", folder.Path(), true);
+    run.state.OnEarlierFile = c.mode;
+    const PassResult r = run.Pass(ScanPath::kFast);
+    if (c.refused) {
+      EXPECT_EQ(r.end, PassResult::End::kRefused);
+      EXPECT_EQ(r.error, EEXIST);
+      EXPECT_NE(r.message.find("already holds results"), std::string::npos) << r.message;
+      EXPECT_NE(r.message.find(file), std::string::npos) << r.message;
+      EXPECT_EQ(ReadFile(file), c.earlier);
+      EXPECT_FALSE(run.state.FileNo.IsOpen());
+    } else {
+      EXPECT_EQ(r.end, PassResult::End::kFinished) << r.message;
+      EXPECT_EQ(ReadFile(file), FileText(LinesUpTo(5)));
+    }
+    const bool backup = c.mode == EarlierFile::kKeepNumberedBackup;
+    EXPECT_EQ(PathExists(file + ".~1~"), backup);
+    if (backup) {
+      EXPECT_EQ(ReadFile(file + ".~1~"), c.earlier);
+    }
+    // Nothing else is left in the folder: no temporary file, no second copy.
+    EXPECT_EQ(folder.Entries().size(), backup ? 2u : 1u);
+  }
+}
+
+// A results file its user may not write is not replaced, even where the
+// folder would let the user replace it (a 0444 file of another user in a
+// 0777 folder): the start is refused and the file left as it is.
+TEST(FreshStartModes, WriteProtectedFileIsLeftAlone) {
+  TempFolder folder;
+  const std::string file = folder.File("PSQP-1.txt");
+  std::ofstream(file) << "theirs\r\n";
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+  const std::string dir = folder.Path();
+  const std::string problems = InChild([&]() -> std::string {
+    // As root the file's protection binds no one: run as another user.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "setuid failed";
+    ScanRun run("1", "30", dir, true);
+    const PassResult r = run.Pass(ScanPath::kFast);
+    std::string found;
+    if (r.end != PassResult::End::kRefused) found += "not refused; ";
+    if (r.message.find("write-protected") == std::string::npos) found += r.message + "; ";
+    return found;
+  });
+  EXPECT_EQ(problems, "");
+  EXPECT_EQ(ReadFile(file), "theirs\r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"PSQP-1.txt"});
+}
+
+// Temporary files that killed starts left behind go at the next fresh
+// start in that folder; one that a run has locked (a start at work), one
+// that holds anything and names that only look alike stay.
+TEST(FreshStartModes, StaleTemporaryFilesAreRemoved) {
+  TempFolder folder;
+  const std::vector<std::string> stale = {".velk-results-0123456789", ".velk-results-zzzzzzzzzz"};
+  const std::vector<std::string> kept = {".velk-results-lockedabcd", ".velk-results-holdsbytes",
+                                         ".velk-results-short", ".velk-results-UPPERCASE0",
+                                         "velk-results-0123456789"};
+  for (const auto& name : stale) std::ofstream(folder.File(name));
+  for (const auto& name : kept) std::ofstream(folder.File(name)) << (name == kept[1] ? "x" : "");
+  const int locked = ::open(folder.File(kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(locked, 0);
+  // Another process's lock: flock locks of this process's own descriptions
+  // would conflict just the same, but a child shows it is the run's lock.
+  ASSERT_EQ(::flock(locked, LOCK_EX | LOCK_NB), 0);
+
+  const std::string dir = folder.Path();
+  EXPECT_EQ(InChild([&]() -> std::string {
+              ScanRun run("1", "30", dir, true);
+              return run.Pass(ScanPath::kFast).end == PassResult::End::kFinished ? "" : "refused";
+            }),
+            "");
+  ::close(locked);
+  for (const auto& name : stale) EXPECT_FALSE(PathExists(folder.File(name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(PathExists(folder.File(name))) << name;
+  EXPECT_EQ(ReadFile(folder.File("PSQP-1.txt")), FileText(LinesUpTo(5)));
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ ChildResult RunScan(const std::vector<std::string>& args, const fs::path& scratc
   return Wait(Spawn(args, errFile, dropToNobody), errFile);
 }
 
-TEST(KilledScan, LeavesOnlyWholeLinesOfAnUndisturbedRun) {
+TEST(KilledScan, LeavesTheFirstLinesOfAnUndisturbedRun) {
   TempFolder killedDir, refDir, scratch;
   fs::path file = fs::path(killedDir.Path()) / "PSQP-1.txt";
   fs::path errFile = fs::path(scratch.Path()) / "stderr.txt";
@@ -103,8 +103,11 @@ TEST(KilledScan, LeavesOnlyWholeLinesOfAnUndisturbedRun) {
 
   std::string got = ReadFile(file);
   ASSERT_GE(got.size(), 200000u);
-  ASSERT_EQ(got.substr(got.size() - 2), "\r\n") << "the last line is torn";
-  // The perfect square of the last line bounds the undisturbed run.
+  // A kill inside a write may leave a part of the next line: it must be the
+  // start of the line the undisturbed run writes there.
+  const std::string torn = got.substr(got.rfind("\r\n") + 2);
+  got.resize(got.size() - torn.size());
+  // The perfect square of the last whole line bounds the undisturbed run.
   std::size_t lastStart = got.rfind("\r\n", got.size() - 3);
   lastStart = lastStart == std::string::npos ? 0 : lastStart + 2;
   std::string lastSquare = got.substr(lastStart, got.find(' ', lastStart) - lastStart);
@@ -113,6 +116,16 @@ TEST(KilledScan, LeavesOnlyWholeLinesOfAnUndisturbedRun) {
                             fs::path(scratch.Path()));
   ASSERT_EQ(ref.status, 0) << ref.errText;
   EXPECT_EQ(got, ReadFile(fs::path(refDir.Path()) / "PSQP-1.txt"));
+  if (!torn.empty()) {
+    TempFolder nextDir;
+    const ChildResult next =
+        RunScan({"--from", "1", "--to", std::to_string(std::stoull(lastSquare) * 2), "--dir",
+                 nextDir.Path()},
+                fs::path(scratch.Path()));
+    ASSERT_EQ(next.status, 0) << next.errText;
+    EXPECT_EQ(ReadFile(fs::path(nextDir.Path()) / "PSQP-1.txt").substr(got.size(), torn.size()),
+              torn);
+  }
 }
 
 struct RefusalCase {
