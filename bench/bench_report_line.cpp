@@ -53,8 +53,8 @@ class NullWindow : public velk::ScanWindow {
   std::string ToText() const override { return "100000000"; }
   void SetRangeEnabled(bool) override {}
   std::string ResultsFolder() const override { return "."; }
-  bool PrintTicked() const override { return false; }
-  void SetPrintTooltip(const std::string&) override {}
+  bool SaveToFileTicked() const override { return false; }
+  void SetSaveToFileTooltip(const std::string&) override {}
   void AppendLine(const std::string& line) override { benchmark::DoNotOptimize(line.data()); }
   int ListCount() const override { return 2; }
   void RemoveLine(int) override {}

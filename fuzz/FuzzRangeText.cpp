@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   window.SetFromText(from);
   window.SetToText(to);
   window.SetResultsFolder(Folder().string());
-  window.SetPrintTicked(save);
+  window.SetSaveToFileTicked(save);
   window.SetYieldEvery(1);
   velk::ScanState state;
   state.SaveToFile = save;

@@ -262,7 +262,7 @@ void ChartWindow::ClearSeries() {
 void ChartWindow::TrackExtent() {
   const auto& points = history_.Points();
   for (; tracked_ < points.size(); ++tracked_) {
-    const ReportPoint& p = points[tracked_];
+    const ReportDoubles& p = points[tracked_];
     const double countLow = std::min(p.PrimeCount, p.LogCount);
     const double countHigh = std::max(p.PrimeCount, p.LogCount);
     if (tracked_ == 0) {
@@ -282,7 +282,7 @@ void ChartWindow::AppendNew() {
   const auto& points = history_.Points();
   if (shown_ >= points.size()) return;
   for (std::size_t i = shown_; i < points.size(); ++i) {
-    const ReportPoint& p = points[i];
+    const ReportDoubles& p = points[i];
     primeCountPoints_.append(QPointF(p.PerfectSquare, p.PrimeCount));
     logCountPoints_.append(QPointF(p.PerfectSquare, p.LogCount));
     differencePoints_.append(QPointF(p.PerfectSquare, p.Difference));
@@ -304,7 +304,7 @@ void ChartWindow::Redecimate() {
   if (!decimated_) ClearSeries();
   decimated_ = true;
   decimationStale_ = false;
-  const std::span<const ReportPoint> points(history_.Points());
+  const std::span<const ReportDoubles> points(history_.Points());
   double xMin = extent_.xMin;
   double xMax = extent_.xMax;
   if (!following_) {
@@ -312,16 +312,16 @@ void ChartWindow::Redecimate() {
     xMax = countX_->max();
   }
   const int columns = PlotColumns();
-  auto draw = [&](QLineSeries* series, double ReportPoint::*y) {
+  auto draw = [&](QLineSeries* series, double ReportDoubles::*y) {
     QList<QPointF> shown;
     for (std::size_t i : DecimateMinMax(points, y, xMin, xMax, columns)) {
       shown.append(QPointF(points[i].PerfectSquare, points[i].*y));
     }
     series->replace(shown);
   };
-  draw(primeCount_, &ReportPoint::PrimeCount);
-  draw(logCount_, &ReportPoint::LogCount);
-  draw(difference_, &ReportPoint::Difference);
+  draw(primeCount_, &ReportDoubles::PrimeCount);
+  draw(logCount_, &ReportDoubles::LogCount);
+  draw(difference_, &ReportDoubles::Difference);
 }
 
 void ChartWindow::ApplyRanges() {

@@ -58,7 +58,7 @@ QString CsvText(const QStringList& lines) {
 QStringList HistoryLines(const ReportHistory& history) {
   QStringList lines;
   lines.reserve(static_cast<qsizetype>(history.Size()));
-  for (const ReportPoint& point : history.Points()) {
+  for (const ReportDoubles& point : history.Points()) {
     lines.append(QString::fromStdString(ReportHistory::LineText(point)));
   }
   return lines;

@@ -6,8 +6,9 @@
 
 namespace velk {
 
-std::vector<std::size_t> DecimateMinMax(std::span<const ReportPoint> points, double ReportPoint::*y,
-                                        double xMin, double xMax, int columns) {
+std::vector<std::size_t> DecimateMinMax(std::span<const ReportDoubles> points,
+                                        double ReportDoubles::*y, double xMin, double xMax,
+                                        int columns) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   columns = std::max(columns, 1);
   const auto columnCount = static_cast<std::size_t>(columns);

@@ -16,7 +16,8 @@ namespace velk {
 // largest value, so that no extreme is lost and the line between columns
 // runs as drawn in full; plus the nearest point outside on either side, so
 // that the line still runs to the edge. Points need not be sorted.
-std::vector<std::size_t> DecimateMinMax(std::span<const ReportPoint> points, double ReportPoint::*y,
-                                        double xMin, double xMax, int columns);
+std::vector<std::size_t> DecimateMinMax(std::span<const ReportDoubles> points,
+                                        double ReportDoubles::*y, double xMin, double xMax,
+                                        int columns);
 
 }  // namespace velk

@@ -17,12 +17,12 @@ constexpr double kExactIntegers = 9007199254740992.0;
 ReportHistory::ReportHistory(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 2)) {}
 
-std::optional<ReportPoint> ReportHistory::ParseLine(std::string_view line) {
+std::optional<ReportDoubles> ReportHistory::ParseLine(std::string_view line) {
   return ParseReportLine(line);
 }
 
 bool ReportHistory::Append(std::string_view line) {
-  const std::optional<ReportPoint> point = ParseLine(line);
+  const std::optional<ReportDoubles> point = ParseLine(line);
   if (!point) {
     ++rejected_;
     return false;
@@ -67,25 +67,25 @@ void ReportHistory::Clear() {
 
 std::optional<std::size_t> ReportHistory::Nearest(double perfectSquare) const {
   if (points_.empty()) return std::nullopt;
-  auto distance = [perfectSquare](const ReportPoint& p) {
+  auto distance = [perfectSquare](const ReportDoubles& p) {
     return std::abs(p.PerfectSquare - perfectSquare);
   };
   if (!ascending_) {
     const auto best = std::min_element(
         points_.begin(), points_.end(),
-        [&](const ReportPoint& a, const ReportPoint& b) { return distance(a) < distance(b); });
+        [&](const ReportDoubles& a, const ReportDoubles& b) { return distance(a) < distance(b); });
     return static_cast<std::size_t>(best - points_.begin());
   }
-  const auto after =
-      std::lower_bound(points_.begin(), points_.end(), perfectSquare,
-                       [](const ReportPoint& p, double value) { return p.PerfectSquare < value; });
+  const auto after = std::lower_bound(
+      points_.begin(), points_.end(), perfectSquare,
+      [](const ReportDoubles& p, double value) { return p.PerfectSquare < value; });
   std::size_t index = static_cast<std::size_t>(after - points_.begin());
   if (index == points_.size()) return index - 1;
   if (index > 0 && distance(points_[index - 1]) <= distance(points_[index])) --index;
   return index;
 }
 
-std::string ReportHistory::LineText(const ReportPoint& point) {
+std::string ReportHistory::LineText(const ReportDoubles& point) {
   ReportValues values = ReportValuesOf(point);
   const double square = point.PerfectSquare;
   if (std::floor(square) == square && std::abs(square) < kExactIntegers) {

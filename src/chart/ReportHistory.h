@@ -13,9 +13,6 @@
 
 namespace velk {
 
-// The seven columns of one report line, as numbers.
-using ReportPoint = ReportFields;
-
 class ReportHistory {
  public:
   // 2^21 lines (about 117 MB) cover every range up to 4*10^12; beyond that
@@ -34,7 +31,7 @@ class ReportHistory {
   void Retract(std::uint64_t lines);
 
   // The lines kept, oldest first.
-  const std::vector<ReportPoint>& Points() const noexcept { return points_; }
+  const std::vector<ReportDoubles>& Points() const noexcept { return points_; }
   std::size_t Size() const noexcept { return points_.size(); }
   // Every line appended since the last Clear, kept or not.
   std::uint64_t Appended() const noexcept { return appended_; }
@@ -49,16 +46,16 @@ class ReportHistory {
   std::optional<std::size_t> Nearest(double perfectSquare) const;
 
   // ParseReportLine's reading.
-  static std::optional<ReportPoint> ParseLine(std::string_view line);
+  static std::optional<ReportDoubles> ParseLine(std::string_view line);
   // The line's text again, as the scan wrote it: the Perfect Square with all
   // its digits (the scan's is a decimal; a double beyond 15 digits would
   // show its exponent form), the other columns as the numbers read.
-  static std::string LineText(const ReportPoint& point);
+  static std::string LineText(const ReportDoubles& point);
 
  private:
   void Thin();
 
-  std::vector<ReportPoint> points_;
+  std::vector<ReportDoubles> points_;
   std::size_t capacity_;
   std::uint64_t appended_ = 0;
   std::uint64_t rejected_ = 0;

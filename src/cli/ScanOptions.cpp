@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -16,6 +17,13 @@ namespace velk {
 namespace {
 
 using Action = ParsedCommandLine::Action;
+
+// A whole number from 1 to max, in digits alone (no sign, no blanks).
+bool ParseCount(const char* text, std::uint64_t max, std::uint64_t* value) {
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, *value);
+  return error == std::errc() && stop == end && *value >= 1 && *value <= max;
+}
 
 // One command-line option. A new option is one more row in kRows.
 struct OptionRow {
@@ -96,8 +104,7 @@ const OptionRow kRows[] = {
      "own thread only); the output is the same for every N",
      [](ParsedCommandLine& p, const char* v) {
        std::uint64_t n = 0;
-       std::uint64_t one = 1;
-       if (!ParsePartText(std::string("1/") + v, &one, &n) || n > 4096) {
+       if (!ParseCount(v, 4096, &n)) {
          return std::string("--threads needs a whole number from 1 to 4096");
        }
        p.options.threads = static_cast<unsigned>(n);

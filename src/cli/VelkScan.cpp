@@ -158,13 +158,13 @@ int Scan(velk::ScanOptions options) {
 
   velk::ScanState state;
   state.SaveToFile = options.save;
-  state.Threads.count = options.threads > 0 ? options.threads : velk::AllCores();
+  state.Threads.deciders = options.threads > 0 ? options.threads : velk::AllCores();
   if (const auto status = Resume(options, state)) return *status;
   velk::HeadlessWindow window;
   window.SetFromText(options.from);
   window.SetToText(options.to);
   window.SetResultsFolder(options.dir);
-  window.SetPrintTicked(options.save);
+  window.SetSaveToFileTicked(options.save);
   // No one clicks here: the events are the progress bar's and the results
   // file's flushes, so they come every 2^20 steps (or at every segment of
   // a threaded pass), few enough not to cost time, often enough for a bar.

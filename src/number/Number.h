@@ -38,7 +38,6 @@ class Number {
   constexpr Kind kind() const noexcept { return kind_; }
   constexpr bool IsEmpty() const noexcept { return kind_ == Kind::kEmpty; }
   constexpr bool IsDecimal() const noexcept { return kind_ == Kind::kDecimal; }
-  constexpr bool IsDouble() const noexcept { return kind_ == Kind::kDouble; }
   // Boolean, 16-bit and 32-bit integers, and empty: the kinds that do integer arithmetic.
   constexpr bool IsIntegerKind() const noexcept {
     return kind_ == Kind::kEmpty || kind_ == Kind::kBoolean || kind_ == Kind::kInt16 ||

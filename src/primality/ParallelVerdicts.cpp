@@ -24,7 +24,8 @@ constexpr std::uint64_t kStrikeLimit = 65536;
 // SievedVerdicts' bound for an exact sieve beside the survivors.
 constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 23;
 // What the workers' exact sieves from 10^12 may hold together: a sieve
-// keeps about 18 bytes per base prime (measured).
+// keeps about 18 bytes per base prime (measured: PrimeSieve's structures
+// and the spare room of their vectors).
 constexpr double kExactSievesBytes = 48.0 * 1024 * 1024;
 constexpr double kBytesPerBasePrime = 18;
 
@@ -181,7 +182,7 @@ unsigned AllCores() {
 ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
                                    const ScanThreads& options)
     : first_(first), last_(last), options_(options), nextLow_(first), position_(first) {
-  const unsigned workers = std::clamp(options.count, 1u, kMaxWorkers);
+  const unsigned workers = std::clamp(options.deciders, 1u, kMaxWorkers);
   workers_ = workers;
   // Enough slots that every worker has a block in hand and one waiting.
   slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));

@@ -37,7 +37,7 @@ struct VerdictSegment {
 
 class ParallelVerdicts {
  public:
-  // Decides [first, last] (2 <= first <= last < 2^53) with options.count
+  // Decides [first, last] (2 <= first <= last < 2^53) with options.deciders
   // workers (at least 1). Throws what starting a thread throws, with every
   // worker started so far joined.
   ParallelVerdicts(std::uint64_t first, std::uint64_t last, const ScanThreads& options);

@@ -25,10 +25,11 @@
 // Instances share nothing mutable: several may sieve disjoint blocks of one
 // range in parallel threads. Memory stays bounded at any range below 2^53:
 // the 256 KiB segment, the pre-sieve patterns and the primes below 2^20
-// (made once and shared read-only), about 13 bytes per base prime up to
-// 2^20 (the list, and a wheel state or a bucket entry) and beyond 2^20 no
-// list at all: those base primes come in order from a small sieve of their
-// own and only wait in the buckets, 8 bytes each, while a multiple of theirs
+// (made once and shared read-only), up to 16 bytes per base prime up to
+// 2^20 (4 in the list, and a 12-byte wheel state or a 6-byte bucket item)
+// and beyond 2^20 no list at all: those base primes come in order from a
+// small sieve of their own and only wait in the buckets, 6 bytes each
+// (and the blocks' spare room), while a multiple of theirs
 // lies ahead in the range (near 2^53 at most the 5.5 million primes up to
 // its root: 32 MiB over a long range, far less over a short one).
 #pragma once

@@ -1,6 +1,7 @@
-// ScanThreads: how many threads a pass uses to decide primality ahead of the
-// driver, and the knobs of that look-ahead. One thread (the default) keeps
-// the driver on its own sieve, in today's order of work.
+// ScanThreads: how many threads decide a pass's primality, and the knobs of
+// the look-ahead of workers. With one, the driver decides each number itself
+// as it reaches it (SievedVerdicts); with more, that many workers decide
+// blocks ahead (ParallelVerdicts) and the driver walks their verdicts.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,9 @@
 namespace velk {
 
 struct ScanThreads {
-  // Worker threads beside the driver; 1: none, the driver decides alone.
-  unsigned count = 1;
+  // The threads that decide primality: 1, the driver itself; more, that
+  // many workers beside it.
+  unsigned deciders = 1;
   // 0: each worker's randomised test draws on its thread's generator,
   // seeded from the clock. Otherwise every number's bases come from this
   // seed and the number alone, so the verdicts do not depend on the

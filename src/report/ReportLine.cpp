@@ -129,7 +129,7 @@ std::string FormatReportLine(const ReportValues& values) {
   return line;
 }
 
-ReportValues ReportValuesOf(const ReportFields& f) {
+ReportValues ReportValuesOf(const ReportDoubles& f) {
   return ReportValues{Number::Double(f.PerfectSquare), Number::Double(f.IntervalCount),
                       Number::Double(f.PrimeCount),    Number::Double(f.PrimeRatio),
                       Number::Double(f.LogCount),      Number::Double(f.LogRatio),
@@ -151,7 +151,7 @@ std::optional<std::array<std::string_view, ReportLine::kColumnCount>> SplitRepor
   return columns;
 }
 
-std::optional<ReportFields> ParseReportLine(std::string_view line) {
+std::optional<ReportDoubles> ParseReportLine(std::string_view line) {
   const auto columns = SplitReportLine(line);
   if (!columns) return std::nullopt;
   std::array<double, ReportLine::kColumnCount> values{};
@@ -160,7 +160,7 @@ std::optional<ReportFields> ParseReportLine(std::string_view line) {
     if (!value) return std::nullopt;
     values[i] = *value;
   }
-  return ReportFields{values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
+  return ReportDoubles{values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
 }
 
 }  // namespace velk

@@ -43,8 +43,9 @@ struct ReportValues {
   Number Difference;  // PrimeCount - LogCount
 };
 
-// The seven columns of a line, read back as numbers.
-struct ReportFields {
+// The same seven values as doubles: a line's columns read back from its
+// text, or a point the chart keeps.
+struct ReportDoubles {
   double PerfectSquare = 0;
   double IntervalCount = 0;
   double PrimeCount = 0;
@@ -53,7 +54,7 @@ struct ReportFields {
   double LogRatio = 0;  // a lone "." reads as 0
   double Difference = 0;
 
-  friend bool operator==(const ReportFields&, const ReportFields&) = default;
+  friend bool operator==(const ReportDoubles&, const ReportDoubles&) = default;
 };
 
 struct ReportLine {
@@ -89,16 +90,16 @@ void AppendStatusText(Number opened, Number closed, Number length, std::string& 
 // The literal way, the reference.
 std::string StatusTextPlain(Number opened, Number closed, Number length);
 
-// The values of parsed fields, every column a double: the line a reader
+// The values of a line read back, every column a double: the line a reader
 // rebuilds from the numbers alone (a Perfect Square of 16 digits or more,
 // a decimal in the scan, comes back in the double's exponent form).
-ReportValues ReportValuesOf(const ReportFields& fields);
+ReportValues ReportValuesOf(const ReportDoubles& fields);
 
 // The seven column texts, blanks around them removed; nullopt when the
 // line does not hold exactly seven columns. The views point into `line`.
 std::optional<std::array<std::string_view, ReportLine::kColumnCount>> SplitReportLine(
     std::string_view line);
 // The seven columns as numbers; nullopt when the text is no report line.
-std::optional<ReportFields> ParseReportLine(std::string_view line);
+std::optional<ReportDoubles> ParseReportLine(std::string_view line);
 
 }  // namespace velk

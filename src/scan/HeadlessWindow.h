@@ -19,7 +19,7 @@ class HeadlessWindow : public ScanWindow {
   void SetFromText(std::string text) { from_ = std::move(text); }
   void SetToText(std::string text) { to_ = std::move(text); }
   void SetResultsFolder(std::string folder) { folder_ = std::move(folder); }
-  void SetPrintTicked(bool ticked) { ticked_ = ticked; }
+  void SetSaveToFileTicked(bool ticked) { ticked_ = ticked; }
   // ProcessEvents runs every `calls` yields (1: after every number).
   void SetYieldEvery(int calls) { SetYieldInterval(calls); }
   // Called with each appended line (the batch command prints it).
@@ -30,7 +30,7 @@ class HeadlessWindow : public ScanWindow {
   // Recorded window state.
   const std::vector<std::string>& Lines() const { return lines_; }
   std::vector<int> SelectedPositions() const;
-  const std::string& PrintTooltip() const { return tooltip_; }
+  const std::string& SaveToFileTooltip() const { return tooltip_; }
   bool RangeEnabled() const { return rangeEnabled_; }
   long ProcessEventsCount() const { return processEventsCount_; }
   long RepaintCount() const { return repaintCount_; }
@@ -44,8 +44,8 @@ class HeadlessWindow : public ScanWindow {
   std::string ToText() const override { return to_; }
   void SetRangeEnabled(bool enabled) override { rangeEnabled_ = enabled; }
   std::string ResultsFolder() const override { return folder_; }
-  bool PrintTicked() const override { return ticked_; }
-  void SetPrintTooltip(const std::string& text) override { tooltip_ = text; }
+  bool SaveToFileTicked() const override { return ticked_; }
+  void SetSaveToFileTooltip(const std::string& text) override { tooltip_ = text; }
   void AppendLine(const std::string& line) override;
   int ListCount() const override { return static_cast<int>(lines_.size()); }
   void RemoveLine(int position) override;

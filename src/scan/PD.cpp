@@ -125,7 +125,7 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRang
       const auto first = static_cast<std::uint64_t>(counter);
       const auto last = static_cast<std::uint64_t>(std::floor(range.end));
       std::optional<ParallelVerdicts> ahead;
-      if (state.Threads.count > 1) {
+      if (state.Threads.deciders > 1) {
         try {
           ahead.emplace(first, last, state.Threads);
         } catch (const std::system_error&) {
@@ -188,7 +188,7 @@ PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
   state.StopRequested = false;
   if (auto& file = std::get<std::optional<ResultsFile>>(opened)) {
     state.FileNo = std::move(*file);
-    if (window.PrintTicked()) window.SetPrintTooltip(state.FileNo.Path());
+    if (window.SaveToFileTicked()) window.SetSaveToFileTooltip(state.FileNo.Path());
   }
 
   RunningGuard running(state);

@@ -32,8 +32,8 @@ class ScanWindow {
   virtual std::string ResultsFolder() const = 0;
 
   // --- Save to File box --------------------------------------------------
-  virtual bool PrintTicked() const = 0;
-  virtual void SetPrintTooltip(const std::string& text) = 0;
+  virtual bool SaveToFileTicked() const = 0;
+  virtual void SetSaveToFileTooltip(const std::string& text) = 0;
 
   // --- List1 (positions count from 0) --------------------------------------
   virtual void AppendLine(const std::string& line) = 0;

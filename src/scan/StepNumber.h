@@ -26,8 +26,9 @@ struct StepResult {
   }
 };
 
-// The literal step for the counter's value. Catches NumericError (and only
-// here): the number is abandoned.
+// The literal step for the counter's value. A NumericError inside it is
+// caught here: the number is abandoned (the fast loop does the same for the
+// steps it stands in for).
 StepResult StepNumber(ScanState& state, ScanWindow& window, double value);
 
 // The decimal of the counter: exact for an integral value, else AsDecimal.

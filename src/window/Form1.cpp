@@ -111,7 +111,7 @@ Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
   // control that has the focus gets it.
   qApp->installEventFilter(this);
   // Primality is decided ahead on every core; the lines stay the same.
-  state_.Threads.count = AllCores();
+  state_.Threads.deciders = AllCores();
   FormLoad();
 }
 
@@ -545,11 +545,11 @@ std::string Form1::ResultsFolder() const {
   return resultsFolder_;
 }
 
-bool Form1::PrintTicked() const {
+bool Form1::SaveToFileTicked() const {
   return ckPrint->isChecked();
 }
 
-void Form1::SetPrintTooltip(const std::string& text) {
+void Form1::SetSaveToFileTooltip(const std::string& text) {
   QString tip = QString::fromStdString(text);
   const std::string& backup = state_.FileNo.BackupPath();
   if (!backup.empty() && text == state_.FileNo.Path()) {

@@ -72,8 +72,8 @@ class Form1 : public QWidget, public ScanWindow {
   std::string ToText() const override;
   void SetRangeEnabled(bool enabled) override;
   std::string ResultsFolder() const override;
-  bool PrintTicked() const override;
-  void SetPrintTooltip(const std::string& text) override;
+  bool SaveToFileTicked() const override;
+  void SetSaveToFileTooltip(const std::string& text) override;
   void AppendLine(const std::string& line) override;
   int ListCount() const override;
   void RemoveLine(int position) override;

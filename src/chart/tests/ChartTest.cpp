@@ -43,14 +43,14 @@
 using velk::ChartWindow;
 using velk::Form1;
 using velk::ListMenu;
+using velk::ReportDoubles;
 using velk::ReportHistory;
-using velk::ReportPoint;
 
 namespace {
 
 using Columns = std::array<double, 7>;
 
-Columns ColumnsOf(const ReportPoint& p) {
+Columns ColumnsOf(const ReportDoubles& p) {
   return {p.PerfectSquare, p.IntervalCount, p.PrimeCount, p.PrimeRatio,
           p.LogCount,      p.LogRatio,      p.Difference};
 }
@@ -223,7 +223,7 @@ class ChartTest : public QObject {
     QFETCH(QString, line);
     QFETCH(bool, valid);
     QFETCH(QList<double>, columns);
-    const std::optional<ReportPoint> point = ReportHistory::ParseLine(line.toStdString());
+    const std::optional<ReportDoubles> point = ReportHistory::ParseLine(line.toStdString());
     QCOMPARE(point.has_value(), valid);
     if (!valid) return;
     const Columns got = ColumnsOf(*point);
@@ -333,21 +333,22 @@ class ChartTest : public QObject {
       const int count = std::uniform_int_distribution<int>(0, 3000)(random);
       const int columns = std::uniform_int_distribution<int>(1, 300)(random);
       const bool sorted = seed % 3 != 0;
-      std::vector<ReportPoint> points(static_cast<std::size_t>(count));
+      std::vector<ReportDoubles> points(static_cast<std::size_t>(count));
       std::uniform_real_distribution<double> xs(0, 1000);
       std::uniform_int_distribution<int> ys(-50, 50);  // ties on purpose
-      for (ReportPoint& p : points) {
+      for (ReportDoubles& p : points) {
         p.PerfectSquare = xs(random);
         p.PrimeCount = ys(random);
       }
       if (sorted) {
-        std::sort(points.begin(), points.end(), [](const ReportPoint& a, const ReportPoint& b) {
+        std::sort(points.begin(), points.end(), [](const ReportDoubles& a, const ReportDoubles& b) {
           return a.PerfectSquare < b.PerfectSquare;
         });
       }
       const double xMin = xs(random) * 0.5;
       const double xMax = xMin + xs(random) * 0.6;
-      const auto kept = velk::DecimateMinMax(points, &ReportPoint::PrimeCount, xMin, xMax, columns);
+      const auto kept =
+          velk::DecimateMinMax(points, &ReportDoubles::PrimeCount, xMin, xMax, columns);
       const QByteArray where = QByteArray("seed ") + QByteArray::number(seed);
 
       QVERIFY2(std::is_sorted(kept.begin(), kept.end()), where);
@@ -368,7 +369,7 @@ class ChartTest : public QObject {
         return std::min(std::size_t((x - xMin) / (xMax - xMin) * columns),
                         std::size_t(columns) - 1);
       };
-      for (const ReportPoint& p : points) {
+      for (const ReportDoubles& p : points) {
         if (p.PerfectSquare < xMin) {
           left = std::max(left, p.PerfectSquare);
         } else if (p.PerfectSquare > xMax) {
@@ -384,7 +385,7 @@ class ChartTest : public QObject {
       }
       bool keptLeft = left == -kInf, keptRight = right == kInf;
       for (std::size_t i : kept) {
-        const ReportPoint& p = points[i];
+        const ReportDoubles& p = points[i];
         if (p.PerfectSquare < xMin) {
           QVERIFY2(p.PerfectSquare == left, where);
           keptLeft = true;
@@ -765,7 +766,7 @@ class ChartTest : public QObject {
       const auto points = chart->PrimeCountSeries()->points();
       QVERIFY(points.size() < 4000);
       double highest = 0;
-      for (const ReportPoint& p : h.form->history.Points())
+      for (const ReportDoubles& p : h.form->history.Points())
         highest = std::max(highest, p.PrimeCount);
       double shownHighest = 0;
       for (const QPointF& p : points) shownHighest = std::max(shownHighest, p.y());

@@ -74,7 +74,7 @@ TEST(RangeWarnings, EmptyExactlyWhenThePassStepsNothing) {
     HeadlessWindow window;
     window.SetFromText(from);
     window.SetToText(to);
-    window.SetPrintTicked(false);
+    window.SetSaveToFileTicked(false);
     window.SetYieldEvery(1);  // every number stepped yields
     ASSERT_EQ(PD(state, window, ScanPath::kPlain).end, PassResult::End::kFinished);
     EXPECT_EQ(warnsEmpty, window.ProcessEventsCount() == 0);

@@ -48,7 +48,7 @@ class ResumeRange : public ::testing::TestWithParam<ResumeCase> {
   // One pass over the range (or its continuation) into folder's file.
   static PassResult Pass(const ResumeCase& c, const TempFolder& folder, const ResumePoint* point) {
     ScanRun run(c.from, c.to, folder.Path(), true, 1 << 16);
-    run.state.Threads.count = c.threads;
+    run.state.Threads.deciders = c.threads;
     const std::string path = folder.File(std::string("PSQP-") + c.from + ".txt");
     if (point != nullptr && !point->fresh) {
       EXPECT_EQ(PrepareResume(run.state, path, *point), 0);

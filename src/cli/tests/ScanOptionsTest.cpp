@@ -138,8 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"EmptyDir", {"--dir", ""}, Action::kUsageError, "--dir"},
         ActionCase{"UnknownFormat", {"--format", "xml"}, Action::kUsageError, "'xml'"},
         ActionCase{"FormatIsCaseSensitive", {"--format=CSV"}, Action::kUsageError, "'CSV'"},
-        ActionCase{"EmptyDirEquals", {"--dir="}, Action::kUsageError, "--dir"}),
+        ActionCase{"EmptyDirEquals", {"--dir="}, Action::kUsageError, "--dir"},
+        ActionCase{"ThreadsZero", {"--threads", "0"}, Action::kUsageError, "--threads"},
+        ActionCase{"ThreadsAboveTheLimit", {"-j", "4097"}, Action::kUsageError, "4096"},
+        ActionCase{"ThreadsWithASign", {"--threads=+2"}, Action::kUsageError, "--threads"},
+        ActionCase{"ThreadsAsAPart", {"--threads", "2/3"}, Action::kUsageError, "--threads"},
+        ActionCase{"ThreadsEmpty", {"--threads="}, Action::kUsageError, "--threads"}),
     [](const testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
+
+TEST(ScanOptions, ThreadsTakeAWholeNumberUpTo4096) {
+  EXPECT_EQ(Parse({}).options.threads, 0u) << "0: all cores";
+  EXPECT_EQ(Parse({"--threads", "1"}).options.threads, 1u);
+  EXPECT_EQ(Parse({"-j", "3"}).options.threads, 3u);
+  EXPECT_EQ(Parse({"--threads=4096"}).options.threads, 4096u);
+}
 
 TEST(ScanOptions, ParsesAfresh) {
   // getopt keeps state between calls; a second parse must not inherit it.

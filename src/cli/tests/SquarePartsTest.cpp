@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/SquareParts.h"
 #include "number/NumberText.h"
 #include "primality/PrimeSieve.h"
-#include "cli/SquareParts.h"
 #include "scan/tests/ScanTestSupport.h"
 
 namespace velk {
@@ -22,7 +22,7 @@ using testing::TempFolder;
 std::string PassFile(const std::string& from, const std::string& to) {
   TempFolder folder;
   ScanRun run(from, to, folder.Path(), true, 1 << 16);
-  run.state.Threads.count = 4;
+  run.state.Threads.deciders = 4;
   EXPECT_EQ(run.ToEnd(ScanPath::kFast).end, PassResult::End::kFinished) << from << " " << to;
   return ReadFile(folder.File("PSQP-" + from + ".txt"));
 }

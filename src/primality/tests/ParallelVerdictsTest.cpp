@@ -58,7 +58,7 @@ class ParallelVerdictsTest : public ::testing::TestWithParam<std::tuple<RangeCas
 TEST_P(ParallelVerdictsTest, TilesTheRangeWithTheExactCounts) {
   const auto& [range, workers] = GetParam();
   ScanThreads options;
-  options.count = workers;
+  options.deciders = workers;
   options.seed = 12345;
   options.exactBlock = options.probableBlock = range.block;
   options.checkpoint = range.checkpoint;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, ParallelVerdictsTest,
 TEST(ParallelVerdictsSeedTest, SameSegmentsForEveryWorkerCount) {
   auto run = [](unsigned workers) {
     ScanThreads options;
-    options.count = workers;
+    options.deciders = workers;
     options.seed = 99;
     options.probableBlock = 1500;
     options.checkpoint = 400;
@@ -120,7 +120,7 @@ TEST(ParallelVerdictsSeedTest, SameSegmentsForEveryWorkerCount) {
 // in flight (and most of the range undecided) joins every worker.
 TEST(ParallelVerdictsStopTest, GiveUpAndDestroyMidway) {
   ScanThreads options;
-  options.count = 8;
+  options.deciders = 8;
   options.probableBlock = 2000;
   const std::uint64_t first = 1000000000000;
   std::uint64_t waits = 0;
@@ -148,7 +148,7 @@ TEST(ParallelVerdictsStopTest, GiveUpAndDestroyMidway) {
 
 TEST(ParallelVerdictsStopTest, WorkersAreCapped) {
   ScanThreads options;
-  options.count = 1000;
+  options.deciders = 1000;
   ParallelVerdicts verdicts(2, 1000, options);
   EXPECT_EQ(verdicts.Workers(), ParallelVerdicts::kMaxWorkers);
   EXPECT_EQ(AllSegments(verdicts).back().last, 1000u);

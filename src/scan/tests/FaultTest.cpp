@@ -147,7 +147,7 @@ TEST_P(FaultTest, RefusedRangesAndNamesChangeNothing) {
     EXPECT_TRUE(run.state.StartValue.IsEmpty());
     EXPECT_FALSE(run.state.FileNo.IsOpen());
     EXPECT_FALSE(run.state.PassRunning);
-    EXPECT_EQ(run.window.PrintTooltip(), "");
+    EXPECT_EQ(run.window.SaveToFileTooltip(), "");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"PSQP-1.txt"});
     EXPECT_EQ(ReadFile(folder.File("PSQP-1.txt")), "keep\r\n");
   }

@@ -79,7 +79,7 @@ Outcome RunPass(const PassCase& c, unsigned threads, int yieldEvery,
   TempFolder folder;
   ScanRun run(c.from, c.to, folder.Path(), true, yieldEvery);
   run.stopsAt = stops;
-  run.state.Threads.count = threads;
+  run.state.Threads.deciders = threads;
   run.state.Threads.seed = kSeed;
   run.state.Threads.exactBlock = run.state.Threads.probableBlock = c.block;
   run.state.Threads.checkpoint = c.checkpoint;
@@ -195,7 +195,7 @@ TEST(ParallelPassFault, FailedWriteThenResumeGivesTheOneThreadFile) {
       small.rlim_cur = limit;
       if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return std::string("setrlimit failed");
       ScanRun run(c.from, c.to, folder.Path(), true, 1 << 16);
-      run.state.Threads.count = 8;
+      run.state.Threads.deciders = 8;
       run.state.Threads.exactBlock = 1 << 15;
       PassResult r = run.Pass(ScanPath::kFast);
       if (r.end != PassResult::End::kWriteFailed) found += "no write failure; ";

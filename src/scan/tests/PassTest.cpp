@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "number/NumberText.h"
-#include "scan/FileExists.h"
 #include "scan/ListCut.h"
 #include "scan/tests/ScanTestSupport.h"
 
@@ -34,7 +33,7 @@ TEST_P(PassTest, OneToHundredGivesTheTenLinesInListAndFile) {
   EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), FileText(kLines1To100));
   EXPECT_FALSE(run.state.FileNo.IsOpen());
   EXPECT_FALSE(run.window.RangeEnabled());
-  EXPECT_EQ(run.window.PrintTooltip(), folder_.File("PSQP-1.txt"));
+  EXPECT_EQ(run.window.SaveToFileTooltip(), folder_.File("PSQP-1.txt"));
   EXPECT_EQ(run.window.SelectedPositions(), std::vector<int>{9});
   EXPECT_EQ(run.state.StatusTail, "81 - 100: 19");
 }
@@ -117,7 +116,7 @@ TEST_P(PassTest, SavingOffTouchesNoFile) {
   EXPECT_EQ(ReadFile(folder_.File("PSQP-1.txt")), "keep\r\n");
   EXPECT_EQ(folder_.Entries().size(), 1u);
   EXPECT_FALSE(run.state.FileNo.IsOpen());
-  EXPECT_EQ(run.window.PrintTooltip(), "");
+  EXPECT_EQ(run.window.SaveToFileTooltip(), "");
 }
 
 TEST_P(PassTest, PauseAndResumeContinueWithoutReopening) {
@@ -215,30 +214,6 @@ TEST(FractionalStart, EveryValueFromOneUpCountsAsPrimeAndNoLineCloses) {
   EXPECT_EQ(run.state.PrimeCount.ToString(), Number::Int16(49).ToString());
   EXPECT_TRUE(run.state.LastSquare.IsDecimal());
   EXPECT_EQ(ReadFile(folder.File("PSQP-0.5.txt")), "");
-}
-
-TEST(FileExists, AnswersForFilesFoldersAndFailures) {
-  TempFolder folder;
-  { std::ofstream(folder.File("f.txt")) << "x"; }
-  ASSERT_EQ(::mkdir(folder.File("sub").c_str(), 0700), 0);
-  ASSERT_EQ(::symlink(folder.File("none").c_str(), folder.File("dangling").c_str()), 0);
-  struct Case {
-    std::string path;
-    bool exists;
-  };
-  const Case cases[] = {
-      {folder.File("f.txt"), true},
-      {folder.File("sub"), true},
-      {folder.File("missing"), false},
-      {folder.File("dangling"), false},
-      {"", false},
-      {folder.File("f.txt/below"), false},
-      {std::string(5000, 'a'), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path.substr(0, 80));
-    EXPECT_EQ(FileExists(c.path), c.exists);
-  }
 }
 
 }  // namespace

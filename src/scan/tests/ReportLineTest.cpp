@@ -101,7 +101,7 @@ struct ParseCase {
   const char* name;
   const char* line;
   bool valid;
-  ReportFields fields;
+  ReportDoubles fields;
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) {

@@ -52,7 +52,7 @@ TEST_P(ResultsFileTest, FileHoldsTheListWheneverTheWindowRuns) {
                    std::to_string(yieldEvery));
       TempFolder folder;
       ScanRun run("1", "100", folder.Path(), true, yieldEvery);
-      run.state.Threads.count = threads;
+      run.state.Threads.deciders = threads;
       run.state.Threads.exactBlock = run.state.Threads.probableBlock = 16;
       run.state.Threads.checkpoint = 4;
       run.stopsAt = {50};
@@ -88,7 +88,7 @@ std::string FailedBatchScenario(ScanPath path, unsigned threads, const std::stri
   if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
 
   ScanRun run("1", "100", dir, true, yieldEvery);
-  run.state.Threads.count = threads;
+  run.state.Threads.deciders = threads;
   run.state.Threads.exactBlock = run.state.Threads.probableBlock = 16;
   run.state.Threads.checkpoint = 4;
   const std::string file = dir + "/PSQP-1.txt";
@@ -316,7 +316,7 @@ TEST(ResultsFileMessages, FileNameKeepsTheTextAsTyped) {
   ScanRun run("\t7", "10", folder.Path(), true);
   ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
   EXPECT_TRUE(PathExists(folder.File("PSQP-\t7.txt")));
-  EXPECT_EQ(run.window.PrintTooltip(), folder.File("PSQP-\t7.txt"));
+  EXPECT_EQ(run.window.SaveToFileTooltip(), folder.File("PSQP-\t7.txt"));
 }
 
 // A fresh start that keeps the earlier file: every earlier file that holds

@@ -99,7 +99,7 @@ struct ScanRun {
     window.SetFromText(from);
     window.SetToText(to);
     window.SetResultsFolder(folder);
-    window.SetPrintTicked(save);
+    window.SetSaveToFileTicked(save);
     window.SetYieldEvery(yieldEvery);
     state.SaveToFile = save;
     window.SetEventsCallback([this] {

@@ -149,7 +149,7 @@ QStringList OracleLines(const std::string& from, const std::string& to) {
   velk::HeadlessWindow window;
   window.SetFromText(from);
   window.SetToText(to);
-  window.SetPrintTicked(false);
+  window.SetSaveToFileTicked(false);
   window.SetYieldEvery(1 << 30);  // nobody to yield to
   velk::PD(state, window);
   QStringList lines;
