@@ -300,7 +300,7 @@ TEST(ParallelPassExact, OneInFourPseudoprimeNeverCounts) {
       SeedProbableGenerator(seed);
       TempFolder folder;
       ScanRun run("1000066001089", "1000068001156", folder.Path(), false, 1 << 16);
-      run.state.Threads.count = threads;
+      run.state.Threads.deciders = threads;
       run.state.Threads.seed = seed;
       run.ToEnd(ScanPath::kFast);
       ASSERT_EQ(run.window.Lines().size(), 1u);
