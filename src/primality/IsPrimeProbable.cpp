@@ -17,6 +17,7 @@
 #include "primality/IsPrimeExact64.h"
 #include "primality/ProbableBase.h"
 #include "primality/StrongTrial64.h"
+#include "primality/Twister64.h"
 
 namespace velk {
 namespace {
@@ -42,7 +43,7 @@ std::uint64_t ClockAndDeviceSeed() {
 // back to `unread` and are the next ones drawn, so both routes see one
 // stream of bases.
 struct Draws {
-  std::mt19937_64 generator{ClockAndDeviceSeed()};
+  Twister64 generator{ClockAndDeviceSeed()};
   std::array<std::uint32_t, 4> unread{};
   std::size_t unreadCount = 0;
 };
@@ -58,6 +59,13 @@ std::uint32_t NextBits() {
   Draws& draws = ThreadDraws();
   if (draws.unreadCount != 0) return draws.unread[--draws.unreadCount];
   return static_cast<std::uint32_t>(draws.generator() >> 40);
+}
+
+// As `count` calls of NextBits whose values are not needed.
+void SkipBits(std::size_t count) {
+  Draws& draws = ThreadDraws();
+  for (; count != 0 && draws.unreadCount != 0; --count) --draws.unreadCount;
+  draws.generator.Skip(count);
 }
 
 // Exact answers for integral n that fit 64 bits; no value when the trials
@@ -88,7 +96,7 @@ bool Confirmed(Decimal n) {
 
 void SeedProbableGenerator(std::uint64_t seed) {
   Draws& draws = ThreadDraws();
-  draws.generator.seed(seed);
+  draws.generator.Seed(seed);
   draws.unreadCount = 0;
 }
 
@@ -186,7 +194,7 @@ bool IsPrimeProbable(std::uint64_t n, YieldHook yield) {
   // names does; what the literal route computes (five trials, then the
   // confirmation) gives the same answer and draws.
   if (IsPrimeExact64(n)) {
-    for (int j = 1; j < kTrials; ++j) NextBits();
+    SkipBits(kTrials - 1);
     for (int j = 2; j < kTrials; ++j) yield();
     return true;
   }
@@ -215,7 +223,7 @@ bool IsPrimeProbable(std::uint64_t n, YieldHook yield) {
 
 bool IsPrimeProbableOfPrime(std::uint64_t n, YieldHook yield) {
   (void)n;  // only its primality matters, and the caller vouches for it
-  for (int j = 0; j < kTrials; ++j) NextBits();
+  SkipBits(kTrials);
   for (int j = 1; j < kTrials; ++j) yield();
   return true;
 }

@@ -329,6 +329,15 @@ std::string Outcome(ProbableFn test, Number n, YieldHook yield = {}) {
 TEST(ProbableRoutes, MachineWordsGiveTheLiteralAnswersFromTheSameDraws) {
   constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
   std::mt19937_64 rng(2053);
+  // A composite that failed a later trial leaves draws unused: the prime
+  // right after it, known or not, draws them first.
+  std::vector<std::uint64_t> liarThenPrime;
+  const std::vector<std::uint64_t> liars = LiarRich(707107, 60);
+  const std::vector<std::uint64_t> primes = Primes(1000000000000, 60);
+  for (std::size_t i = 0; i < liars.size() && i < primes.size(); ++i) {
+    liarThenPrime.push_back(liars[i]);
+    liarThenPrime.push_back(primes[i]);
+  }
   std::vector<std::uint64_t> seededOdd;
   for (int i = 0; i < 3000; ++i)
     seededOdd.push_back((1000000000000 + rng() % (kTwoTo53 - 1000000000000)) | 1);
@@ -348,6 +357,7 @@ TEST(ProbableRoutes, MachineWordsGiveTheLiteralAnswersFromTheSameDraws) {
       {"StrongPseudoprimes", {3215031751, 2152302898747, 3474749660383, 341550071728321}},
       {"LiarRichNearTenToTwelve", LiarRich(707107, 60)},
       {"LiarRichBelowTwoToThe53", LiarRich(67000000, 30)},
+      {"LiarRichEachBeforeAPrime", liarThenPrime},
   };
   const ProbableFn words = kRoutes[0].test;
   int laterTrialEnds = 0;
