@@ -13,9 +13,12 @@
 #   1..10^8 with the results file                 vs  $VELK_PEER_SQUARES 1 100000000,
 #       when that variable names a program that prints the per-interval prime
 #       counts between squares with libprimesieve (skipped otherwise)
-# Then the peak RSS of the exact zone's top end, of survivor mode and of an
-# exact sieve above 10^12 (base primes up to 2^23), single-threaded.
-# Targets (ratios): <= 2.0, <= 2.0, <= 1.0; peak RSS < 16 MiB everywhere.
+# Then the peak RSS of the exact zone's top end, of survivor mode with the
+# sieve of the larger primes beside it near 10^12 and 4*10^14, and of the
+# same near 2^53 over 4*10^8 numbers (every base prime up to 9.5*10^7 in
+# the buckets), single-threaded.
+# Targets (ratios): <= 1.15, <= 1.15, <= 0.8; peak RSS < 16 MiB up to
+# 4*10^14 and < 48 MiB near 2^53.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -86,11 +89,12 @@ else
   echo "1..10^8 with the results file: skipped (set VELK_PEER_SQUARES to the peer program)"
 fi
 
-# Peak RSS where the sieve holds the most: base primes up to 10^6 below
-# 10^12, survivor mode from 10^12, and an exact sieve beside it up to 2^23.
+# Peak RSS where the sieves hold the most: base primes up to 10^6 below
+# 10^12, then the survivors and the larger primes beside them.
 rm -f "$work"/P.*
 once P "$scan" --threads=1 --from 999000000001 --to 999999999999 --no-save
-once P "$scan" --threads=1 --from 1000000000000 --to 1000001000000 --no-save
-once P "$scan" --threads=1 --from 70000000000000 --to 70000001000000 --no-save
-echo "peak RSS 999000000001..999999999999, 10^12..10^12+10^6, 7*10^13..7*10^13+10^6:" \
-  "$(paste -sd' ' "$work/P.rss" | sed 's/ / KiB, /g') KiB (target < 16384 KiB each)"
+once P "$scan" --threads=1 --from 1000000000000 --to 1000100000000 --no-save
+once P "$scan" --threads=1 --from 400000000000000 --to 400000100000000 --no-save
+once P "$scan" --threads=1 --from 9007198854740992 --to 9007199254740991 --no-save
+echo "peak RSS 999000000001..999999999999, 10^12..+10^8, 4*10^14..+10^8, 2^53-4*10^8..2^53-1:" \
+  "$(paste -sd' ' "$work/P.rss" | sed 's/ / KiB, /g') KiB (targets < 16384 KiB, the last < 49152 KiB)"
