@@ -12,9 +12,12 @@
 #include <string_view>
 
 #include "number/NumberText.h"
+#include "number/NumericError.h"
 #include "primality/SquareSteps.h"
 #include "report/ReportLine.h"
 #include "scan/PassRange.h"
+#include "scan/ShownText.h"
+#include "scan/StepNumber.h"
 
 namespace velk {
 namespace {
@@ -55,7 +58,7 @@ void FirstLine(std::int64_t start, std::uint64_t* square, std::uint64_t* begin) 
 bool LooksLikeLineText(std::string_view text) {
   for (char c : text) {
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == ' ' || c == ',' || c == '.' ||
-          c == '-' || c == '\r')) {
+          c == '-')) {
       return false;
     }
   }
@@ -79,13 +82,37 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
   }
 
   ResumePoint point;
-  // Read in blocks, one line at a time: a run near 2^53 leaves gigabytes,
-  // and only the line at hand and the last square are needed.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const std::string shownPath = ShownText(path);
+  // A link in the file's place is not followed: a fresh start would have
+  // replaced it, so it is no file that a run wrote there.
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) {
     if (errno == ENOENT) return point;  // nothing to resume
-    *error = "could not read the results file " + path + ": " + std::strerror(errno);
+    *error = "could not read the results file " + shownPath + ": " + std::strerror(errno);
     return std::nullopt;
+  }
+  const auto notAFile = [&](const char* what) {
+    *error = "the results file " + shownPath + " is " + what +
+             ", not a file that a run wrote; it is left as it is. Remove it, or run without "
+             "--resume to start afresh";
+    return std::nullopt;
+  };
+  if (S_ISLNK(entry.st_mode)) return notAFile("a symbolic link");
+  // Read in blocks, one line at a time: a run near 2^53 leaves gigabytes,
+  // and only the line at hand and the last square are needed. No open
+  // blocks (a FIFO put in the file's place opens at once and is refused).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return point;  // gone since the look: nothing to resume
+    if (errno == ELOOP) return notAFile("a symbolic link");
+    *error = "could not read the results file " + shownPath + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return notAFile(S_ISDIR(opened.st_mode) ? "a folder"
+                                            : "no regular file (a FIFO, a socket or a device)");
   }
 
   const auto start = static_cast<std::int64_t>(FreshStart(from));
@@ -96,23 +123,43 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
 
   auto refuse = [&](std::uint64_t lineNo, const std::string& why) {
     ::close(fd);
-    *error = "the results file " + path + " does not belong to a run from " + fromText + " to " +
-             toText + ": line " + std::to_string(lineNo) + " " + why + "; it is left as it is";
+    *error = "the results file " + shownPath + " does not belong to a run from " +
+             ShownText(fromText) + " to " + ShownText(toText) + ": line " + std::to_string(lineNo) +
+             " " + why + "; it is left as it is";
     return std::nullopt;
   };
-  // Checks one complete line (without its CR LF).
+  // Checks one complete line (without its CR LF): every column as the run
+  // writes it, the last four rebuilt from the first three by the step's own
+  // formatter, so that an edited figure is found as well as a wrong square.
   auto check = [&](std::string_view line) -> std::optional<std::string> {
+    if (line.find('\r') != std::string_view::npos) return "holds a CR before its end";
     const auto columns = SplitReportLine(line);
     std::uint64_t square = 0;
     std::uint64_t length = 0;
+    std::uint64_t primes = 0;
     if (!columns || !LooksLikeLineText(line) || !ParseWhole((*columns)[0], &square) ||
-        !ParseWhole((*columns)[1], &length)) {
+        !ParseWhole((*columns)[1], &length) || !ParseWhole((*columns)[2], &primes)) {
       return "is not a report line";
     }
     if (square != expected || length != expected - begin || static_cast<double>(square) > last) {
       return "reports the square " + std::string((*columns)[0]) + " where the run reports " +
              (static_cast<double>(expected) > last ? std::string("nothing more")
                                                    : std::to_string(expected));
+    }
+    std::string want;
+    if (primes <= length) {
+      try {
+        want = IntervalLine(begin, square, primes);
+      } catch (const NumericError&) {
+        // The step abandons such a square: the run writes no line for it.
+      }
+    }
+    if (line != want) {
+      if (want.empty())
+        return "reports " + std::string((*columns)[2]) + " primes in an interval of " +
+               std::string((*columns)[1]) + " numbers";
+      return "reads \"" + ShownText(line) + "\" where a square with that many primes gives \"" +
+             want + "\"";
     }
     ++point.lines;
     point.previousSquare = begin;
@@ -141,7 +188,12 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
     if (got == 0) break;
     for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
       const char c = block[i];
-      if (c == '\n' && !line.empty() && line.back() == '\r') {
+      if (c == '\n') {
+        if (line.empty() || line.back() != '\r') {
+          return refuse(point.lines + 1,
+                        "ends in a line feed alone where the run ends every line in CR LF (were "
+                        "the file's line ends converted?)");
+        }
         line.pop_back();
         if (auto why = check(line)) return refuse(point.lines + 1, *why);
         point.keepBytes = read + i + 1;
@@ -155,7 +207,12 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
     read += static_cast<std::uint64_t>(got);
   }
   ::close(fd);
-  if (!LooksLikeLineText(line)) return refuse(point.lines + 1, "is not a report line");
+  // A torn tail is the start of a line: what a kill inside a write leaves.
+  std::string_view tail = line;
+  if (!tail.empty() && tail.back() == '\r') tail.remove_suffix(1);
+  if (!LooksLikeLineText(tail)) {
+    return refuse(point.lines + 1, "is not a report line");
+  }
   point.fileBytes = read;
   point.fresh = point.lines == 0;
   return point;
@@ -164,7 +221,7 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
 int PrepareResume(ScanState& state, const std::string& path, const ResumePoint& point) {
   // Never follows a link left in the file's place; the cut is only of a
   // torn tail after the lines checked above.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   int cut = 0;
   struct stat st {};

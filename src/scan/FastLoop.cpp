@@ -11,16 +11,6 @@
 #include "scan/PassRange.h"
 
 namespace velk {
-namespace {
-
-// PrimeCount as the Number that the literal step's +1 would have built.
-Number CountNumber(std::uint64_t count) {
-  if (count <= 32767) return Number::Int16(static_cast<std::int16_t>(count));
-  if (count <= 2147483647) return Number::Int32(static_cast<std::int32_t>(count));
-  return Number::Double(static_cast<double>(count));
-}
-
-}  // namespace
 
 std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last) {
   count_ = static_cast<std::uint64_t>(AsDouble(state_.PrimeCount));
@@ -49,7 +39,7 @@ std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last)
 }
 
 void FastLoop::StoreCount() {
-  state_.PrimeCount = CountNumber(count_);
+  state_.PrimeCount = PrimeCountNumber(count_);
 }
 
 void FastLoop::Select() {

@@ -61,6 +61,23 @@ ReportValues IntervalValues(Number lastSquare, Number primeCount, Number n, Numb
   return ReportValues{n, length, primeCount, primeRatio, logCount, logRatio, difference};
 }
 
+Number PrimeCountNumber(std::uint64_t count) {
+  if (count <= 32767) return Number::Int16(static_cast<std::int16_t>(count));
+  if (count <= 2147483647) return Number::Int32(static_cast<std::int32_t>(count));
+  return Number::Double(static_cast<double>(count));
+}
+
+std::string IntervalLine(std::uint64_t opened, std::uint64_t square, std::uint64_t primes) {
+  // As CloseInterval sees them: the first interval opens at the decimal 0
+  // and takes its length in decimals, the others at the double of a square.
+  const Number n = Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(square)));
+  const Number lastSquare =
+      opened == 0 ? Number::Dec(Decimal()) : Number::Double(static_cast<double>(opened));
+  const Number length =
+      opened == 0 ? n - lastSquare : Number::Double(static_cast<double>(square)) - lastSquare;
+  return FormatReportLine(IntervalValues(lastSquare, PrimeCountNumber(primes), n, length));
+}
+
 StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd) {
   const Number n = Number::Dec(nd);
   // In the first interval LastSquare is the decimal 0; the counter then

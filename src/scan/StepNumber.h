@@ -2,6 +2,9 @@
 // of it that the fast path of PD shares.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "number/Decimal.h"
 #include "number/Number.h"
 #include "primality/ZoneLimits.h"
@@ -38,6 +41,17 @@ Decimal CounterDecimal(double value);
 // n minus lastSquare, greater than 0), in the kinds of the literal step.
 // Throws NumericError like the literal step (ln 0 while lastSquare is 0).
 ReportValues IntervalValues(Number lastSquare, Number primeCount, Number n, Number length);
+
+// PrimeCount as the Number that the literal step's +1 builds after
+// `count` primes: 16-bit, then 32-bit, then a double.
+Number PrimeCountNumber(std::uint64_t count);
+
+// The report line the literal step writes for the interval that `opened`
+// at a square (0: the pass's first interval, from 1 or 2-4) and closes at
+// the square `square` with `primes` primes in it, built as the step builds
+// it (the same kinds, the same formatter). Throws NumericError where the
+// step would abandon the square.
+std::string IntervalLine(std::uint64_t opened, std::uint64_t square, std::uint64_t primes);
 
 // At a perfect square n (the counter's decimal): closes the interval
 // when it is longer than 0 (line, file, list, StatusTail), then opens the

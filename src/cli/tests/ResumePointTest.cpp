@@ -2,9 +2,12 @@
 // from its results file ends with the file of an undisturbed run; a file
 // that cannot belong to the range is refused and left as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -38,6 +41,9 @@ void PrintTo(const ResumeCase& c, std::ostream* os) {
 
 const ResumeCase kCases[] = {
     {"FromOne", "1", "2000000", 1},
+    // From 2 (raised to 3) the first line is 4's; the end on a square is
+    // where every piece of a plan ends.
+    {"FromTwoToASquare", "2", "1000000", 2},
     {"FromAnEvenNonSquare", "1000", "2000000", 3},
     {"FromASquare", "1002001", "3000000", 8},
     {"AboveTenToTwelve", "1000000000000", "1000006000001", 15},
@@ -118,6 +124,64 @@ TEST(ResumePoint, TheLastSquareOfTheFile) {
       testing::FileText({testing::kLines1To100.begin(), testing::kLines1To100.begin() + 4}).size());
 }
 
+std::vector<std::string> Lines1To(std::size_t count) {
+  return {testing::kLines1To100.begin(), testing::kLines1To100.begin() + static_cast<long>(count)};
+}
+
+std::string Lines(std::size_t first, std::size_t count) {
+  return testing::FileText({testing::kLines1To100.begin() + static_cast<long>(first),
+                            testing::kLines1To100.begin() + static_cast<long>(first + count)});
+}
+
+// What stands at the file's name but is no file a run wrote: a link
+// (named as a link, also to a good file), a FIFO (refused at once, never
+// waited on), a folder. Each is left as it is.
+TEST(ResumePoint, WhatIsNoFileIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&, const TempFolder&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"LinkToAGoodFile",
+       [](const std::string& path, const TempFolder& folder) {
+         WriteFile(folder.File("real.txt"), Lines(0, 3));
+         ASSERT_EQ(::symlink(folder.File("real.txt").c_str(), path.c_str()), 0);
+       },
+       "is a symbolic link"},
+      {"Fifo",
+       [](const std::string& path, const TempFolder&) {
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       },
+       "is no regular file"},
+      {"LinkToAFifo",
+       [](const std::string& path, const TempFolder& folder) {
+         ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+         ASSERT_EQ(::symlink(folder.File("fifo").c_str(), path.c_str()), 0);
+       },
+       "is a symbolic link"},
+      {"Folder",
+       [](const std::string& path, const TempFolder&) {
+         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+       },
+       "is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.File("PSQP-1.txt");
+    c.make(path, folder);
+    // A hang here would be the fault: the child is ended by the alarm.
+    const std::string error = testing::InChild([&] {
+      ::alarm(20);
+      std::string why;
+      return ReadResumePoint(path, "1", "100", &why).has_value() ? std::string("accepted") : why;
+    });
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+}
+
 struct ForeignCase {
   const char* name;
   const char* from;
@@ -145,11 +209,6 @@ TEST_P(ResumeForeignFile, IsRefusedAndLeftAsItWas) {
   EXPECT_EQ(ReadFile(path), c.text);
 }
 
-std::string Lines(std::size_t first, std::size_t count) {
-  return testing::FileText({testing::kLines1To100.begin() + static_cast<long>(first),
-                            testing::kLines1To100.begin() + static_cast<long>(first + count)});
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResumeForeignFile,
     ::testing::Values(
@@ -166,7 +225,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 3 is not a report line"},
         ForeignCase{"WrongIntervalLength", "1", "100",
                     Lines(0, 1) + "4 , 4 , 2 , 50. , 1 , 25. , 1\r\n",
-                    "line 2 reports the square 4"}),
+                    "line 2 reports the square 4"},
+        // Each figure after the first three follows from them: an edit of
+        // any is found, the line named with what the run writes there.
+        ForeignCase{"AnEditedRatio", "1", "100", Lines(0, 2) + "9 , 5 , 2 , 41. , 1 , 20. , 1\r\n",
+                    "line 3 reads \"9 , 5 , 2 , 41. , 1 , 20. , 1\" where a square with that many "
+                    "primes gives \"9 , 5 , 2 , 40. , 1 , 20. , 1\""},
+        ForeignCase{"AnEditedDifference", "1", "100",
+                    Lines(0, 4) + "25 , 9 , 3 , 33.33 , 1 , 11.11 , 3\r\n" + Lines(5, 1),
+                    "line 5 reads"},
+        ForeignCase{"AnEditedPrimeCount", "1", "100",
+                    Lines(0, 1) + "4 , 3 , 3 , 66.67 , 1 , 33.33 , 1\r\n", "line 2 reads"},
+        ForeignCase{"MorePrimesThanNumbers", "1", "100",
+                    Lines(0, 1) + "4 , 3 , 4 , 133.33 , 1 , 33.33 , 3\r\n",
+                    "line 2 reports 4 primes in an interval of 3 numbers"},
+        ForeignCase{"ACrInsideALine", "1", "100",
+                    Lines(0, 1) + "4 , 3 , 2 , 66.67\r, 1 , 33.33 , 1\r\n",
+                    "line 2 holds a CR before its end"},
+        ForeignCase{"ALineEndingInCrCrLf", "1", "100",
+                    Lines(0, 2) + "16 , 7 , 2 , 28.57 , 1 , 14.29 , 1\r\r\n",
+                    "line 3 holds a CR before its end"},
+        ForeignCase{"LfOnlyLineEnds", "1", "100", testing::JoinLines(Lines1To(3), "\n"),
+                    "line 1 ends in a line feed alone where the run ends every line in CR LF"},
+        ForeignCase{"LfOnlyAfterCrLf", "1", "100", Lines(0, 2) + "9 , 5 , 2 , 40. , 1 , 20. , 1\n",
+                    "line 3 ends in a line feed alone"}),
     [](const ::testing::TestParamInfo<ForeignCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/StepNumber.h"
 #include "testing/ChildRun.h"
 #include "testing/TempFolder.h"
 
@@ -194,13 +195,14 @@ TEST_F(ScanLimits, ResumeOfAFileLargerThanMemoryLimit) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
   TempFolder dir, scratch;
   const std::string path = dir.Path() + "/PSQP-1.txt";
-  // Lines for the squares of 1..1500000 with their interval lengths (the
-  // columns a resume checks), about 60 MB.
+  // Lines for the squares of 1..1500000 with their interval lengths, no
+  // primes, and the other columns as a run computes them from those (a
+  // resume checks all), about 60 MB.
   constexpr std::uint64_t kRoots = 1500000;
   {
     std::ofstream big(path, std::ios::binary);
     for (std::uint64_t m = 1; m <= kRoots; ++m) {
-      big << m * m << " , " << 2 * m - 1 << " , 0 , . , 0 , . , 0\r\n";
+      big << velk::IntervalLine(m == 1 ? 0 : (m - 1) * (m - 1), m * m, 0) << "\r\n";
     }
   }
   const auto size = fs::file_size(path);
