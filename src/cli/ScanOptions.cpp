@@ -12,6 +12,7 @@
 #include "cli/RangeText.h"
 #include "cli/SquareParts.h"
 #include "cli/VelkVersion.h"
+#include "scan/ShownText.h"
 
 namespace velk {
 namespace {
@@ -95,7 +96,7 @@ const OptionRow kRows[] = {
        } else if (value == "jsonl") {
          p.options.format = OutputFormat::kJsonLines;
        } else {
-         return "unknown format '" + std::string(value) + "' (text, csv or jsonl)";
+         return "unknown format '" + ShownText(value) + "' (text, csv or jsonl)";
        }
        return std::string();
      }},
@@ -203,7 +204,7 @@ ParsedCommandLine ParseScanOptions(int argc, char** argv) {
     const char* seen = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     if (c == ':') {
       const OptionRow* row = RowOfValue(optopt);
-      return UsageError("option '" + (row != nullptr ? NameOf(*row) : std::string(seen)) +
+      return UsageError("option '" + (row != nullptr ? NameOf(*row) : ShownText(seen)) +
                         "' needs a value");
     }
     if (c == '?') {
@@ -214,16 +215,16 @@ ParsedCommandLine ParseScanOptions(int argc, char** argv) {
       if (optopt != 0) {
         return UsageError(std::string("unknown option -- '") + static_cast<char>(optopt) + "'");
       }
-      return UsageError("unknown or ambiguous option '" + std::string(seen) + "'");
+      return UsageError("unknown or ambiguous option '" + ShownText(seen) + "'");
     }
     const OptionRow* row = RowOfValue(c);
-    if (row == nullptr) return UsageError("unknown option '" + std::string(seen) + "'");
+    if (row == nullptr) return UsageError("unknown option '" + ShownText(seen) + "'");
     std::string error = row->apply(parsed, optarg);
     if (!error.empty()) return UsageError(std::move(error));
     if (parsed.action == Action::kHelp || parsed.action == Action::kVersion) return parsed;
   }
   if (optind < argc) {
-    return UsageError("unexpected argument '" + std::string(argv[optind]) + "'");
+    return UsageError("unexpected argument '" + ShownText(argv[optind]) + "'");
   }
   if (parsed.options.resume && parsed.options.overwrite) {
     return UsageError(

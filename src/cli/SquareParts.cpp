@@ -7,6 +7,7 @@
 #include "number/NumberText.h"
 #include "primality/SquareSteps.h"
 #include "scan/PassRange.h"
+#include "scan/ShownText.h"
 
 namespace velk {
 namespace {
@@ -44,12 +45,13 @@ std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
     return std::nullopt;
   }
   if (std::floor(from) != from || !CounterSteps(from, from)) {
-    *error = "the first number \"" + fromText +
+    *error = "the first number \"" + ShownText(fromText) +
              "\" must be a whole number above -2^53 to cut the range into pieces";
     return std::nullopt;
   }
   if (!CounterSteps(from, to) || to < from) {
-    *error = "the last number \"" + toText + "\" must be below 2^53 and not below the first";
+    *error =
+        "the last number \"" + ShownText(toText) + "\" must be below 2^53 and not below the first";
     return std::nullopt;
   }
   const auto first = static_cast<std::int64_t>(from);
@@ -72,8 +74,8 @@ std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
                    : static_cast<std::int64_t>(SquareAbove(static_cast<std::uint64_t>(previous)));
     }
     if (square >= last) {
-      *error = "the range " + fromText + " to " + toText + " holds too few perfect squares for " +
-               std::to_string(count) + " pieces";
+      *error = "the range " + ShownText(fromText) + " to " + ShownText(toText) +
+               " holds too few perfect squares for " + std::to_string(count) + " pieces";
       return std::nullopt;
     }
     pieces.push_back({pieceFrom, std::to_string(square)});

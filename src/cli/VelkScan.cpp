@@ -109,8 +109,8 @@ std::optional<int> Resume(const velk::ScanOptions& options, velk::ScanState& sta
     const std::string why = err == EWOULDBLOCK ? "another run has it open"
                             : err == ESTALE    ? "it changed while it was checked"
                                                : std::strerror(err);
-    std::fprintf(stderr, "velk-scan: could not continue the results file %s: %s\n", path.c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "velk-scan: could not continue the results file %s: %s\n",
+                 velk::ShownText(path).c_str(), why.c_str());
     return 1;
   }
   return std::nullopt;
@@ -221,7 +221,7 @@ int Scan(velk::ScanOptions options) {
                    "velk-scan: the file holds only whole lines, up to the last one written; "
                    "make room (or raise the file size limit) and run the same command again "
                    "with --resume, which continues after the last whole line\n",
-                   state.FileNo.Path().c_str(), std::strerror(result.error));
+                   velk::ShownText(state.FileNo.Path()).c_str(), std::strerror(result.error));
       return 1;
   }
   return 1;
