@@ -5,39 +5,85 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace velk::testing {
+namespace {
+
+std::string OutPath(const TempFolder& scratch) {
+  return scratch.File("child-stdout.txt");
+}
+std::string ErrPath(const TempFolder& scratch) {
+  return scratch.File("child-stderr.txt");
+}
+
+// A redirection target in the child: the file, or /dev/null.
+int OpenTarget(bool keep, const std::string& path) {
+  return keep ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)
+              : ::open("/dev/null", O_WRONLY);
+}
+
+std::string Take(const std::string& path) {
+  std::string text = ReadFile(path);
+  ::unlink(path.c_str());
+  return text;
+}
+
+}  // namespace
+
+pid_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                 const TempFolder& scratch, const ChildOptions& options) {
+  const std::string outPath = OutPath(scratch);
+  const std::string errPath = ErrPath(scratch);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = OpenTarget(options.keepStdout, outPath);
+  const int err = OpenTarget(options.keepStderr, errPath);
+  if (in < 0 || out < 0 || err < 0) ::_exit(97);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  for (int fd : {in, out, err}) {
+    if (fd > 2) ::close(fd);
+  }
+  for (int sig : {SIGXFSZ, SIGPIPE}) ::signal(sig, SIG_DFL);
+  if (options.setup) options.setup();
+  std::vector<std::string> copies = args;
+  std::string path = program;
+  std::vector<char*> argv{path.data()};
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(path.c_str(), argv.data());
+  ::_exit(98);
+}
+
+ChildOutcome WaitChild(pid_t pid, const TempFolder& scratch, const ChildOptions& options) {
+  ChildOutcome outcome;
+  int status = 0;
+  rusage usage{};
+  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    outcome.peakKib = usage.ru_maxrss;
+  }
+  if (options.keepStdout) outcome.out = Take(OutPath(scratch));
+  if (options.keepStderr) outcome.err = Take(ErrPath(scratch));
+  return outcome;
+}
+
+ChildOutcome RunChild(const std::string& program, const std::vector<std::string>& args,
+                      const TempFolder& scratch, const ChildOptions& options) {
+  return WaitChild(StartChild(program, args, scratch, options), scratch, options);
+}
 
 ChildOutcome RunChild(const std::string& program, const std::vector<std::string>& args,
                       const TempFolder& scratch, const std::function<void()>& setup) {
-  const std::string errPath = scratch.Path() + "/stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int devNull = ::open("/dev/null", O_RDWR);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (devNull < 0 || err < 0) ::_exit(97);
-    ::dup2(devNull, 0);
-    ::dup2(devNull, 1);
-    ::dup2(err, 2);
-    for (int sig : {SIGXFSZ, SIGPIPE}) ::signal(sig, SIG_DFL);
-    if (setup) setup();
-    std::vector<std::string> copies = args;
-    std::string path = program;
-    std::vector<char*> argv{path.data()};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(path.c_str(), argv.data());
-    ::_exit(98);
-  }
-  ChildOutcome outcome;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  std::ifstream in(errPath, std::ios::binary);
-  outcome.err.assign(std::istreambuf_iterator<char>(in), {});
-  return outcome;
+  ChildOptions options;
+  options.setup = setup;
+  return RunChild(program, args, scratch, options);
+}
+
+void LimitChild(int resource, rlim_t value) {
+  const rlimit limit{value, value};
+  if (::setrlimit(resource, &limit) != 0) ::_exit(96);
 }
 
 }  // namespace velk::testing

@@ -1,6 +1,9 @@
 // A program run as a child process under the limits and odd starts a shell
-// can hand it, for the process tests of both programs.
+// can hand it: the one child runner of the process tests of both programs.
 #pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -11,15 +14,40 @@
 namespace velk::testing {
 
 struct ChildOutcome {
-  int status = -1;  // exit status, or -signal
-  std::string err;  // what it wrote on stderr
+  int status = -1;   // exit status, or -signal
+  std::string out;   // what it wrote on stdout, when kept
+  std::string err;   // what it wrote on stderr, when kept
+  long peakKib = 0;  // its peak resident memory
 };
 
-// Runs `program` with `args`, stdin and stdout on /dev/null, stderr into a
-// file in `scratch`, SIGXFSZ and SIGPIPE at their defaults (the child
-// ignores nothing the test harness might); `setup` runs in the child just
-// before exec (limits, closed descriptors, environment).
+struct ChildOptions {
+  bool keepStdout = false;  // else stdout goes to /dev/null
+  bool keepStderr = true;   // else stderr goes to /dev/null
+  // Runs in the child after the redirections, just before exec (limits,
+  // closed descriptors, environment, another user).
+  std::function<void()> setup;
+};
+
+// Starts `program` with `args`: stdin on /dev/null, stdout and stderr into
+// files in `scratch` or /dev/null as the options say, SIGXFSZ and SIGPIPE
+// at their defaults (the child ignores nothing the test harness might). An
+// exec that fails exits 98.
+pid_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                 const TempFolder& scratch, const ChildOptions& options = {});
+
+// Waits for a child of StartChild with the same scratch folder and options,
+// reads what it kept and removes those files.
+ChildOutcome WaitChild(pid_t pid, const TempFolder& scratch, const ChildOptions& options = {});
+
+// StartChild and WaitChild.
+ChildOutcome RunChild(const std::string& program, const std::vector<std::string>& args,
+                      const TempFolder& scratch, const ChildOptions& options);
+// The same, stdout on /dev/null, stderr kept, `setup` before exec.
 ChildOutcome RunChild(const std::string& program, const std::vector<std::string>& args,
                       const TempFolder& scratch, const std::function<void()>& setup = {});
+
+// For a setup: limits `resource` (RLIMIT_FSIZE, RLIMIT_AS, ...) to `value`
+// in the child; exits 96 when it cannot.
+void LimitChild(int resource, rlim_t value);
 
 }  // namespace velk::testing

@@ -31,13 +31,12 @@ void ExpectNumericError(NumericErrorKind kind, Fn&& fn, const char* file = __bui
     std::forward<Fn>(fn)();
   } catch (const NumericError& e) {
     if (e.Kind() != kind) {
-      ADD_FAILURE_AT(file, line)
-          << "NumericError of kind " << KindName(e.Kind()) << ", expected " << KindName(kind);
+      ADD_FAILURE_AT(file, line) << "NumericError of kind " << KindName(e.Kind()) << ", expected "
+                                 << KindName(kind);
     }
     return;
   }
-  ADD_FAILURE_AT(file, line)
-      << "no NumericError thrown, expected " << KindName(kind);
+  ADD_FAILURE_AT(file, line) << "no NumericError thrown, expected " << KindName(kind);
 }
 
 }  // namespace velk::testing

@@ -41,29 +41,38 @@ bool HasFactorUpTo(std::uint64_t n, std::uint64_t limit) {
   return false;
 }
 
-bool IsPrimeByFixedBases(std::uint64_t n) {
-  if (n < 2) return false;
-  for (const std::uint64_t p : kPrimes) {
-    if (n % p == 0) return n == p;
-  }
+bool PassesStrongTrial(std::uint64_t n, std::uint64_t a) {
   std::uint64_t d = n - 1;
   int s = 0;
   while (d % 2 == 0) {
     d /= 2;
     ++s;
   }
+  for (int k = 0; k < s; ++k) {
+    const std::uint64_t x = PowMod(a, d << k, n);
+    if (x == n - 1 || (k == 0 && x == 1)) return true;
+  }
+  return false;
+}
+
+bool IsPrimeByFixedBases(std::uint64_t n) {
+  if (n < 2) return false;
+  for (const std::uint64_t p : kPrimes) {
+    if (n % p == 0) return n == p;
+  }
   const int bases = n < kSixBasesBound ? 6 : 12;
   for (int i = 0; i < bases; ++i) {
-    std::uint64_t x = PowMod(kPrimes[i], d, n);
-    if (x == 1 || x == n - 1) continue;
-    bool witness = true;
-    for (int r = 1; r < s && witness; ++r) {
-      x = MulMod(x, x, n);
-      witness = x != n - 1;
-    }
-    if (witness) return false;
+    if (!PassesStrongTrial(n, kPrimes[i])) return false;
   }
   return true;
+}
+
+std::vector<std::uint64_t> StrongLiarRich(std::uint64_t fromP, int count) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t p = fromP | 3; static_cast<int>(out.size()) < count; p += 4) {
+    if (IsPrimeByDivision(p) && IsPrimeByDivision(2 * p - 1)) out.push_back(p * (2 * p - 1));
+  }
+  return out;
 }
 
 }  // namespace velk::testing

@@ -1,8 +1,11 @@
 #include "testing/TempFolder.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace velk::testing {
@@ -45,6 +48,18 @@ std::vector<std::string> TempFolder::Entries() const {
     names.push_back(it->path().filename().string());
   }
   return names;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace velk::testing

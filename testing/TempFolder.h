@@ -1,5 +1,6 @@
 // A fresh folder under the system's temporary directory, removed with all
-// it holds when the object goes (also folders a test made unreadable).
+// it holds when the object goes (also folders a test made unreadable), and
+// the two looks at a file that every suite takes.
 #pragma once
 
 #include <string>
@@ -23,5 +24,11 @@ class TempFolder {
  private:
   std::string path_;
 };
+
+// The whole file, as bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// Whether something (also a dangling link) stands at path.
+bool PathExists(const std::string& path);
 
 }  // namespace velk::testing

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scan/tests/ScanTestSupport.h"
+#include "testing/ChildRun.h"
 
 namespace velk {
 namespace {
@@ -23,47 +24,16 @@ using testing::PathExists;
 using testing::ReadFile;
 using testing::TempFolder;
 
-struct CommandResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using CommandResult = testing::ChildOutcome;
 
 // childSetup runs in the child after the redirections, just before exec
 // (to point stdout elsewhere, or to change a signal's disposition).
 CommandResult RunCommand(const std::vector<std::string>& args, const TempFolder& work,
                          const std::function<void()>& childSetup = {}) {
-  const std::string outPath = work.File("stdout");
-  const std::string errPath = work.File("stderr");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (childSetup) childSetup();
-    std::vector<char*> argv;
-    std::string program = VELK_SCAN_COMMAND;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  CommandResult r;
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    r.status = WEXITSTATUS(status);
-  }
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
-  ::unlink(outPath.c_str());
-  ::unlink(errPath.c_str());
-  return r;
+  testing::ChildOptions options;
+  options.keepStdout = true;
+  options.setup = childSetup;
+  return testing::RunChild(VELK_SCAN_COMMAND, args, work, options);
 }
 
 // What the command writes to stdout for 1..100.

@@ -31,6 +31,7 @@ using u128 = unsigned __int128;
 
 using testing::IsPrimeByDivision;
 using testing::IsPrimeByFixedBases;
+using testing::StrongLiarRich;
 using testing::YieldCounter;
 
 Number Dec(std::string_view digits) {
@@ -267,16 +268,6 @@ TEST_F(IsPrimeProbableTest, MachineWordsReseedingRepeatsTheDrawsAndCallsDrawOn) 
   EXPECT_TRUE(varied);
 }
 
-// n = p * (2p - 1) with p = 3 mod 4 and both prime: about a quarter of all
-// bases pass a trial, so calls end in every trial, often after trial 1.
-std::vector<std::uint64_t> LiarRich(std::uint64_t fromP, int count) {
-  std::vector<std::uint64_t> out;
-  for (std::uint64_t p = fromP | 3; static_cast<int>(out.size()) < count; p += 4) {
-    if (IsPrimeByDivision(p) && IsPrimeByDivision(2 * p - 1)) out.push_back(p * (2 * p - 1));
-  }
-  return out;
-}
-
 // Carmichael numbers (6k+1)(12k+1)(18k+1) with all three factors prime.
 std::vector<std::uint64_t> Carmichael(std::uint64_t fromK, int count) {
   std::vector<std::uint64_t> out;
@@ -332,7 +323,7 @@ TEST(ProbableRoutes, MachineWordsGiveTheLiteralAnswersFromTheSameDraws) {
   // A composite that failed a later trial leaves draws unused: the prime
   // right after it, known or not, draws them first.
   std::vector<std::uint64_t> liarThenPrime;
-  const std::vector<std::uint64_t> liars = LiarRich(707107, 60);
+  const std::vector<std::uint64_t> liars = StrongLiarRich(707107, 60);
   const std::vector<std::uint64_t> primes = Primes(1000000000000, 60);
   for (std::size_t i = 0; i < liars.size() && i < primes.size(); ++i) {
     liarThenPrime.push_back(liars[i]);
@@ -355,8 +346,8 @@ TEST(ProbableRoutes, MachineWordsGiveTheLiteralAnswersFromTheSameDraws) {
       {"LargestBelowTwoToThe53", Consecutive(kTwoTo53 - 600, kTwoTo53 - 1)},
       {"Carmichael", Carmichael(5000, 40)},
       {"StrongPseudoprimes", {3215031751, 2152302898747, 3474749660383, 341550071728321}},
-      {"LiarRichNearTenToTwelve", LiarRich(707107, 60)},
-      {"LiarRichBelowTwoToThe53", LiarRich(67000000, 30)},
+      {"LiarRichNearTenToTwelve", StrongLiarRich(707107, 60)},
+      {"LiarRichBelowTwoToThe53", StrongLiarRich(67000000, 30)},
       {"LiarRichEachBeforeAPrime", liarThenPrime},
   };
   const ProbableFn words = kRoutes[0].test;

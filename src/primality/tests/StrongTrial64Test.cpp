@@ -15,42 +15,8 @@
 namespace velk {
 namespace {
 
-using u128 = unsigned __int128;
-
-std::uint64_t MulMod(std::uint64_t a, std::uint64_t b, std::uint64_t n) {
-  return static_cast<std::uint64_t>(static_cast<u128>(a) * b % n);
-}
-
-// Every exponent d * 2^k raised anew, as the literal route does.
-bool StrongTrialOracle(std::uint64_t n, std::uint64_t a) {
-  std::uint64_t d = n - 1;
-  int s = 0;
-  while (d % 2 == 0) {
-    d /= 2;
-    ++s;
-  }
-  for (int k = 0; k < s; ++k) {
-    std::uint64_t x = 1;
-    std::uint64_t base = a;
-    for (std::uint64_t e = d << k; e != 0; e >>= 1, base = MulMod(base, base, n)) {
-      if ((e & 1) != 0) x = MulMod(x, base, n);
-    }
-    if (x == n - 1 || (k == 0 && x == 1)) return true;
-  }
-  return false;
-}
-
-// n = p * (2p - 1) with p = 3 mod 4 and both prime: about a quarter of all
-// bases pass, so that passing and failing lanes mix.
-std::vector<std::uint64_t> LiarRich(std::uint64_t fromP, int count) {
-  std::vector<std::uint64_t> out;
-  for (std::uint64_t p = fromP | 3; static_cast<int>(out.size()) < count; p += 4) {
-    if (testing::IsPrimeByDivision(p) && testing::IsPrimeByDivision(2 * p - 1)) {
-      out.push_back(p * (2 * p - 1));
-    }
-  }
-  return out;
-}
+using testing::PassesStrongTrial;
+using testing::StrongLiarRich;
 
 struct ModulusClass {
   const char* name;
@@ -78,8 +44,8 @@ std::vector<ModulusClass> ModulusClasses() {
       {"SeededBelowTwoToThe53", odd(1000000000000, std::uint64_t{1} << 53, 400)},
       {"SeededUpToTwoToThe62", odd(std::uint64_t{1} << 53, std::uint64_t{1} << 62, 400)},
       {"Primes", primes},
-      {"LiarRichNearTenToTwelve", LiarRich(707107, 20)},
-      {"LiarRichNearTwoToThe53", LiarRich(67000000, 10)},
+      {"LiarRichNearTenToTwelve", StrongLiarRich(707107, 20)},
+      {"LiarRichNearTwoToThe53", StrongLiarRich(67000000, 10)},
       {"Carmichael", {1042789205881, 1201586232601, 1396066334401, 8876780691970969}},
       {"StrongPseudoprimes",
        {3215031751, 2152302898747, 3474749660383, 341550071728321, 3825123056546413051}},
@@ -97,7 +63,7 @@ TEST(StrongTrial64, MatchesTheTrialWrittenOutOnSeededBases) {
       std::vector<std::uint64_t> bases = {1, n - 1, 2};
       for (int i = 0; i < 12; ++i) bases.push_back(1 + rng() % (n - 1));
       for (const std::uint64_t a : bases) {
-        const bool want = StrongTrialOracle(n, a);
+        const bool want = PassesStrongTrial(n, a);
         ASSERT_EQ(trial.Passes(a), want) << "n " << n << " a " << a;
         passes += want ? 1 : 0;
       }
@@ -120,7 +86,7 @@ TEST(StrongTrial64, FourChainsSideBySideFindTheFirstFailingBase) {
           // Mostly bases that pass (1, n - 1), so that later lanes decide too.
           const std::uint64_t pick = rng() % 4;
           bases[l] = pick == 0 ? 1 : pick == 1 ? n - 1 : 1 + rng() % (n - 1);
-          if (want == StrongTrial64::kLanes && !StrongTrialOracle(n, bases[l])) want = l;
+          if (want == StrongTrial64::kLanes && !PassesStrongTrial(n, bases[l])) want = l;
         }
         const std::size_t got = trial.FirstFailure(bases);
         ASSERT_EQ(got, want) << "n " << n;

@@ -220,12 +220,8 @@ std::string WriteFailureScenario(ScanPath path, const std::string& dir, rlim_t l
   auto expect = [&](bool ok, const std::string& what) {
     if (!ok) problems += what + "; ";
   };
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = limit;
-  if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
+  const testing::FileSizeLimit small(limit);
+  if (!small.ok()) return "setrlimit failed";
 
   ScanRun run("1", "100", dir, true);
   const std::string file = dir + "/PSQP-1.txt";
@@ -239,8 +235,7 @@ std::string WriteFailureScenario(ScanPath path, const std::string& dir, rlim_t l
   expect(run.state.StopRequested, "StopRequested not set");
   expect(run.state.FileNo.IsOpen(), "file not kept open");
   // The state is that of a pause just before the failed number.
-  return problems +
-         PausedThenResumedProblems(run, path, file, [&] { ::setrlimit(RLIMIT_FSIZE, &saved); });
+  return problems + PausedThenResumedProblems(run, path, file, [&] { small.Lift(); });
 }
 
 TEST_P(FaultTest, FailedWriteStopsAndTheLineIsWrittenOnResume) {

@@ -188,12 +188,8 @@ TEST(ParallelPassFault, FailedWriteThenResumeGivesTheOneThreadFile) {
     TempFolder folder;
     const std::string problems = testing::InChild([&] {
       std::string found;
-      ::signal(SIGXFSZ, SIG_IGN);
-      rlimit saved{};
-      ::getrlimit(RLIMIT_FSIZE, &saved);
-      rlimit small = saved;
-      small.rlim_cur = limit;
-      if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return std::string("setrlimit failed");
+      const testing::FileSizeLimit small(limit);
+      if (!small.ok()) return std::string("setrlimit failed");
       ScanRun run(c.from, c.to, folder.Path(), true, 1 << 16);
       run.state.Threads.deciders = 8;
       run.state.Threads.exactBlock = 1 << 15;
@@ -203,7 +199,7 @@ TEST(ParallelPassFault, FailedWriteThenResumeGivesTheOneThreadFile) {
       if (whole.compare(0, cut.size(), cut) != 0 || (!cut.empty() && cut.back() != '\n')) {
         found += "the file is not whole lines of the one-thread file; ";
       }
-      ::setrlimit(RLIMIT_FSIZE, &saved);
+      small.Lift();
       r = run.ToEnd(ScanPath::kFast);
       if (r.end != PassResult::End::kFinished) found += "the resume did not finish; ";
       if (ReadFile(folder.File("PSQP-1.txt")) != whole) found += "the file differs; ";

@@ -80,12 +80,8 @@ std::string FailedBatchScenario(ScanPath path, unsigned threads, const std::stri
   auto expect = [&](bool ok, const std::string& what) {
     if (!ok) problems += what + "; ";
   };
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = limit;
-  if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
+  const testing::FileSizeLimit small(limit);
+  if (!small.ok()) return "setrlimit failed";
 
   ScanRun run("1", "100", dir, true, yieldEvery);
   run.state.Threads.deciders = threads;
@@ -109,8 +105,7 @@ std::string FailedBatchScenario(ScanPath path, unsigned threads, const std::stri
   expect(run.window.Lines() == LinesUpTo(kept), "list is not the first lines");
   expect(ReadFile(file) == FileText(run.window.Lines()), "file is not the list");
 
-  return problems +
-         PausedThenResumedProblems(run, path, file, [&] { ::setrlimit(RLIMIT_FSIZE, &saved); });
+  return problems + PausedThenResumedProblems(run, path, file, [&] { small.Lift(); });
 }
 
 TEST_P(ResultsFileTest, FailedBatchIsTakenBackAndWrittenOnResume) {
@@ -228,17 +223,14 @@ TEST_P(ResultsFileTest, CutBackAfterAFailedWriteNeverExtendsTheFile) {
   const std::string dir = folder_.Path();
   const std::string problems = InChild([&]() -> std::string {
     std::string found;
-    ::signal(SIGXFSZ, SIG_IGN);
     ScanRun run("1", "100", dir, true);
     run.stopsAt = {50};
     if (run.Pass(path).end != PassResult::End::kStopped) return "no stop";
     const std::string file = dir + "/PSQP-1.txt";
     // 40 bytes: the first line (27 bytes) and part of the second.
     if (::truncate(file.c_str(), 40) != 0) return "truncate failed";
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = 45;
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit failed";
+    const testing::FileSizeLimit small(45);
+    if (!small.ok()) return "setrlimit failed";
     const PassResult r = run.Pass(path);
     if (r.end != PassResult::End::kWriteFailed) found += "no write failure; ";
     if (r.message.find("shorter") == std::string::npos) found += "message: " + r.message + "; ";

@@ -3,7 +3,9 @@
 // the lines of 1..100, the state text).
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,17 +35,25 @@ inline void PrintTo(ScanPath path, std::ostream* os) {
 
 namespace velk::testing {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+// For the child of InChild: a file-size limit under which writes past
+// `limit` bytes fail with EFBIG instead of raising SIGXFSZ (the soft limit
+// is lowered; Lift puts it back, for the resume).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = limit;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  bool ok() const { return ok_; }
+  void Lift() const { ::setrlimit(RLIMIT_FSIZE, &saved_); }
 
-inline bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
 
 // Runs fn in a forked child (for process-wide settings such as resource
 // limits or the user id) and returns what it returned; a child that did not

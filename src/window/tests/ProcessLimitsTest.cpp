@@ -23,12 +23,8 @@
 
 namespace {
 
+using velk::testing::ReadFile;
 using velk::testing::TempFolder;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 using Outcome = velk::testing::ChildOutcome;
 
@@ -69,10 +65,8 @@ TEST(WindowProcess, FileSizeLimitIsAFailedWriteWithWholeLines) {
   ASSERT_GT(Reference().size(), 300000u);
   constexpr rlim_t kLimit = 100000;
   TempFolder dir, scratch;
-  const Outcome o = RunProbe(SaveArgs(dir), scratch, [] {
-    rlimit limit{kLimit, kLimit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(96);
-  });
+  const Outcome o =
+      RunProbe(SaveArgs(dir), scratch, [] { velk::testing::LimitChild(RLIMIT_FSIZE, kLimit); });
   EXPECT_EQ(o.status, 1) << "killed by SIGXFSZ? " << o.err;
   EXPECT_NE(o.err.find("Could not write to the results file"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("File too large"), std::string::npos) << o.err;

@@ -25,6 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using velk::testing::LimitChild;
+using velk::testing::ReadFile;
 using velk::testing::TempFolder;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -38,11 +40,6 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A short account of how two files differ, instead of both in full.
 testing::AssertionResult SameFile(const std::string& got, const std::string& want) {
@@ -59,11 +56,6 @@ using Outcome = velk::testing::ChildOutcome;
 Outcome RunScanWith(const std::vector<std::string>& args, const TempFolder& scratch,
                     const std::function<void()>& setup = {}) {
   return velk::testing::RunChild(VELK_SCAN_PATH, args, scratch, setup);
-}
-
-void LimitTo(int resource, rlim_t bytes) {
-  rlimit limit{bytes, bytes};
-  if (::setrlimit(resource, &limit) != 0) ::_exit(96);
 }
 
 class ScanLimits : public testing::Test {
@@ -98,7 +90,8 @@ TEST_F(ScanLimits, FileSizeLimitIsAFailedWriteAndARerunMends) {
   for (const bool resume : {false, true}) {
     SCOPED_TRACE(resume ? "rerun with --resume" : "fresh rerun with --overwrite");
     TempFolder dir, scratch;
-    const Outcome limited = RunScanWith(Args(dir), scratch, [] { LimitTo(RLIMIT_FSIZE, kLimit); });
+    const Outcome limited =
+        RunScanWith(Args(dir), scratch, [] { LimitChild(RLIMIT_FSIZE, kLimit); });
     EXPECT_EQ(limited.status, 1) << "killed by SIGXFSZ? " << limited.err;
     EXPECT_NE(limited.err.find("could not write to the results file"), std::string::npos)
         << limited.err;
@@ -170,7 +163,8 @@ TEST_F(ScanLimits, OutOfMemoryIsAMessageAndStatus1) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
   TempFolder dir, scratch;
   auto startsWith = [&](rlim_t bytes) {
-    return RunScanWith({"--version"}, scratch, [bytes] { LimitTo(RLIMIT_AS, bytes); }).status == 0;
+    return RunScanWith({"--version"}, scratch, [bytes] { LimitChild(RLIMIT_AS, bytes); }).status ==
+           0;
   };
   rlim_t low = 1u << 20, high = 256u << 20;
   ASSERT_TRUE(startsWith(high));
@@ -181,7 +175,7 @@ TEST_F(ScanLimits, OutOfMemoryIsAMessageAndStatus1) {
   const rlim_t limit = high + (512u << 10);
   std::vector<std::string> args = Args(dir);
   args.insert(args.end(), {"--threads", "1"});
-  const Outcome o = RunScanWith(args, scratch, [limit] { LimitTo(RLIMIT_AS, limit); });
+  const Outcome o = RunScanWith(args, scratch, [limit] { LimitChild(RLIMIT_AS, limit); });
   EXPECT_EQ(o.status, 1) << o.err << " (limit " << limit << " bytes)";
   EXPECT_NE(o.err.find("velk-scan: out of memory"), std::string::npos) << o.err;
   const std::string text = ReadFile(dir.Path() + "/PSQP-1.txt");
@@ -210,7 +204,7 @@ TEST_F(ScanLimits, ResumeOfAFileLargerThanMemoryLimit) {
   const std::string last = std::to_string((kRoots + 1) * (kRoots + 1));
   const Outcome o = RunScanWith(
       {"--from", "1", "--to", last, "--dir", dir.Path(), "-q", "--resume", "--threads", "1"},
-      scratch, [] { LimitTo(RLIMIT_AS, 48u << 20); });
+      scratch, [] { LimitChild(RLIMIT_AS, 48u << 20); });
   EXPECT_EQ(o.status, 0) << o.err;
   const std::string text = ReadFile(path);
   ASSERT_GT(text.size(), size);

@@ -24,72 +24,37 @@
 #include <thread>
 #include <vector>
 
+#include "testing/ChildRun.h"
 #include "testing/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using velk::testing::ReadFile;
 using velk::testing::TempFolder;
 
-struct ChildResult {
-  int status = -1;      // exit status, or -signal
-  long peakKib = 0;     // peak resident memory of the child
-  std::string errText;  // what it wrote to stderr
-};
+using ChildResult = velk::testing::ChildOutcome;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Starts velk-scan with the arguments; stdout goes to /dev/null, stderr to a
-// file. With dropToNobody the child gives up root first, so that folder
+// With dropToNobody the child gives up root first, so that folder
 // permissions bind it as they bind a user.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& errFile, bool dropToNobody) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  int devNull = open("/dev/null", O_WRONLY);
-  int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  dup2(devNull, 1);
-  dup2(err, 2);
-  if (dropToNobody && geteuid() == 0) {
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(99);
-  }
-  std::vector<char*> argv;
-  std::string program = VELK_SCAN_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(98);
-}
-
-ChildResult Wait(pid_t pid, const fs::path& errFile) {
-  ChildResult r;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  r.peakKib = usage.ru_maxrss;
-  r.errText = ReadFile(errFile);
-  return r;
-}
-
-ChildResult RunScan(const std::vector<std::string>& args, const fs::path& scratch,
+ChildResult RunScan(const std::vector<std::string>& args, const TempFolder& scratch,
                     bool dropToNobody = false) {
-  fs::path errFile = scratch / "stderr.txt";
-  return Wait(Spawn(args, errFile, dropToNobody), errFile);
+  return velk::testing::RunChild(VELK_SCAN_PATH, args, scratch, [dropToNobody] {
+    if (dropToNobody && geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
+        _exit(99);
+      }
+    }
+  });
 }
 
 TEST(KilledScan, LeavesTheFirstLinesOfAnUndisturbedRun) {
   TempFolder killedDir, refDir, scratch;
   fs::path file = fs::path(killedDir.Path()) / "PSQP-1.txt";
-  fs::path errFile = fs::path(scratch.Path()) / "stderr.txt";
-  pid_t pid =
-      Spawn({"--from", "1", "--to", "1000000000000", "--dir", killedDir.Path()}, errFile, false);
+  pid_t pid = velk::testing::StartChild(
+      VELK_SCAN_PATH, {"--from", "1", "--to", "1000000000000", "--dir", killedDir.Path()}, scratch);
   // Kill it while it is writing: once the file holds a good number of lines.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::error_code ec;
@@ -98,7 +63,7 @@ TEST(KilledScan, LeavesTheFirstLinesOfAnUndisturbedRun) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   kill(pid, SIGKILL);
-  ChildResult killed = Wait(pid, errFile);
+  ChildResult killed = velk::testing::WaitChild(pid, scratch);
   ASSERT_EQ(killed.status, -SIGKILL);
 
   std::string got = ReadFile(file);
@@ -112,17 +77,16 @@ TEST(KilledScan, LeavesTheFirstLinesOfAnUndisturbedRun) {
   lastStart = lastStart == std::string::npos ? 0 : lastStart + 2;
   std::string lastSquare = got.substr(lastStart, got.find(' ', lastStart) - lastStart);
 
-  ChildResult ref = RunScan({"--from", "1", "--to", lastSquare, "--dir", refDir.Path()},
-                            fs::path(scratch.Path()));
-  ASSERT_EQ(ref.status, 0) << ref.errText;
+  ChildResult ref = RunScan({"--from", "1", "--to", lastSquare, "--dir", refDir.Path()}, scratch);
+  ASSERT_EQ(ref.status, 0) << ref.err;
   EXPECT_EQ(got, ReadFile(fs::path(refDir.Path()) / "PSQP-1.txt"));
   if (!torn.empty()) {
     TempFolder nextDir;
     const ChildResult next =
         RunScan({"--from", "1", "--to", std::to_string(std::stoull(lastSquare) * 2), "--dir",
                  nextDir.Path()},
-                fs::path(scratch.Path()));
-    ASSERT_EQ(next.status, 0) << next.errText;
+                scratch);
+    ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(ReadFile(fs::path(nextDir.Path()) / "PSQP-1.txt").substr(got.size(), torn.size()),
               torn);
   }
@@ -159,13 +123,13 @@ TEST_P(RefusedStart, SaysWhyAndTouchesNothing) {
   std::vector<fs::path> before;
   for (const auto& e : fs::directory_iterator(fs::path(dir.Path()))) before.push_back(e.path());
 
-  ChildResult r = RunScan({"--from", c.from, "--to", "100", "--dir", dir.Path()},
-                          fs::path(scratch.Path()), c.readOnlyFolder);
+  ChildResult r =
+      RunScan({"--from", c.from, "--to", "100", "--dir", dir.Path()}, scratch, c.readOnlyFolder);
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.status, 98) << "velk-scan did not start";
-  EXPECT_FALSE(r.errText.empty());
+  EXPECT_FALSE(r.err.empty());
   if (c.says != nullptr) {
-    EXPECT_NE(r.errText.find(c.says), std::string::npos) << r.errText;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
 
   std::vector<fs::path> after;
@@ -195,9 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
 // 1 .. 10^9: every interval's Prime Count against primesieve, with memory flat.
 TEST(LongRun, OneToTenToTheNineMatchesAnIndependentCount) {
   TempFolder dir, scratch;
-  ChildResult r =
-      RunScan({"--from", "1", "--to", "1000000000", "--dir", dir.Path()}, fs::path(scratch.Path()));
-  ASSERT_EQ(r.status, 0) << r.errText;
+  ChildResult r = RunScan({"--from", "1", "--to", "1000000000", "--dir", dir.Path()}, scratch);
+  ASSERT_EQ(r.status, 0) << r.err;
 #ifndef __SANITIZE_THREAD__  // its shadow memory counts as resident
   EXPECT_LT(r.peakKib, 64 * 1024) << "peak resident memory in KiB";
 #endif

@@ -17,67 +17,45 @@
 #include <thread>
 #include <vector>
 
+#include "testing/ChildRun.h"
+#include "testing/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+using velk::testing::ReadFile;
+using velk::testing::TempFolder;
+
+// stdout and stderr on /dev/null: the runs are quiet, and the file is what
+// is checked.
+velk::testing::ChildOptions Quiet() {
+  velk::testing::ChildOptions options;
+  options.keepStderr = false;
+  return options;
 }
 
-pid_t Start(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int devNull = ::open("/dev/null", O_WRONLY);
-  ::dup2(devNull, 1);
-  ::dup2(devNull, 2);
-  std::vector<char*> argv;
-  std::string program = VELK_SCAN_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::execv(program.c_str(), argv.data());
-  ::_exit(98);
+pid_t Start(const std::vector<std::string>& args, const TempFolder& scratch) {
+  return velk::testing::StartChild(VELK_SCAN_PATH, args, scratch, Quiet());
 }
 
 // -signal, or the exit status.
-int Finish(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+int Finish(pid_t pid, const TempFolder& scratch) {
+  return velk::testing::WaitChild(pid, scratch, Quiet()).status;
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string name = (fs::temp_directory_path() / "velk-resume-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) std::abort();
-    path_ = name;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 TEST(ResumedScan, KilledAtTwentySeededMomentsEndsAsTheUndisturbedRun) {
-  Folder reference, killed;
+  TempFolder reference, killed, scratch;
   const std::vector<std::string> range = {"--from", "1",         "--to", "1000000000",
                                           "-q",     "--threads", "4"};
-  auto with = [&](const fs::path& dir, bool resume) {
+  auto with = [&](const TempFolder& dir, bool resume) {
     std::vector<std::string> args = range;
-    args.insert(args.end(), {"--dir", dir.string()});
+    args.insert(args.end(), {"--dir", dir.Path()});
     if (resume) args.push_back("--resume");
     return args;
   };
-  ASSERT_EQ(Finish(Start(with(reference.path(), false))), 0);
-  const std::string whole = ReadAll(reference.path() / "PSQP-1.txt");
+  ASSERT_EQ(Finish(Start(with(reference, false), scratch), scratch), 0);
+  const std::string whole = ReadFile(reference.File("PSQP-1.txt"));
   ASSERT_GT(whole.size(), 1000000u);
 
   // The moments are seeded points of progress: each resumed run is killed
@@ -88,10 +66,10 @@ TEST(ResumedScan, KilledAtTwentySeededMomentsEndsAsTheUndisturbedRun) {
   std::vector<std::size_t> moments(20);
   for (std::size_t i = 3; i < moments.size(); ++i) moments[i] = size(random);
   std::sort(moments.begin(), moments.end());
-  const fs::path file = killed.path() / "PSQP-1.txt";
+  const fs::path file = killed.File("PSQP-1.txt");
   int kills = 0;
   for (std::size_t round = 0; round < moments.size(); ++round) {
-    const pid_t pid = Start(with(killed.path(), true));
+    const pid_t pid = Start(with(killed, true), scratch);
     std::error_code ec;
     int status = 0;
     bool exited = false;
@@ -104,7 +82,7 @@ TEST(ResumedScan, KilledAtTwentySeededMomentsEndsAsTheUndisturbedRun) {
     }
     if (!exited) {
       ::kill(pid, SIGKILL);
-      status = Finish(pid);
+      status = Finish(pid, scratch);
       ASSERT_EQ(status, -SIGKILL) << "round " << round;
       ++kills;
     } else {
@@ -112,14 +90,14 @@ TEST(ResumedScan, KilledAtTwentySeededMomentsEndsAsTheUndisturbedRun) {
     }
     // Whatever was left is the start of the undisturbed file, but for a
     // torn last line.
-    const std::string got = ReadAll(file);
+    const std::string got = ReadFile(file);
     const std::size_t wholeLines = got.rfind("\r\n");
     const std::size_t keep = wholeLines == std::string::npos ? 0 : wholeLines + 2;
     ASSERT_EQ(got.compare(0, keep, whole, 0, keep), 0) << "round " << round;
   }
   EXPECT_GE(kills, 15);
-  ASSERT_EQ(Finish(Start(with(killed.path(), true))), 0);
-  EXPECT_EQ(ReadAll(file), whole);
+  ASSERT_EQ(Finish(Start(with(killed, true), scratch), scratch), 0);
+  EXPECT_EQ(ReadFile(file), whole);
 }
 
 }  // namespace
