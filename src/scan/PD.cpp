@@ -54,11 +54,12 @@ class RunningGuard {
 };
 
 // The results file this pass takes over: nullopt when it opens none
-// (saving off, or a resume: a pending stop with saving on marks one).
+// (saving off, or a start that is not fresh).
 std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanState& state,
+                                                                     StartKind kind,
                                                                      const ScanWindow& window,
                                                                      const std::string& fromText) {
-  if (!state.SaveToFile || state.StopRequested) return std::nullopt;
+  if (!state.SaveToFile || kind != StartKind::kFresh) return std::nullopt;
   const Result<std::string> name = ResultsFileName(fromText);
   if (!name) return Refused(name.reason());
   ResultsFile file;
@@ -167,22 +168,22 @@ PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
 
   // Every refusal is decided before anything changes, so that a refused
   // start leaves the state, the window and the folder as they were.
-  const bool fresh = state.ResumeAt == Number::Int16(0);
+  // No resume position (ResumeAt 0): the pass starts from the first number.
+  const bool fromFirst = state.ResumeAt == Number::Int16(0);
   const std::string fromText = window.FromText();
   const Result<PassRange> range =
       ReadPassRange(fromText, window.ToText(),
-                    fresh ? std::nullopt : std::optional<double>(AsDouble(state.ResumeAt)));
+                    fromFirst ? std::nullopt : std::optional<double>(AsDouble(state.ResumeAt)));
   if (!range) return Refused(range.reason());
-  auto opened = OpenResultsFile(state, window, fromText);
+  const StartKind kind = StartKindOf(state);
+  auto opened = OpenResultsFile(state, kind, window, fromText);
   if (auto* refusal = std::get_if<PassResult>(&opened)) return std::move(*refusal);
 
   // The pass starts: boxes disabled, start chosen, file taken over.
   window.SetRangeEnabled(false);
-  if (fresh) state.LastSquare = Number::Dec(Decimal());
+  if (fromFirst) state.LastSquare = Number::Dec(Decimal());
   state.StartValue = Number::Double(range->start);
-  // A resume with saving on whose file was closed at the end of a completed
-  // pass writes to the list only and leaves the finished file as it is.
-  state.ListOnlyPass = state.SaveToFile && state.StopRequested && !state.FileNo.IsOpen();
+  state.Start = kind;
   // A pending stop has done its work (it marked a resume); every pass
   // starts with none.
   state.StopRequested = false;

@@ -23,6 +23,19 @@ struct UnwrittenBatch {
   int listCount = 0;  // List1's entry count before the line
 };
 
+// How a pass takes the results file, decided once at its start from the
+// state (StartKindOf). Where it starts is the range's business (PassRange:
+// after ResumeAt, or from the first number when ResumeAt is 0).
+enum class StartKind {
+  kFresh,     // no pending stop: a new results file when saving is on
+  kResume,    // a pending stop marks a resume: the file left open goes on
+  kListOnly,  // a resume with saving on whose file was closed at the end of
+              // a completed pass: lines to the list only, the file left as it is
+};
+
+struct ScanState;
+StartKind StartKindOf(const ScanState& state);
+
 struct ScanState {
   // The perfect square that opened the current interval: empty at creation,
   // the decimal 0 after a fresh start, afterwards a double.
@@ -51,10 +64,8 @@ struct ScanState {
   // Set when the batch of pending lines starts; cleared when it is written.
   // Kept by value, so that its text reuses its room from batch to batch.
   UnwrittenBatch Unwritten;
-  // A pass with saving on whose lines go to the list only: one started
-  // after a completed pass, whose results file was closed at the end of
-  // the range and is left as it is.
-  bool ListOnlyPass = false;
+  // How the running (or last) pass took the results file.
+  StartKind Start = StartKind::kFresh;
 
   // True while PD is running (also while it is suspended inside a yield), so
   // that a second pass is never started nested inside the first.
@@ -63,5 +74,11 @@ struct ScanState {
   // Threads that decide primality ahead of the pass (1: the pass alone).
   ScanThreads Threads;
 };
+
+inline StartKind StartKindOf(const ScanState& state) {
+  if (!state.StopRequested) return StartKind::kFresh;
+  if (state.SaveToFile && !state.FileNo.IsOpen()) return StartKind::kListOnly;
+  return StartKind::kResume;
+}
 
 }  // namespace velk

@@ -92,7 +92,7 @@ StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Dec
     line.reserve(ReportLine::kMaxLength);
     AppendReportLine(values, line);
 
-    if (state.SaveToFile && !state.ListOnlyPass) {
+    if (state.SaveToFile && state.Start != StartKind::kListOnly) {
       // A write that fails leaves everything as it was (the driver rewinds
       // to the batch's first line), so the line is written when the number
       // is stepped again.

@@ -280,7 +280,7 @@ void Form1::ShowWhereLinesGo() {
 }
 
 void Form1::PrepareResultsFolder() {
-  if (!perUser_ || !state_.SaveToFile || state_.StopRequested ||
+  if (!perUser_ || !state_.SaveToFile || StartKindOf(state_) != StartKind::kFresh ||
       !(state_.ResumeAt == Number::Int16(0))) {
     return;
   }
