@@ -226,7 +226,8 @@ bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* 
   const std::uint64_t full = probable ? options_.probableBlock : options_.exactBlock;
   const std::uint64_t size = std::max<std::uint64_t>(1, full >> (kRamp - std::min(*seq, kRamp)));
   // Blocks end on multiples of their size, so that full blocks meet the
-  // sieve's segments (whose length divides the default sizes) whole.
+  // sieve's segments whole (the default sizes are two segments below 10^12
+  // and half of one from there).
   std::uint64_t end = last_;
   if (last_ / size > *lo / size) end = (*lo / size + 1) * size - 1;
   if (!probable) end = std::min(end, kProbableStart - 1);  // one zone per block

@@ -15,8 +15,8 @@ constexpr std::uint32_t kChunkBytes = PrimeSieve::kChunkBytes;
 constexpr unsigned kWheelShift = PrimeSieve::kSegmentLog;
 constexpr unsigned kClassShift = kWheelShift + 3;
 constexpr unsigned kQShift = kClassShift + 3;
-constexpr std::uint32_t kQMask = (1u << 24) - 1;
-static_assert(kQShift + 24 == 48, "a bucket item fills its 6 bytes");
+constexpr std::uint32_t kQMask = (1u << 23) - 1;
+static_assert(kQShift + 23 == 48, "a bucket item fills its 6 bytes");
 constexpr std::uint64_t kKeepMask = std::uint64_t{kQMask} << kQShift | std::uint64_t{7}
                                                                            << kClassShift;
 
@@ -362,8 +362,10 @@ void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_
   primes_.shrink_to_fit();
   bucketStart_ = static_cast<std::size_t>(
       std::lower_bound(primes_.begin(), primes_.end(), kBucketFrom) - primes_.begin());
-  smallCount_ = static_cast<std::size_t>(
-      std::lower_bound(primes_.begin(), primes_.end(), kChunkFrom) - primes_.begin());
+  for (std::size_t& count : smallCount_) count = 0;
+  for (const std::uint32_t p : primes_) {
+    if (p < kChunkFrom) ++smallCount_[kWheel.bitOf[p % 30]];
+  }
   stream_.reset();
   streamFrom_ = 0;
   nextBase_ = 0;
@@ -379,7 +381,7 @@ void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_
   bucketMask_ = count - 1;
   chunks_.clear();
   freeBlocks_.clear();
-  wheel_.clear();
+  for (auto& list : wheel_) list.clear();
   seg_.assign(kBytes, 0);
   loaded_ = false;
 }
@@ -461,15 +463,15 @@ void PrimeSieve::Position(std::uint64_t segment, std::uint32_t begin) {
   const std::uint64_t first = segment << kSegmentLog;
   const std::uint64_t start = 30 * (first + begin);
   const std::uint64_t end = start + 30ull * kBytes;
-  wheel_.clear();
+  for (auto& list : wheel_) list.clear();
   std::size_t i = 0;
   for (; i < bucketStart_; ++i) {
     const std::uint64_t p = primes_[i];
     if (p * p >= end) break;
     const std::uint64_t m = FirstMultiplier(p, start);
-    wheel_.push_back({static_cast<std::uint32_t>(p / 30),
-                      static_cast<std::uint32_t>(p * m / 30 - first), kWheel.bitOf[p % 30],
-                      kWheel.indexOf[m % 30]});
+    wheel_[kWheel.bitOf[p % 30]].push_back({static_cast<std::uint32_t>(p / 30),
+                                            static_cast<std::uint32_t>(p * m / 30 - first),
+                                            kWheel.bitOf[p % 30], kWheel.indexOf[m % 30]});
   }
   nextWheel_ = i;
   for (Slot& slot : slots_) ClearSlot(slot);
@@ -486,9 +488,9 @@ void PrimeSieve::Activate(std::uint64_t segment) {
   for (; nextWheel_ < bucketStart_; ++nextWheel_) {
     const std::uint64_t p = primes_[nextWheel_];
     if (p * p >= end) break;
-    wheel_.push_back({static_cast<std::uint32_t>(p / 30),
-                      static_cast<std::uint32_t>(p * p / 30 - first), kWheel.bitOf[p % 30],
-                      kWheel.indexOf[p % 30]});
+    wheel_[kWheel.bitOf[p % 30]].push_back({static_cast<std::uint32_t>(p / 30),
+                                            static_cast<std::uint32_t>(p * p / 30 - first),
+                                            kWheel.bitOf[p % 30], kWheel.indexOf[p % 30]});
   }
   for (; nextBase_ != 0 && nextBase_ * nextBase_ < end; AdvanceBase()) {
     AddBucket(nextBase_, nextBase_);
@@ -534,35 +536,19 @@ void PrimeSieve::StrikeBuckets(std::uint64_t segment) {
   slot.last = kBlockItems;
 }
 
-void PrimeSieve::Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin, WheelPrime* stop) {
-  for (WheelPrime* p = begin; p != stop; ++p) {
-    switch (p->residue) {
-      case 0:
-        StrikeClass<0>(seg, end, p->q, p->pos, p->wheel);
-        break;
-      case 1:
-        StrikeClass<1>(seg, end, p->q, p->pos, p->wheel);
-        break;
-      case 2:
-        StrikeClass<2>(seg, end, p->q, p->pos, p->wheel);
-        break;
-      case 3:
-        StrikeClass<3>(seg, end, p->q, p->pos, p->wheel);
-        break;
-      case 4:
-        StrikeClass<4>(seg, end, p->q, p->pos, p->wheel);
-        break;
-      case 5:
-        StrikeClass<5>(seg, end, p->q, p->pos, p->wheel);
-        break;
-      case 6:
-        StrikeClass<6>(seg, end, p->q, p->pos, p->wheel);
-        break;
-      default:
-        StrikeClass<7>(seg, end, p->q, p->pos, p->wheel);
-        break;
-    }
+void PrimeSieve::Strike(std::uint8_t* seg, std::uint32_t end, const std::size_t* from,
+                        const std::size_t* count) {
+  [&]<std::size_t... kClass>(std::index_sequence<kClass...>) {
+    (
+        [&] {
+          std::vector<WheelPrime>& list = wheel_[kClass];
+          WheelPrime* p = list.data() + std::min(from[kClass], list.size());
+          WheelPrime* const stop = list.data() + std::min(count[kClass], list.size());
+          for (; p < stop; ++p) StrikeClass<kClass>(seg, end, p->q, p->pos, p->wheel);
+        }(),
+        ...);
   }
+  (std::make_index_sequence<8>());
 }
 
 void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin) {
@@ -577,7 +563,10 @@ void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin) {
   // Chunk by chunk, in the L1 cache: the pre-sieve patterns, then the
   // small primes. The others strike the whole segment after.
   const auto& patterns = Patterns();
-  const std::size_t small = std::min(smallCount_, wheel_.size());
+  static constexpr std::size_t kNone[8] = {};
+  static constexpr std::size_t kAll[8] = {~std::size_t{0}, ~std::size_t{0}, ~std::size_t{0},
+                                          ~std::size_t{0}, ~std::size_t{0}, ~std::size_t{0},
+                                          ~std::size_t{0}, ~std::size_t{0}};
   for (std::uint32_t from = begin; from < stop_;) {
     const std::uint32_t end = std::min((from / kChunkBytes + 1) * kChunkBytes, stop_);
     const std::uint32_t fill = (end - from + 15) / 16 * 16;  // from and kBytes: multiples of 16
@@ -587,11 +576,13 @@ void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin) {
       sources[g] = pattern.bytes.data() + (first + from) % pattern.period;
     }
     PreSieve(seg + from, sources, patterns_, fill);
-    Strike(seg, end, wheel_.data(), wheel_.data() + small);
+    Strike(seg, end, kNone, smallCount_);
     from = end;
   }
-  Strike(seg, stop_, wheel_.data() + small, wheel_.data() + wheel_.size());
-  for (WheelPrime& p : wheel_) p.pos -= kBytes;
+  Strike(seg, stop_, smallCount_, kAll);
+  for (auto& list : wheel_) {
+    for (WheelPrime& p : list) p.pos -= kBytes;
+  }
   StrikeBuckets(segment);
   if (first == 0) {
     // The patterns struck their own primes; 1 is no multiple of anything,

@@ -24,7 +24,7 @@
 //
 // Instances share nothing mutable: several may sieve disjoint blocks of one
 // range in parallel threads. Memory stays bounded at any range below 2^53:
-// the 256 KiB segment, the pre-sieve patterns and the primes below 2^20
+// the 512 KiB segment, the pre-sieve patterns and the primes below 2^20
 // (made once and shared read-only), up to 16 bytes per base prime up to
 // 2^20 (4 in the list, and a 12-byte wheel state or a 6-byte bucket item)
 // and beyond 2^20 no list at all: those base primes come in order from a
@@ -44,8 +44,10 @@ namespace velk {
 
 class PrimeSieve {
  public:
-  // The segment's length in bytes (30 numbers each): half the L2 cache.
-  static constexpr std::uint32_t kSegmentLog = 18;
+  // The segment's length in bytes (30 numbers each): half the L2 cache of
+  // today's cores (1 MiB); from 10^11 up, where the buckets weigh, 512 KiB
+  // sieves a tenth faster than 256 KiB.
+  static constexpr std::uint32_t kSegmentLog = 19;
   static constexpr std::uint32_t kSegmentBytes = 1u << kSegmentLog;
   // Primes below kChunkFrom, which strike a segment thousands of times,
   // strike it one chunk (the L1 data cache) after the other.
@@ -141,7 +143,10 @@ class PrimeSieve {
   void AddBucket(std::uint64_t p, std::uint64_t multiplier);
   // Sieves bytes begin..stop_ of the segment (stop_: its end, or high's).
   void SieveSegment(std::uint64_t segment, std::uint32_t begin);
-  static void Strike(std::uint8_t* seg, std::uint32_t end, WheelPrime* begin, WheelPrime* stop);
+  // Strikes with the wheel primes of each class, those from index `from`
+  // up to `count` of it (capped at the class's size).
+  void Strike(std::uint8_t* seg, std::uint32_t end, const std::size_t* from,
+              const std::size_t* count);
   void StrikeBuckets(std::uint64_t segment);
   void Push(std::uint64_t slot, std::uint64_t item);
   void ClearSlot(Slot& slot);
@@ -160,8 +165,10 @@ class PrimeSieve {
   std::size_t bucketStart_ = 0;  // primes_[bucketStart_..] go to buckets
   std::size_t nextWheel_ = 0;    // the next wheel prime to activate
   std::size_t nextBucket_ = 0;   // the next listed bucket prime to activate
-  std::size_t smallCount_ = 0;   // primes_[..smallCount_] strike by chunks
-  std::uint64_t nextBase_ = 0;   // the next bucket prime to activate, 0: none
+  // Of each residue class, the wheel primes that strike by chunks (those
+  // below kChunkFrom, the first ones of wheel_[class]).
+  std::size_t smallCount_[8] = {};
+  std::uint64_t nextBase_ = 0;  // the next bucket prime to activate, 0: none
   // Streamed bucket primes (a limit from 2^20 on): they come from an exact
   // sieve of streamFrom_..limit_, a batch at a time.
   std::unique_ptr<PrimeSieve> stream_;
@@ -170,7 +177,10 @@ class PrimeSieve {
   std::vector<std::uint32_t> batch_;
   std::size_t batchNext_ = 0;
 
-  std::vector<WheelPrime> wheel_;
+  // The active wheel primes, one list per residue class (so that each list
+  // strikes with one unrolled loop, without a branch per prime on its
+  // class), each in ascending order.
+  std::vector<WheelPrime> wheel_[8];
   std::vector<Slot> slots_;
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
   std::vector<std::uint8_t*> freeBlocks_;

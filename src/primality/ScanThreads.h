@@ -18,8 +18,9 @@ struct ScanThreads {
   // number of threads, the blocks or pauses (for tests).
   std::uint64_t seed = 0;
   // Numbers per block of look-ahead below and from 10^12, and the spacing
-  // of the counts inside a block: whole segments of the sieve (30 * 2^18
-  // numbers). Small values are for tests.
+  // of the counts inside a block: below 10^12 two whole segments of the
+  // sieve (30 * 2^19 numbers each), from 10^12 half of one. Small values
+  // are for tests.
   std::uint64_t exactBlock = std::uint64_t{4} * 30 * (std::uint64_t{1} << 18);
   std::uint64_t probableBlock = std::uint64_t{30} * (std::uint64_t{1} << 18);
   std::uint64_t checkpoint = std::uint64_t{1} << 20;
