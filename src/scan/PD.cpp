@@ -63,10 +63,13 @@ std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanS
   const Result<std::string> name = ResultsFileName(fromText);
   if (!name) return Refused(name.reason());
   ResultsFile file;
-  FreshStartRefusal refusal =
+  const Result<> made =
       file.CreateFresh(window.ResultsFolder() + "/" + *name, state.FileNo, state.OnEarlierFile);
-  if (refusal.error != 0) return Refused(std::move(refusal.message), refusal.error);
-  if (refusal) return FolderRefused(std::move(refusal.message), window.ResultsFolder());
+  if (!made) {
+    const Failure& failure = made.failure();
+    if (failure.error != 0) return Refused(failure.reason, failure.error);
+    return FolderRefused(failure.reason, window.ResultsFolder());
+  }
   return std::optional<ResultsFile>(std::move(file));
 }
 

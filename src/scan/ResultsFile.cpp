@@ -240,12 +240,12 @@ ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
   return *this;
 }
 
-FreshStartRefusal ResultsFile::CreateFresh(const std::string& path, const ResultsFile& held,
-                                           EarlierFile earlier) {
+Result<> ResultsFile::CreateFresh(const std::string& path, const ResultsFile& held,
+                                  EarlierFile earlier) {
   const std::string shown = ShownText(path);
   const std::string folder = FolderOf(path);
   auto refuse = [](std::string message, int error = 0) {
-    return FreshStartRefusal{std::move(message), error};
+    return Failure{std::move(message), error};
   };
   RemoveStaleTemporaries(folder);
 

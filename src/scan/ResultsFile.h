@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+#include "scan/Result.h"
+
 namespace velk {
 
 struct WriteFailure {
@@ -43,15 +45,6 @@ enum class EarlierFile {
   kReplace,         // deleted: the new file takes its name
   kRefuseNonEmpty,  // one that holds anything refuses the start (EEXIST); an empty one is replaced
   kKeepNumberedBackup,  // kept as name.~N~ (NumberedBackup), unless it is empty
-};
-
-// Why a fresh start did not open its file: message empty when it did.
-struct FreshStartRefusal {
-  std::string message;  // user-facing, names the path
-  // EEXIST: kRefuseNonEmpty found an earlier file that holds results (a
-  // front end may say how to ask for replacing it); 0: any other reason.
-  int error = 0;
-  explicit operator bool() const noexcept { return !message.empty(); }
 };
 
 class ResultsFile {
@@ -81,9 +74,11 @@ class ResultsFile {
   // - temporary files that killed starts left in the folder are removed
   //   (only those that no run has locked).
   // The file that `held` has open (the same run's, left open by a stop at
-  // 0) counts as free.
-  FreshStartRefusal CreateFresh(const std::string& path, const ResultsFile& held,
-                                EarlierFile earlier = EarlierFile::kReplace);
+  // 0) counts as free. A Failure names the path; its error is EEXIST when
+  // kRefuseNonEmpty found an earlier file that holds results (a front end
+  // may say how to ask for replacing it), 0 for any other reason.
+  Result<> CreateFresh(const std::string& path, const ResultsFile& held,
+                       EarlierFile earlier = EarlierFile::kReplace);
 
   // Opens an existing (or new) file for appending, keeping its content, and
   // locks it. Never blocks, never follows a link; refuses what is not a
