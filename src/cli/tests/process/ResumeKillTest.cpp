@@ -88,12 +88,11 @@ TEST(ResumedScan, KilledAtTwentySeededMomentsEndsAsTheUndisturbedRun) {
     } else {
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
     }
-    // Whatever was left is the start of the undisturbed file, but for a
-    // torn last line.
+    // Whatever was left is the start of the undisturbed file: its first
+    // lines, the last of them maybe torn by a kill inside a write.
     const std::string got = ReadFile(file);
-    const std::size_t wholeLines = got.rfind("\r\n");
-    const std::size_t keep = wholeLines == std::string::npos ? 0 : wholeLines + 2;
-    ASSERT_EQ(got.compare(0, keep, whole, 0, keep), 0) << "round " << round;
+    ASSERT_LE(got.size(), whole.size()) << "round " << round;
+    ASSERT_EQ(got.compare(0, got.size(), whole, 0, got.size()), 0) << "round " << round;
   }
   EXPECT_GE(kills, 15);
   ASSERT_EQ(Finish(Start(with(killed, true), scratch), scratch), 0);

@@ -1,0 +1,371 @@
+// velk-scan as a real process where runs meet each other or the file
+// system changes under them: two fresh starts at once, a FIFO or an edited
+// file under --resume, the folder removed mid-run, temporary files of
+// killed starts, a write-protected earlier file, and hostile texts echoed
+// in messages.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/ChildRun.h"
+#include "testing/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using velk::testing::TempFolder;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+velk::testing::ChildOutcome RunScan(const std::vector<std::string>& args, const TempFolder& scratch,
+                                    const std::function<void()>& setup = {}) {
+  return velk::testing::RunChild(VELK_SCAN_PATH, args, scratch, setup);
+}
+
+// A velk-scan started in the background, stdout and stdin on /dev/null,
+// stderr into errPath.
+class Background {
+ public:
+  Background(const std::vector<std::string>& args, std::string errPath)
+      : errPath_(std::move(errPath)) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    const int devNull = ::open("/dev/null", O_RDWR);
+    const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::dup2(err, 2);
+    std::string program = VELK_SCAN_PATH;
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(98);
+  }
+  ~Background() {
+    if (running()) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // Whether it has ended (reaped here); status() then holds how.
+  bool Ended() {
+    if (!running()) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    Record(status);
+    return true;
+  }
+  // Waits at most `guard` for the end; false (and killed) when it hangs.
+  // The guard only ends a hang: a working run ends at once.
+  bool EndsWithin(std::chrono::seconds guard) {
+    const auto until = std::chrono::steady_clock::now() + guard;
+    while (!Ended()) {
+      if (std::chrono::steady_clock::now() > until) {
+        ::kill(pid_, SIGKILL);
+        Wait();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  void Kill() {
+    if (!running()) return;
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+  int status() const { return status_; }
+  std::string err() const { return ReadAll(errPath_); }
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool running() const { return pid_ > 0 && !reaped_; }
+  void Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    Record(status);
+  }
+  void Record(int status) {
+    reaped_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+  std::string errPath_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = -1;
+};
+
+// Whether the results file at `path` is the one `pid` has open (not a
+// deleted file of that name).
+bool WritesTheFolderFile(pid_t pid, const std::string& path) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return false;
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fds, ec)) {
+    struct stat opened {};
+    if (::stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Two fresh starts of the same range into one folder at the same moment
+// (a duplicated batch task): each time exactly one is refused, and the
+// other writes the folder's file, not a file deleted under it.
+TEST(TwoFreshStarts, ExactlyOneWritesEveryTime) {
+  TempFolder scratch;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    TempFolder dir;
+    const std::vector<std::string> args = {"--from", "1",        "--to", "10000000000000",
+                                           "--dir",  dir.Path(), "-q",   "-j1"};
+    Background a(args, scratch.Path() + "/a.txt");
+    Background b(args, scratch.Path() + "/b.txt");
+    // Neither run ends by itself: the first to end is the refused one.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!a.Ended() && !b.Ended() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    Background& refused = a.Ended() ? a : b;
+    Background& writer = a.Ended() ? b : a;
+    ASSERT_TRUE(refused.Ended()) << "neither run was refused";
+    EXPECT_EQ(refused.status(), 1) << refused.err();
+    // Refused as the file of a run at work: locked, or already holding
+    // the other run's first lines.
+    const std::string why = refused.err();
+    EXPECT_TRUE(why.find("is in use by another run") != std::string::npos ||
+                why.find("already holds") != std::string::npos)
+        << why;
+    ASSERT_FALSE(writer.Ended()) << "both ended: " << writer.err();
+    // The writer may still be taking the name when the other gives up.
+    const std::string file = dir.File("PSQP-1.txt");
+    const auto named = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!WritesTheFolderFile(writer.pid(), file) && !writer.Ended() &&
+           std::chrono::steady_clock::now() < named) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(WritesTheFolderFile(writer.pid(), file)) << "the writer's file is not the folder's";
+    writer.Kill();
+    if (HasFailure()) break;
+  }
+}
+
+// --resume never waits on what stands at the file's name: a FIFO (or a
+// link to one) is refused at once, named for what it is.
+TEST(ResumeWhatIsNoFile, FifoIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    bool link;
+    const char* says;
+  };
+  const Case cases[] = {{"Fifo", false, "is no regular file"},
+                        {"LinkToAFifo", true, "is a symbolic link"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir, scratch;
+    const std::string file = dir.File("PSQP-1.txt");
+    if (c.link) {
+      ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+      ASSERT_EQ(::symlink(dir.File("fifo").c_str(), file.c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    }
+    Background run({"--from", "1", "--to", "100", "--dir", dir.Path(), "-q", "--resume"},
+                   scratch.File("err.txt"));
+    ASSERT_TRUE(run.EndsWithin(std::chrono::seconds(30))) << "--resume hangs on a FIFO";
+    EXPECT_EQ(run.status(), 1);
+    EXPECT_NE(run.err().find(c.says), std::string::npos) << run.err();
+  }
+}
+
+// A file that a run's lines go to is checked at every flush: the folder
+// removed (or the file renamed) under a run stops it with a message and
+// exit 1 instead of an exit 0 with the lines lost.
+TEST(FileGoneUnderARun, StopsWithAMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempFolder&, const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"FolderRemoved", [](const TempFolder&, const std::string& dir) { fs::remove_all(dir); }},
+      {"FileRenamed",
+       [](const TempFolder&, const std::string& dir) {
+         fs::rename(dir + "/PSQP-1.txt", dir + "/moved.txt");
+       }},
+      {"FileReplaced",
+       [](const TempFolder&, const std::string& dir) {
+         WriteAll(dir + "/other.txt", "x");
+         fs::rename(dir + "/other.txt", dir + "/PSQP-1.txt");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder parent, scratch;
+    const std::string dir = parent.File("results");
+    ASSERT_TRUE(fs::create_directory(dir));
+    Background run({"--from", "1", "--to", "100000000000000", "--dir", dir, "-q", "-j1"},
+                   scratch.File("err.txt"));
+    // Once the run writes its lines (or after a minute at most).
+    std::error_code ec;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((fs::file_size(dir + "/PSQP-1.txt", ec) == 0 || ec) && !run.Ended() &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(run.Ended()) << run.err();
+    c.change(parent, dir);
+    ASSERT_TRUE(run.EndsWithin(std::chrono::seconds(60))) << "the run went on";
+    EXPECT_EQ(run.status(), 1);
+    EXPECT_NE(run.err().find("is no longer in its folder"), std::string::npos) << run.err();
+  }
+}
+
+// Temporary files that killed starts left behind go at the next fresh
+// start in the folder; other files stay.
+TEST(StaleTemporaries, GoAtTheNextFreshStart) {
+  TempFolder dir, scratch;
+  WriteAll(dir.File(".velk-results-k1lled0000"), "");
+  WriteAll(dir.File(".velk-results-notmine"), "");
+  WriteAll(dir.File("notes.txt"), "mine");
+  const auto o = RunScan({"--from", "1", "--to", "100", "--dir", dir.Path(), "-q"}, scratch);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(fs::exists(dir.File(".velk-results-k1lled0000")));
+  EXPECT_TRUE(fs::exists(dir.File(".velk-results-notmine")));
+  EXPECT_EQ(ReadAll(dir.File("notes.txt")), "mine");
+}
+
+// Another user's write-protected results file in a folder that everyone
+// may write: a fresh start refuses it and leaves it as it is.
+TEST(WriteProtectedEarlierFile, IsNotReplaced) {
+  TempFolder dir, scratch;
+  const std::string file = dir.File("PSQP-1.txt");
+  WriteAll(file, "theirs\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(scratch.Path().c_str(), 0777), 0);
+  // Asked to replace it, even so.
+  const auto o = RunScan(
+      {"--from", "1", "--to", "100", "--dir", dir.Path(), "-q", "--overwrite"}, scratch, [] {
+        // As root the file's protection binds no one: run as another user.
+        if (::geteuid() == 0) {
+          const passwd* nobody = ::getpwnam("nobody");
+          if (nobody == nullptr || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+            ::_exit(99);
+          }
+        }
+      });
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("is write-protected"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadAll(file), "theirs\r\n");
+}
+
+// --resume of a file whose content a run cannot have written: refused with
+// the line and what is wrong with it, and the file left as it is.
+TEST(ResumeOfAnAlteredFile, NamesTheLineAndWhatIsWrong) {
+  TempFolder reference, scratch;
+  const auto made =
+      RunScan({"--from", "1", "--to", "1000000", "--dir", reference.Path(), "-q"}, scratch);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string whole = ReadAll(reference.File("PSQP-1.txt"));
+  const std::size_t third = whole.find("9 , 5 , 2 , 40. ");
+  ASSERT_NE(third, std::string::npos);
+  auto lfOnly = [](std::string text) {
+    std::string out;
+    for (char ch : text) {
+      if (ch != '\r') out += ch;
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"EditedRatio", std::string(whole).replace(third, 16, "9 , 5 , 2 , 45. "),
+       "line 3 reads \"9 , 5 , 2 , 45. , 1 , 20. , 1\" where"},
+      {"CrInside", std::string(whole).insert(whole.find("\r\n") + 2 + 3, "\r"),
+       "line 2 holds a CR before its end"},
+      {"LfOnly", lfOnly(whole), "line 1 ends in a line feed alone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const std::string file = dir.File("PSQP-1.txt");
+    WriteAll(file, c.text);
+    const auto o =
+        RunScan({"--from", "1", "--to", "2000000", "--dir", dir.Path(), "-q", "--resume"}, scratch);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(ReadAll(file), c.text);
+  }
+}
+
+// Texts from the command line come back in messages with their control
+// bytes escaped (an escape sequence cannot retitle or recolour the
+// terminal) and shortened when over-long (a 10^5-digit number makes one
+// short line).
+TEST(HostileTexts, AreEscapedAndShortenedInMessages) {
+  const std::string digits(100000, '7');
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"TitleInFrom",
+       {"--from", "\x1b]0;pwned\a5", "--to", "10", "--no-save"},
+       "\\x1b]0;pwned\\x07"},
+      {"ColourInTo", {"--to", "9\x1b[31m", "--no-save"}, "\\x1b[31m"},
+      {"UnexpectedArgument", {"\x1b[2J"}, "\\x1b[2J"},
+      {"UnknownOption", {"--\x1b[2J"}, "\\x1b[2J"},
+      {"FormatValue", {"--format", "\x1b[2J"}, "\\x1b[2J"},
+      {"LongFrom", {"--from", digits, "--to", "10", "--no-save"}, "(100000 characters)"},
+      {"LongTo", {"--to", "1" + digits, "--no-save"}, "(100001 characters)"},
+      {"LongArgument", {digits}, "(100000 characters)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder scratch;
+    const auto o = RunScan(c.args, scratch);
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.err.find(c.shows), std::string::npos) << o.err;
+    EXPECT_LT(o.err.size(), 1000u) << "a message echoes a whole text";
+    for (const char ch : o.err) {
+      const auto byte = static_cast<unsigned char>(ch);
+      ASSERT_FALSE((byte < 0x20 && ch != '\n') || byte == 0x7f) << o.err;
+    }
+  }
+}
+
+}  // namespace
