@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,12 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using velk::testing::ReadFile;
 using velk::testing::TempFolder;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -43,42 +38,25 @@ velk::testing::ChildOutcome RunScan(const std::vector<std::string>& args, const 
   return velk::testing::RunChild(VELK_SCAN_PATH, args, scratch, setup);
 }
 
-// A velk-scan started in the background, stdout and stdin on /dev/null,
-// stderr into errPath.
+// A velk-scan started in the background, stdout on /dev/null, stderr kept
+// in a scratch folder of its own.
 class Background {
  public:
-  Background(const std::vector<std::string>& args, std::string errPath)
-      : errPath_(std::move(errPath)) {
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    const int devNull = ::open("/dev/null", O_RDWR);
-    const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(devNull, 0);
-    ::dup2(devNull, 1);
-    ::dup2(err, 2);
-    std::string program = VELK_SCAN_PATH;
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(98);
-  }
-  ~Background() {
-    if (running()) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
+  explicit Background(const std::vector<std::string>& args)
+      : pid_(velk::testing::StartChild(VELK_SCAN_PATH, args, scratch_)) {}
+  ~Background() { Kill(); }
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
-  // Whether it has ended (reaped here); status() then holds how.
+  // Whether it has ended (reaped here); status() and err() then hold how.
   bool Ended() {
-    if (!running()) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    Record(status);
+    if (reaped_) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid == 0) {
+      return false;
+    }
+    Reap();
     return true;
   }
   // Waits at most `guard` for the end; false (and killed) when it hangs.
@@ -87,8 +65,7 @@ class Background {
     const auto until = std::chrono::steady_clock::now() + guard;
     while (!Ended()) {
       if (std::chrono::steady_clock::now() > until) {
-        ::kill(pid_, SIGKILL);
-        Wait();
+        Kill();
         return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -96,30 +73,24 @@ class Background {
     return true;
   }
   void Kill() {
-    if (!running()) return;
+    if (reaped_ || pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
-    Wait();
+    Reap();
   }
-  int status() const { return status_; }
-  std::string err() const { return ReadAll(errPath_); }
+  int status() const { return outcome_.status; }
+  const std::string& err() const { return outcome_.err; }
   pid_t pid() const { return pid_; }
 
  private:
-  bool running() const { return pid_ > 0 && !reaped_; }
-  void Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    Record(status);
-  }
-  void Record(int status) {
+  void Reap() {
+    outcome_ = velk::testing::WaitChild(pid_, scratch_);
     reaped_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
 
-  std::string errPath_;
-  pid_t pid_ = -1;
+  TempFolder scratch_;
+  pid_t pid_;
   bool reaped_ = false;
-  int status_ = -1;
+  velk::testing::ChildOutcome outcome_;
 };
 
 // Whether the results file at `path` is the one `pid` has open (not a
@@ -143,14 +114,13 @@ bool WritesTheFolderFile(pid_t pid, const std::string& path) {
 // (a duplicated batch task): each time exactly one is refused, and the
 // other writes the folder's file, not a file deleted under it.
 TEST(TwoFreshStarts, ExactlyOneWritesEveryTime) {
-  TempFolder scratch;
   for (int attempt = 0; attempt < 200; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     TempFolder dir;
     const std::vector<std::string> args = {"--from", "1",        "--to", "10000000000000",
                                            "--dir",  dir.Path(), "-q",   "-j1"};
-    Background a(args, scratch.Path() + "/a.txt");
-    Background b(args, scratch.Path() + "/b.txt");
+    Background a(args);
+    Background b(args);
     // Neither run ends by itself: the first to end is the refused one.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!a.Ended() && !b.Ended() && std::chrono::steady_clock::now() < until) {
@@ -192,7 +162,7 @@ TEST(ResumeWhatIsNoFile, FifoIsRefusedAtOnce) {
                         {"LinkToAFifo", true, "is a symbolic link"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder dir, scratch;
+    TempFolder dir;
     const std::string file = dir.File("PSQP-1.txt");
     if (c.link) {
       ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
@@ -200,8 +170,7 @@ TEST(ResumeWhatIsNoFile, FifoIsRefusedAtOnce) {
     } else {
       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     }
-    Background run({"--from", "1", "--to", "100", "--dir", dir.Path(), "-q", "--resume"},
-                   scratch.File("err.txt"));
+    Background run({"--from", "1", "--to", "100", "--dir", dir.Path(), "-q", "--resume"});
     ASSERT_TRUE(run.EndsWithin(std::chrono::seconds(30))) << "--resume hangs on a FIFO";
     EXPECT_EQ(run.status(), 1);
     EXPECT_NE(run.err().find(c.says), std::string::npos) << run.err();
@@ -230,11 +199,10 @@ TEST(FileGoneUnderARun, StopsWithAMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder parent, scratch;
+    TempFolder parent;
     const std::string dir = parent.File("results");
     ASSERT_TRUE(fs::create_directory(dir));
-    Background run({"--from", "1", "--to", "100000000000000", "--dir", dir, "-q", "-j1"},
-                   scratch.File("err.txt"));
+    Background run({"--from", "1", "--to", "100000000000000", "--dir", dir, "-q", "-j1"});
     // Once the run writes its lines (or after a minute at most).
     std::error_code ec;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -261,7 +229,7 @@ TEST(StaleTemporaries, GoAtTheNextFreshStart) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_FALSE(fs::exists(dir.File(".velk-results-k1lled0000")));
   EXPECT_TRUE(fs::exists(dir.File(".velk-results-notmine")));
-  EXPECT_EQ(ReadAll(dir.File("notes.txt")), "mine");
+  EXPECT_EQ(ReadFile(dir.File("notes.txt")), "mine");
 }
 
 // Another user's write-protected results file in a folder that everyone
@@ -272,7 +240,6 @@ TEST(WriteProtectedEarlierFile, IsNotReplaced) {
   WriteAll(file, "theirs\r\n");
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
-  ASSERT_EQ(::chmod(scratch.Path().c_str(), 0777), 0);
   // Asked to replace it, even so.
   const auto o = RunScan(
       {"--from", "1", "--to", "100", "--dir", dir.Path(), "-q", "--overwrite"}, scratch, [] {
@@ -286,7 +253,7 @@ TEST(WriteProtectedEarlierFile, IsNotReplaced) {
       });
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("is write-protected"), std::string::npos) << o.err;
-  EXPECT_EQ(ReadAll(file), "theirs\r\n");
+  EXPECT_EQ(ReadFile(file), "theirs\r\n");
 }
 
 // --resume of a file whose content a run cannot have written: refused with
@@ -296,7 +263,7 @@ TEST(ResumeOfAnAlteredFile, NamesTheLineAndWhatIsWrong) {
   const auto made =
       RunScan({"--from", "1", "--to", "1000000", "--dir", reference.Path(), "-q"}, scratch);
   ASSERT_EQ(made.status, 0) << made.err;
-  const std::string whole = ReadAll(reference.File("PSQP-1.txt"));
+  const std::string whole = ReadFile(reference.File("PSQP-1.txt"));
   const std::size_t third = whole.find("9 , 5 , 2 , 40. ");
   ASSERT_NE(third, std::string::npos);
   auto lfOnly = [](std::string text) {
@@ -327,7 +294,7 @@ TEST(ResumeOfAnAlteredFile, NamesTheLineAndWhatIsWrong) {
         RunScan({"--from", "1", "--to", "2000000", "--dir", dir.Path(), "-q", "--resume"}, scratch);
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
-    EXPECT_EQ(ReadAll(file), c.text);
+    EXPECT_EQ(ReadFile(file), c.text);
   }
 }
 
