@@ -4,7 +4,8 @@
 //
 //   velk_window_probe bench FOLDER [FROM TO]  time the (default) run; click latency
 //   velk_window_probe close FOLDER DUMP   close during a pass over 1..10^10; DUMP gets List1
-//   velk_window_probe shot FOLDER PNG     the default run to its end, then a screenshot
+//   velk_window_probe shot FOLDER PNG [FROM TO]  the (default) run to its end, then a
+//                                         screenshot
 //   velk_window_probe save FOLDER FROM TO  one run started as the program starts (fds 0-2,
 //                                         SIGXFSZ, VelkApplication); messages on stderr, status 1
 //   velk_window_probe oom FOLDER          a handler runs out of memory: the message, status 1
@@ -145,8 +146,10 @@ int CloseDuringPass(QApplication& app, const char* folder, const char* dump) {
   return code;
 }
 
-int Screenshot(QApplication& app, const char* folder, const char* png) {
+int Screenshot(QApplication& app, const char* folder, const char* png, const char* from,
+               const char* to) {
   velk::Form1 form(folder);
+  SetRange(form, from, to);
   form.show();
   // The default run to its end, then let the window settle.
   QTimer::singleShot(0, &form, [&] {
@@ -213,7 +216,10 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "close") == 0 && argc >= 4)
     return CloseDuringPass(app, argv[2], argv[3]);
-  if (std::strcmp(argv[1], "shot") == 0 && argc >= 4) return Screenshot(app, argv[2], argv[3]);
+  if (std::strcmp(argv[1], "shot") == 0 && argc >= 4) {
+    return argc >= 6 ? Screenshot(app, argv[2], argv[3], argv[4], argv[5])
+                     : Screenshot(app, argv[2], argv[3], nullptr, nullptr);
+  }
   std::fprintf(stderr, "unknown mode\n");
   return 2;
 }

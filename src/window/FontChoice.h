@@ -22,4 +22,15 @@ QStringList MonospaceFaces();
 QFont FirstFittingFont(const QFont& base, const QStringList& faces,
                        const std::function<bool(const QFontMetricsF&)>& fits);
 
+// The largest size from base's down to smallest (in quarter points) at
+// which one of the installed faces fits, in the first such face; fits sees
+// the candidate font. When none fits even at smallest: smallest, in the
+// last installed face.
+QFont LargestFittingFont(const QFont& base, const QStringList& faces, double smallest,
+                         const std::function<bool(const QFont&)>& fits);
+
+// The sizes below which the window's texts are not drawn, in points: the
+// smallest size whose digits stay legible at 96 dots per inch.
+inline constexpr double kSmallestLegiblePoints = 6.75;
+
 }  // namespace velk

@@ -19,9 +19,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -64,9 +66,17 @@ constexpr auto kEventsEvery = std::chrono::milliseconds(15);
 constexpr int kMaxYieldCalls = 1 << 20;
 
 // The widest report line List1 must show without scrolling: one of a
-// 10-digit square. Wider lines get the horizontal scroll bar.
+// 12-digit square (the widest of 999000000000 to 10^12). Wider lines get the
+// horizontal scroll bar.
 const QString kWidestUnscrolledLine =
-    QStringLiteral("9999800001 , 199997 , 8573 , 4.29 , 8308 , 4.15 , 265");
+    QStringLiteral("999998000001 , 1999997 , 72569 , 3.63 , 69762 , 3.49 , 2807");
+// The widest range text a box must show whole: 2^53 - 1, the last number a
+// pass can step.
+const QString kWidestRangeText = QStringLiteral("9007199254740991");
+// QLineEdit's own margin beside its text, each side, in pixels.
+constexpr int kLineEditMargin = 2;
+// txCurrent goes below the legible size rather than cut its text.
+constexpr double kSmallestCurrentPoints = 5;
 
 // The numbers in the range boxes; nothing when a text holds a number beyond
 // the double range, which the scan then refuses with its own message.
@@ -227,14 +237,32 @@ void Form1::ChooseFonts() {
            metrics.height() <= ckPrint->height();
   }));
 
-  // List1: every column of a line with a 10-digit square, beside a
-  // vertical scroll bar, with the item's margins.
+  // List1: every column of a line with a 12-digit square, beside a
+  // vertical scroll bar, with the item's margins; the largest legible size
+  // that holds it.
   const int viewport = List1->width() - 2 * List1->frameWidth() -
                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List1);
   const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List1) + 1);
-  List1->setFont(FirstFittingFont(base, ProportionalFaces(), [&](const QFontMetricsF& metrics) {
-    return metrics.horizontalAdvance(kWidestUnscrolledLine) + margins <= viewport;
-  }));
+  List1->setFont(
+      LargestFittingFont(base, ProportionalFaces(), kSmallestLegiblePoints, [&](const QFont& f) {
+        return QFontMetricsF(f).horizontalAdvance(kWidestUnscrolledLine) + margins <= viewport;
+      }));
+
+  // txFrom and txTo: every digit of the largest number a pass can reach,
+  // inside the box's frame and its text margins, with room for the cursor.
+  QStyleOptionFrame box;
+  box.initFrom(txFrom);
+  box.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &box, txFrom);
+  const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &box, txFrom);
+  const double digitsRoom = contents.width() - 2 * kLineEditMargin - 1;
+  const QFont rangeFont =
+      LargestFittingFont(base, ProportionalFaces(), kSmallestLegiblePoints, [&](const QFont& f) {
+        const QFontMetricsF metrics(f);
+        return metrics.horizontalAdvance(kWidestRangeText) <= digitsRoom &&
+               metrics.height() <= contents.height();
+      });
+  txFrom->setFont(rangeFont);
+  txTo->setFont(rangeFont);
 
   // Label1: its caption on whole lines inside its rectangle.
   Label1->setFont(FirstFittingFont(base, ProportionalFaces(), [&](const QFontMetricsF& metrics) {
@@ -243,15 +271,70 @@ void Form1::ChooseFonts() {
     return used.width() <= Label1->width() && used.height() <= Label1->height();
   }));
 
-  // txCurrent keeps its face and size; two lines of it (the number under
-  // test, then the last interval) are set close enough to fit its height.
-  // A fixed line height puts the baseline at 4/5 of the line.
-  const QFontMetricsF metrics(txCurrent->font());
+  currentShape_.clear();
+  FitCurrent(QStringLiteral(" 0   "));
+}
+
+namespace {
+
+// Lines of text wrapped as txCurrent wraps it, at width pixels.
+int WrappedLines(const QString& text, const QFont& font, double width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int lines = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    ++lines;
+  }
+  layout.endLayout();
+  return std::max(lines, 1);
+}
+
+}  // namespace
+
+void Form1::FitCurrent(const QString& text) {
+  // Digits are all as wide in the monospace face: the wrapping, and so the
+  // choice, changes only with the lengths of the numbers.
+  QString shape = text;
+  for (QChar& c : shape) {
+    if (c.isDigit()) c = QLatin1Char('0');
+  }
+  if (shape == currentShape_) return;
+  currentShape_ = shape;
+
+  // The designer's 8.25 points while the text fits on lines set close
+  // enough for txCurrent's 20 pixels (the number under test, then the
+  // last interval); longer numbers (13 digits and more) take the largest
+  // size at which the whole text fits. A fixed line height puts the
+  // baseline at 4/5 of the line, so the last line needs 4/5 of its height;
+  // lines closer than 3/4 of the face's spacing would touch.
+  const double width = txCurrent->width() - 2 * txCurrent->frameWidth();
   const double room = txCurrent->height() - 1;
-  currentLineHeight_ = std::min(metrics.lineSpacing(), std::floor(room / 1.8));
+  double lineHeight = 0;
+  QFont designer(QStringLiteral("Lucida Console"));
+  designer.setPointSizeF(8.25);
+  designer.setStyleHint(QFont::TypeWriter);
+  designer.setFixedPitch(true);
+  auto fits = [&](const QFont& f) {
+    const QFontMetricsF metrics(f);
+    const int lines = WrappedLines(text, f, width);
+    const double height = std::min(metrics.lineSpacing(), std::floor(room / (lines - 0.2)));
+    if (height < 0.75 * metrics.lineSpacing()) return false;
+    lineHeight = height;
+    return true;
+  };
+  QFont chosen = LargestFittingFont(designer, {QStringLiteral("Lucida Console")},
+                                    kSmallestCurrentPoints, fits);
+  if (!fits(chosen)) lineHeight = std::floor(room / 3);  // cut rather than overlap
+  currentLineHeight_ = lineHeight;
+  if (chosen != txCurrent->font()) txCurrent->setFont(chosen);
 }
 
 void Form1::SetCurrentText(const QString& text) {
+  FitCurrent(text);
   txCurrent->setPlainText(text);
   QTextBlockFormat lines;
   lines.setLineHeight(currentLineHeight_, QTextBlockFormat::FixedHeight);
@@ -539,6 +622,11 @@ std::string Form1::ToText() const {
 void Form1::SetRangeEnabled(bool enabled) {
   txFrom->setEnabled(enabled);
   txTo->setEnabled(enabled);
+  // A locked box shows the start of its number, whatever was typed last.
+  if (!enabled) {
+    txFrom->setCursorPosition(0);
+    txTo->setCursorPosition(0);
+  }
 }
 
 std::string Form1::ResultsFolder() const {

@@ -113,6 +113,8 @@ class Form1 : public QWidget, public ScanWindow {
   void ShowMessage(const QString& text);
   void ChooseFonts();
   void SetCurrentText(const QString& text);
+  // txCurrent's size and line height for a text, so that all of it shows.
+  void FitCurrent(const QString& text);
   // txCurrent from the counter and tail the scan last set.
   void PaintCurrent();
   // A key event seen again while it travels up from the focused control
@@ -162,6 +164,7 @@ class Form1 : public QWidget, public ScanWindow {
   bool lastPassFinished_ = false;
   bool newRunPending_ = false;
   double currentLineHeight_ = 0;  // txCurrent's, in pixels
+  QString currentShape_;          // the text FitCurrent chose for, digits as 0
   QPointer<QWidget> lastKeyReceiver_;
 
   Clock::time_point lastClockRead_{};

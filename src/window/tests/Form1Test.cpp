@@ -23,7 +23,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -230,6 +232,8 @@ class Form1Test : public QObject {
   void emptyPassShowsNoCounter_data();
   void emptyPassShowsNoCounter();
   void exportCsvLeavesThePassStepping();
+  void numbersUpTo2To53AreShownWhole_data();
+  void numbersUpTo2To53AreShownWhole();
 };
 
 void Form1Test::placesControlsFromTheTable_data() {
@@ -865,6 +869,9 @@ const QString kTenDigitLine =
     QStringLiteral("9999800001 , 199997 , 8573 , 4.29 , 8308 , 4.15 , 265");
 const QString kTwelveDigitLine =
     QStringLiteral("999998000001 , 1999997 , 72569 , 3.63 , 69762 , 3.49 , 2807");
+// The last line below 2^53, as a run from its square before reports it.
+const QString kSixteenDigitLine =
+    QStringLiteral("9007199136250225 , 189812529 , 5167970 , 2.72 , 5026178 , 2.65 , 141792");
 
 }  // namespace
 
@@ -881,8 +888,9 @@ void Form1Test::endOfTheDefaultRunIsReadable() {
   QVERIFY2(longest <= list->viewport()->width(),
            qPrintable(QStringLiteral("%1 > %2").arg(longest).arg(list->viewport()->width())));
   QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
-  // A line with a 10-digit square as well.
+  // Lines with 10- and 12-digit squares as well.
   QVERIFY(LineWidth(list, kTenDigitLine) <= list->viewport()->width());
+  QVERIFY(LineWidth(list, kTwelveDigitLine) <= list->viewport()->width());
 
   // txCurrent: the number under test and the last interval, on two whole
   // lines inside the box, no glyph cut by its edges.
@@ -901,19 +909,20 @@ void Form1Test::widerLinesGetTheScrollBar() {
   QListWidget* list = h.List1();
   for (int i = 0; i < 100; ++i) h.form->AppendLine(kHundred[i % 10].toStdString());
   h.form->AppendLine(kTenDigitLine.toStdString());
+  h.form->AppendLine(kTwelveDigitLine.toStdString());
   QCoreApplication::processEvents();
   QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
   // A line wider than the list: the bar reaches its end; the line is not
   // shortened.
-  h.form->AppendLine(kTwelveDigitLine.toStdString());
+  h.form->AppendLine(kSixteenDigitLine.toStdString());
   h.form->AppendLine(kHundred[0].toStdString());  // the newest line is not the widest
   QCoreApplication::processEvents();
   QVERIFY(list->horizontalScrollBar()->isVisible());
   QVERIFY(list->horizontalScrollBar()->maximum() >=
-          LineWidth(list, kTwelveDigitLine) - list->viewport()->width());
-  QCOMPARE(list->item(101)->text(), kTwelveDigitLine);
+          LineWidth(list, kSixteenDigitLine) - list->viewport()->width());
+  QCOMPARE(list->item(102)->text(), kSixteenDigitLine);
   // Gone again with the wide line.
-  h.form->RemoveLine(101);
+  h.form->RemoveLine(102);
   QCoreApplication::processEvents();
   QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
 }
@@ -1331,6 +1340,73 @@ void Form1Test::exportCsvLeavesThePassStepping() {
   QCOMPARE(records.size(), qsizetype(linesAtChoice + 2));
   QVERIFY(h.messages.isEmpty());
   QVERIFY(h.form->findChildren<QDialog*>().isEmpty());
+}
+
+void Form1Test::numbersUpTo2To53AreShownWhole_data() {
+  // A pass resumed just before a square, whose last interval is then as
+  // wide as the magnitude allows.
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QString>("to");
+  QTest::addColumn<double>("lastSquare");
+  QTest::addColumn<double>("resumeAt");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("13 digits") << "9999983175625"
+                             << "9999995824999" << 9999989500176.0 << 9999995824000.0
+                             << " 9999995824999   9999989500176 - 9999995824729: 6324553";
+  QTest::newRow("16 digits") << "9007198946437696"
+                             << "9007199136250319" << 9007198946437696.0 << 9007199136250000.0
+                             << " 9.00719913625032E+15   9.0071989464377E+15 - "
+                                "9007199136250225: 189812529";
+}
+
+void Form1Test::numbersUpTo2To53AreShownWhole() {
+  QFETCH(QString, from);
+  QFETCH(QString, to);
+  QFETCH(double, lastSquare);
+  QFETCH(double, resumeAt);
+  QFETCH(QString, shown);
+  Harness h;
+  h.ClickPrint();  // no file
+  h.txFrom()->setText(from);
+  h.txTo()->setText(to);
+  h.form->State().LastSquare = velk::Number::Double(lastSquare);
+  h.form->State().ResumeAt = velk::Number::Double(resumeAt);
+  h.Click();
+  QCOMPARE(h.List1()->count(), 1);
+
+  // The boxes: every digit inside the text area.
+  for (QLineEdit* box : {h.txFrom(), h.txTo()}) {
+    const int advance = box->fontMetrics().horizontalAdvance(box->text());
+    QVERIFY2(advance + 4 <= box->contentsRect().width(),
+             qPrintable(QStringLiteral("%1: %2 px in %3")
+                            .arg(box->text())
+                            .arg(advance)
+                            .arg(box->contentsRect().width())));
+    QVERIFY(box->font().pointSizeF() >= velk::kSmallestLegiblePoints);
+  }
+
+  // txCurrent: the whole text on lines inside the box, none cut or touching
+  // another.
+  QTextEdit* current = h.txCurrent();
+  QCOMPARE(current->toPlainText(), shown);
+  QVERIFY2(current->document()->size().height() <= current->height(),
+           qPrintable(QStringLiteral("%1 > %2")
+                          .arg(current->document()->size().height())
+                          .arg(current->height())));
+  const QImage image = current->grab().toImage();
+  const QList<QPair<int, int>> bands =
+      InkBands(image, current->palette().color(QPalette::Base).rgb());
+  int lines = 0;
+  for (QTextBlock block = current->document()->begin(); block.isValid(); block = block.next()) {
+    lines += block.layout()->lineCount();
+  }
+  QCOMPARE(bands.size(), qsizetype(lines));
+  QVERIFY2(bands.front().first > 0, "the first line touches the top edge");
+  QVERIFY2(bands.back().second < image.height() - 1, "the last line touches the bottom edge");
+  qInfo("txCurrent %s at %.2f pt on %d lines; range boxes %s at %.2f pt; List1 %s at %.2f pt",
+        qPrintable(current->font().family()), current->font().pointSizeF(), lines,
+        qPrintable(QFontInfo(h.txFrom()->font()).family()), h.txFrom()->font().pointSizeF(),
+        qPrintable(QFontInfo(h.List1()->font()).family()), h.List1()->font().pointSizeF());
 }
 
 int main(int argc, char** argv) {
