@@ -3,10 +3,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPen>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -132,7 +134,7 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
     : QWidget(parent, Qt::Window), history_(history), passRunning_(std::move(passRunning)) {
   setObjectName(QStringLiteral("ChartWindow"));
   setWindowTitle(QStringLiteral("VELK Chart"));
-  resize(900, 640);
+  FitScreen();
 
   // The columns drawn, by their report-line names.
   auto column = [](std::size_t index) {
@@ -166,6 +168,10 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setLocalizeNumbers(true);
     chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Narrow margins: on a small screen (or at twice the scale) the lower
+    // panel's labels would otherwise be cut to "...".
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setMargins(QMargins(8, 4, 8, 4));
   }
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -199,12 +205,55 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
   connect(difference_, &QLineSeries::hovered, this,
           [this](const QPointF& p, bool state) { Hover(differenceView_, p, state); });
 
+  connect(countChart_, &QChart::plotAreaChanged, this, [this] { AlignPlots(); });
+  connect(differenceChart_, &QChart::plotAreaChanged, this, [this] { AlignPlots(); });
+
   timer_.setInterval(kRefreshMs);
   connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
   Refresh();
 }
 
+void ChartWindow::FitScreen() {
+  const QScreen* where = screen();
+  if (where == nullptr) return;
+  // 900 x 640 where there is room; at twice the scale a 1600 x 1200 screen
+  // offers 800 x 600, and the title bar and the panel need their share.
+  const QRect room = where->availableGeometry();
+  resize(std::min(900, room.width() * 9 / 10), std::min(640, room.height() * 9 / 10));
+}
+
+void ChartWindow::AlignPlots() {
+  if (aligning_) return;
+  // The left edge each plot would have without the indent, and the indent
+  // that brings both to the farther one. Both charts are as wide (one
+  // splitter), so the right edges meet already.
+  const int countLeft =
+      static_cast<int>(std::lround(countChart_->plotArea().left())) - countIndent_;
+  const int differenceLeft =
+      static_cast<int>(std::lround(differenceChart_->plotArea().left())) - differenceIndent_;
+  const int left = std::max(countLeft, differenceLeft);
+  const int countIndent = left - countLeft;
+  const int differenceIndent = left - differenceLeft;
+  if (countIndent == countIndent_ && differenceIndent == differenceIndent_) return;
+  aligning_ = true;
+  auto indent = [](QChart* chart, int from, int to) {
+    QMargins margins = chart->margins();
+    margins.setLeft(margins.left() - from + to);
+    chart->setMargins(margins);
+  };
+  indent(countChart_, countIndent_, countIndent);
+  indent(differenceChart_, differenceIndent_, differenceIndent);
+  countIndent_ = countIndent;
+  differenceIndent_ = differenceIndent;
+  aligning_ = false;
+}
+
 void ChartWindow::showEvent(QShowEvent* event) {
+  // The screen is known for sure only now (the main window may have moved).
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    FitScreen();
+  }
   QWidget::showEvent(event);
   Refresh();
   timer_.start();
@@ -350,11 +399,14 @@ void ChartWindow::ApplyRanges() {
 void ChartWindow::UserZoomed(QValueAxis* changed) {
   if (applyingRange_) return;
   following_ = false;
-  if (decimated_) decimationStale_ = true;
   applyingRange_ = true;
   if (changed == countX_) differenceX_->setRange(countX_->min(), countX_->max());
   if (changed == differenceX_) countX_->setRange(differenceX_->min(), differenceX_->max());
   applyingRange_ = false;
+  // The points chosen for the old x range would be drawn stretched over
+  // the new one until the next refresh: a coarse line for a moment. They
+  // are chosen again now, before anything is painted.
+  if (decimated_ && (changed == countX_ || changed == differenceX_)) Redecimate();
 }
 
 void ChartWindow::ResetZoom() {

@@ -79,6 +79,11 @@ class ChartWindow : public QWidget {
   void TrackExtent();
   void ApplyRanges();
   void UserZoomed(QValueAxis* changed);
+  // The opening size, within the screen the window opens on.
+  void FitScreen();
+  // The two plot areas at one left edge, so that their x-axes line up
+  // (the y-axes' labels differ in width).
+  void AlignPlots();
   void Hover(QChartView* view, const QPointF& point, bool state);
   int PlotColumns() const;
   // How many points the series hold for so many lines.
@@ -113,6 +118,11 @@ class ChartWindow : public QWidget {
   bool decimated_ = false;
   bool decimationStale_ = false;
   bool applyingRange_ = false;
+  bool shownOnce_ = false;
+  bool aligning_ = false;
+  // What AlignPlots added to each chart's left margin.
+  int countIndent_ = 0;
+  int differenceIndent_ = 0;
 
   // When the next redraw is due during a pass, from what redraws cost.
   RedrawPacing pacing_;

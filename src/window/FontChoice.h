@@ -29,8 +29,8 @@ QFont FirstFittingFont(const QFont& base, const QStringList& faces,
 QFont LargestFittingFont(const QFont& base, const QStringList& faces, double smallest,
                          const std::function<bool(const QFont&)>& fits);
 
-// The sizes below which the window's texts are not drawn, in points: the
-// smallest size whose digits stay legible at 96 dots per inch.
+// The smallest size List1 and the range boxes are drawn in, in points: the
+// smallest whose digits stay legible at 96 dots per inch.
 inline constexpr double kSmallestLegiblePoints = 6.75;
 
 }  // namespace velk

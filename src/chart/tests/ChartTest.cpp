@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
@@ -778,6 +779,73 @@ class ChartTest : public QObject {
     chart->Refresh();
     QVERIFY(!chart->Decimated());
     ExpectSeriesFollowHistory(*chart, h.form->history);
+  }
+
+  // Opened on a small screen (the offscreen one is 800 x 600, as a
+  // 1600 x 1200 screen at twice the scale), the chart fits it.
+  void ChartFitsItsScreen() {
+    Harness h;
+    h.Menu().ShowChart();
+    ChartWindow* chart = h.Menu().Chart();
+    const QRect room = chart->screen()->availableGeometry();
+    QVERIFY2(chart->width() <= room.width() * 9 / 10 && chart->height() <= room.height() * 9 / 10,
+             qPrintable(QString("%1 x %2 on %3 x %4")
+                            .arg(chart->width())
+                            .arg(chart->height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    QVERIFY(chart->width() >= 400 && chart->height() >= 300);
+  }
+
+  // The two x-axes line up: both plot areas start and end at one x,
+  // however wide the y-axes' labels are (Prime Count's reach thousands,
+  // Difference's stay small), also after the range grows.
+  void XAxesAreAligned() {
+    Harness h;
+    ChartWindow* chart = h.OpenChart();
+    for (const char* to : {"10000", "100000000"}) {
+      h.Run(to);
+      chart->Refresh();
+      QChart* count = chart->CountView()->chart();
+      QChart* difference = chart->DifferenceView()->chart();
+      // Within a pixel: the margins are whole pixels, the labels' widths not.
+      QTRY_VERIFY2(std::abs(count->plotArea().left() - difference->plotArea().left()) < 1,
+                   qPrintable(QString("%1 vs %2")
+                                  .arg(count->plotArea().left())
+                                  .arg(difference->plotArea().left())));
+      QVERIFY(std::abs(count->plotArea().right() - difference->plotArea().right()) < 1);
+      QCOMPARE(chart->CountView()->mapToGlobal(QPoint(0, 0)).x(),
+               chart->DifferenceView()->mapToGlobal(QPoint(0, 0)).x());
+    }
+  }
+
+  // A zoom while the pass runs (the series decimated) chooses the points
+  // for the new range at once: no stretched, coarse line until the next
+  // refresh.
+  void ZoomDuringARunIsDrawnFinelyAtOnce() {
+    Harness h;
+    ChartWindow* chart = h.OpenChart();
+    bool checked = false;
+    h.form->onLine = [&](std::uint64_t lines) {
+      if (lines != 20000) return;
+      chart->Refresh();
+      QVERIFY(chart->Decimated());
+      QChart* count = chart->CountView()->chart();
+      count->zoom(4);
+      auto* x = qobject_cast<QValueAxis*>(count->axes(Qt::Horizontal).first());
+      int inView = 0;
+      for (const QPointF& p : chart->PrimeCountSeries()->points()) {
+        if (p.x() >= x->min() && p.x() <= x->max()) ++inView;
+      }
+      // Two or more points per pixel column of the plot, as before the zoom.
+      QVERIFY2(
+          inView >= 2 * count->plotArea().width(),
+          qPrintable(
+              QString("%1 points over %2 columns").arg(inView).arg(count->plotArea().width())));
+      checked = true;
+    };
+    h.Run("1100000000");
+    QVERIFY(checked);
   }
 
   void ClosingTheChartLeavesTheRunAlone() {
