@@ -4,14 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <memory>
-#include <optional>
 #include <utility>
 
-#include "number/NumericError.h"
-#include "primality/IsPrimeProbable.h"
-#include "primality/PrimeSieve.h"
+#include "primality/SievedVerdicts.h"
 #include "primality/SquareSteps.h"
 #include "primality/ZoneLimits.h"
 
@@ -19,25 +15,6 @@ namespace velk {
 namespace {
 
 constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
-// The survivor sieve strikes the primes below 2^16, as the single-threaded loop's.
-constexpr std::uint64_t kStrikeLimit = 65536;
-// SievedVerdicts' bound for an exact sieve beside the survivors.
-constexpr std::uint64_t kExactRootLimit = std::uint64_t{1} << 23;
-// What the workers' exact sieves from 10^12 may hold together: a sieve
-// keeps about 18 bytes per base prime (measured: PrimeSieve's structures
-// and the spare room of their vectors).
-constexpr double kExactSievesBytes = 48.0 * 1024 * 1024;
-constexpr double kBytesPerBasePrime = 18;
-
-// Whether every worker may keep an exact sieve of the range from 10^12:
-// only where it is cheap, and small enough for all of them together.
-bool ExactSievesFit(std::uint64_t last, unsigned workers) {
-  const std::uint64_t root = IntegerSqrt(last);
-  if (last < kProbableStart || root > kExactRootLimit) return false;
-  const double r = static_cast<double>(root);
-  const double basePrimes = 1.26 * r / std::log(r);  // an upper bound of pi(r)
-  return basePrimes * kBytesPerBasePrime * workers <= kExactSievesBytes;
-}
 
 // A wait lets the window run first after kFirstWait, then every kWaitSlice:
 // short waits (the first blocks, a busy machine) then leave the yields,
@@ -47,31 +24,21 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(4);
 // The first kRamp blocks of a pass grow from 1/2^kRamp of the full size.
 constexpr std::uint64_t kRamp = 9;
 
-std::uint64_t SplitMix(std::uint64_t x) noexcept {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-// One worker's deciders: its own sieves (made when first needed, then
-// queried in ascending order, jumping ahead from block to block) and its
-// thread's generator.
+// One worker's deciders: its own SievedVerdicts (made when first needed,
+// then queried in ascending order, jumping ahead from block to block), the
+// same walk as a pass on one thread.
 class BlockDecider {
  public:
-  BlockDecider(std::uint64_t first, std::uint64_t last, const ScanThreads& options, bool exactSieve,
-               const std::atomic<bool>& abandon)
-      : first_(first), last_(last), options_(options), exactSieve_(exactSieve), abandon_(abandon) {}
+  BlockDecider(std::uint64_t first, std::uint64_t last, const ScanThreads& options,
+               unsigned workers, const std::atomic<bool>& abandon)
+      : verdicts_(first, last, workers, options.seed), options_(options), abandon_(abandon) {}
 
   // The segments of [lo, hi], all in one zone. Gives up half way when the
   // pool is told to stop: a block takes long from 10^12, and the pass that
   // stops waits for the join.
   void Decide(std::uint64_t lo, std::uint64_t hi, std::vector<VerdictSegment>& out) {
     out.clear();
-    const bool probable = lo >= kProbableStart;
-    // The survivor sieve is the block's own, so that walking its survivors
-    // never sieves past the block.
-    if (probable) survivors_.emplace(lo, hi, kStrikeLimit);
+    if (lo >= kProbableStart) verdicts_.Within(lo, hi);
     std::uint64_t root = RootAtOrAbove(lo);
     std::uint64_t square = root * root;  // the smallest square >= p
     std::uint64_t p = lo;
@@ -81,89 +48,30 @@ class BlockDecider {
           ++root;
           square = root * root;
         }
-        Single(p, probable, out);
+        const PrimeVerdicts::Verdict verdict = verdicts_.IsPrime(p);
+        out.push_back({p, p, verdict == PrimeVerdicts::Verdict::kPrime ? 1u : 0u,
+                       verdict == PrimeVerdicts::Verdict::kGaveUp});
         ++p;
         continue;
       }
       const std::uint64_t checkpointEnd = (p / options_.checkpoint + 1) * options_.checkpoint - 1;
       const std::uint64_t end = std::min({hi, square - 1, checkpointEnd});
-      if (probable) {
-        Run(p, end, out);
-      } else {
-        out.push_back({p, end, Exact().CountPrimes(p, end), false});
+      // A number that gives up ends the run and is a segment of its own.
+      while (p <= end) {
+        const PrimeVerdicts::RunCount run = verdicts_.CountRun(p, end);
+        if (run.end > p) out.push_back({p, run.end - 1, run.primes, false});
+        if (!run.gaveUp) break;
+        out.push_back({run.end, run.end, 0, true});
+        p = run.end + 1;
       }
       p = end + 1;
     }
   }
 
  private:
-  PrimeSieve& Exact() {
-    if (!exact_) exact_.emplace(first_, std::min(last_, kProbableStart - 1));
-    return *exact_;
-  }
-  PrimeSieve& Survivors() { return *survivors_; }
-
-  // Where an exact sieve is cheap (as SievedVerdicts decides), it tells the
-  // primes, which the test passes without a power.
-  PrimeSieve* Primes() {
-    if (!primes_ && exactSieve_) {
-      primes_.emplace(std::max(first_, kProbableStart), last_);
-    }
-    return primes_ ? &*primes_ : nullptr;
-  }
-
-  // The randomised test's verdict on a survivor, as SievedVerdicts asks
-  // it; nullopt when it gave up.
-  std::optional<bool> Probable(std::uint64_t n) {
-    if (options_.seed != 0) SeedProbableGenerator(SplitMix(options_.seed ^ SplitMix(n)));
-    try {
-      PrimeSieve* primes = Primes();
-      if (primes != nullptr && primes->IsPrime(n)) return IsPrimeProbableOfPrime(n);
-      return IsPrimeProbable(n);
-    } catch (const NumericError&) {
-      return std::nullopt;
-    }
-  }
-
-  // A square or the number after one.
-  void Single(std::uint64_t n, bool probable, std::vector<VerdictSegment>& out) {
-    if (!probable) {
-      out.push_back({n, n, Exact().IsPrime(n) ? 1u : 0u, false});
-      return;
-    }
-    std::optional<bool> verdict = false;
-    if (Survivors().IsPrime(n)) verdict = Probable(n);
-    out.push_back({n, n, verdict.value_or(false) ? 1u : 0u, !verdict.has_value()});
-  }
-
-  // Plain numbers from 10^12: a number that gives up ends the run and is
-  // a segment of its own.
-  void Run(std::uint64_t a, std::uint64_t b, std::vector<VerdictSegment>& out) {
-    std::uint64_t start = a;
-    std::uint64_t primes = 0;
-    for (std::uint64_t n = Survivors().NextSurvivor(a); n <= b;
-         n = n < b ? Survivors().NextSurvivor(n + 1) : b + 1) {
-      const std::optional<bool> verdict = Probable(n);
-      if (verdict.has_value()) {
-        primes += *verdict ? 1u : 0u;
-        continue;
-      }
-      if (n > start) out.push_back({start, n - 1, primes, false});
-      out.push_back({n, n, 0, true});
-      start = n + 1;
-      primes = 0;
-    }
-    if (start <= b) out.push_back({start, b, primes, false});
-  }
-
-  const std::uint64_t first_;
-  const std::uint64_t last_;
+  SievedVerdicts verdicts_;
   const ScanThreads& options_;
-  const bool exactSieve_;
   const std::atomic<bool>& abandon_;
-  std::optional<PrimeSieve> exact_;
-  std::optional<PrimeSieve> survivors_;
-  std::optional<PrimeSieve> primes_;
 };
 
 }  // namespace
@@ -256,8 +164,7 @@ void ParallelVerdicts::WorkerLoop() {
     std::exception_ptr error;
     try {
       if (!decider) {
-        decider = std::make_unique<BlockDecider>(first_, last_, options_,
-                                                 ExactSievesFit(last_, workers_), abandon_);
+        decider = std::make_unique<BlockDecider>(first_, last_, options_, workers_, abandon_);
       }
       decider->Decide(lo, hi, segments);
     } catch (...) {

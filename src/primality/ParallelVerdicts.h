@@ -2,7 +2,8 @@
 // worker threads, handed to the driver strictly in ascending order.
 //
 // The range is cut into blocks; each worker claims the next block, decides
-// it with its own sieves and randomised-test generator and leaves it in a
+// it with its own SievedVerdicts (the walk a pass on one thread makes) and
+// its thread's randomised-test generator, and leaves it in a
 // ring of slots; the driver (on the calling thread) reads the blocks in
 // order as a stream of segments. A segment is a run of numbers with its
 // prime count; every perfect square, every number after a square and
@@ -10,9 +11,6 @@
 // can treat them one by one, exactly as the single-threaded loop does. The
 // ring bounds the look-ahead (and the memory) whatever the thread count.
 //
-// Below 10^12 the verdicts are the exact sieve's; from 10^12 a number
-// struck by the small primes is composite and every other number is asked
-// of IsPrimeProbable, as SievedVerdicts does.
 #pragma once
 
 #include <atomic>

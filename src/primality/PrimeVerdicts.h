@@ -3,8 +3,9 @@
 // IsPrimeTrial's below 10^12 (1 counts as prime), the randomised test's from
 // 10^12 (where the step also gives up when the test throws).
 //
-// SievedVerdicts is the single-threaded source; a source that works ahead
-// on other threads answers the same queries in the same order.
+// SievedVerdicts is the one implementation: the calling thread's source when
+// a pass runs on one thread, and each worker's when ParallelVerdicts decides
+// ahead, so that every thread count walks the numbers the same way.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +20,22 @@ class PrimeVerdicts {
     kGaveUp,  // the randomised test threw NumericError: the step ends there
   };
 
+  // The count of a run of numbers. A number whose test gave up ends it:
+  // `end` is that number, whose verdict is not counted; otherwise `end` is
+  // one past the run.
+  struct RunCount {
+    std::uint64_t primes = 0;
+    std::uint64_t end = 0;
+    bool gaveUp = false;
+  };
+
   virtual ~PrimeVerdicts() = default;
 
   // The verdict on n. Successive queries (of both kinds) ascend: n is not
   // below the start of the previous query; a jump ahead is allowed.
   virtual Verdict IsPrime(std::uint64_t n) = 0;
-  // The primes in a..b (a <= b), all below 10^12.
-  virtual std::uint64_t CountPrimes(std::uint64_t a, std::uint64_t b) = 0;
+  // The primes in a..b (a <= b, both below 10^12 or both from it).
+  virtual RunCount CountRun(std::uint64_t a, std::uint64_t b) = 0;
 };
 
 }  // namespace velk

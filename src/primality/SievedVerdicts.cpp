@@ -4,53 +4,85 @@
 
 #include "number/NumericError.h"
 #include "primality/IsPrimeProbable.h"
+#include "primality/SurvivorPolicy.h"
 #include "primality/ZoneLimits.h"
 
 namespace velk {
 namespace {
 
 constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
-// Below 2^16, and so well below the square root of every number from 10^12.
-constexpr std::uint64_t kStrikeLimit = 65536;
-// The sieve of the larger primes beside the survivors names the primes,
-// which then take no power, only the draws their trials would make. Its
-// start-up is its base primes, up to the root of the range's end (about
-// 50 ms near 2^53, on one core); from a range a thirty-second as long as
-// that root the powers it saves are worth more (measured near 2^53). Its
-// memory stays bounded at any range (PrimeSieve.h).
-bool ExactSievePays(std::uint64_t first, std::uint64_t last) {
-  const std::uint64_t root = IntegerSqrt(last);
-  return last - first + 1 >= root / 32;
+
+std::uint64_t SplitMix(std::uint64_t x) noexcept {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
 }
 
 }  // namespace
 
-SievedVerdicts::SievedVerdicts(std::uint64_t first, std::uint64_t last, YieldHook yield)
-    : yield_(yield) {
-  if (first < kProbableStart) exact_.emplace(first, std::min(last, kProbableStart - 1));
-  if (last >= kProbableStart) {
-    const std::uint64_t from = std::max(first, kProbableStart);
-    survivors_.emplace(from, last, kStrikeLimit);
-    if (ExactSievePays(from, last)) primes_.emplace(PrimeSieve::Beyond(from, last, kStrikeLimit));
-  }
+SievedVerdicts::SievedVerdicts(std::uint64_t first, std::uint64_t last, unsigned sieves,
+                               std::uint64_t seed)
+    : first_(first),
+      last_(last),
+      seed_(seed),
+      primesBeside_(last >= kProbableStart &&
+                    ExactSievesPay(std::max(first, kProbableStart), last, sieves)) {}
+
+void SievedVerdicts::Within(std::uint64_t lo, std::uint64_t hi) {
+  survivors_.emplace(lo, hi, kStrikeLimit);
 }
 
-PrimeVerdicts::Verdict SievedVerdicts::IsPrime(std::uint64_t n) {
-  if (n < kProbableStart) return exact_->IsPrime(n) ? Verdict::kPrime : Verdict::kComposite;
-  if (!survivors_->IsPrime(n)) return Verdict::kComposite;
+PrimeSieve& SievedVerdicts::Exact() {
+  if (!exact_) exact_.emplace(first_, std::min(last_, kProbableStart - 1));
+  return *exact_;
+}
+
+PrimeSieve& SievedVerdicts::Survivors() {
+  if (!survivors_) survivors_.emplace(std::max(first_, kProbableStart), last_, kStrikeLimit);
+  return *survivors_;
+}
+
+PrimeVerdicts::Verdict SievedVerdicts::Probable(std::uint64_t n) {
+  if (seed_ != 0) SeedProbableGenerator(SplitMix(seed_ ^ SplitMix(n)));
   try {
-    if (primes_ && primes_->IsPrime(n)) {
-      IsPrimeProbableOfPrime(n, yield_);
-      return Verdict::kPrime;
+    if (primesBeside_) {
+      if (!primes_)
+        primes_.emplace(PrimeSieve::Beyond(std::max(first_, kProbableStart), last_, kStrikeLimit));
+      if (primes_->IsPrime(n)) {
+        IsPrimeProbableOfPrime(n);
+        return Verdict::kPrime;
+      }
     }
-    return IsPrimeProbable(n, yield_) ? Verdict::kPrime : Verdict::kComposite;
+    return IsPrimeProbable(n) ? Verdict::kPrime : Verdict::kComposite;
   } catch (const NumericError&) {
     return Verdict::kGaveUp;
   }
 }
 
-std::uint64_t SievedVerdicts::CountPrimes(std::uint64_t a, std::uint64_t b) {
-  return exact_->CountPrimes(a, b);
+PrimeVerdicts::Verdict SievedVerdicts::IsPrime(std::uint64_t n) {
+  if (n < kProbableStart) return Exact().IsPrime(n) ? Verdict::kPrime : Verdict::kComposite;
+  if (!Survivors().IsPrime(n)) return Verdict::kComposite;
+  return Probable(n);
+}
+
+PrimeVerdicts::RunCount SievedVerdicts::CountRun(std::uint64_t a, std::uint64_t b) {
+  if (a < kProbableStart) return RunCount{Exact().CountPrimes(a, b), b + 1, false};
+  RunCount run{0, b + 1, false};
+  PrimeSieve& survivors = Survivors();
+  // From survivor to survivor; the last jump stops at b, so that the sieve
+  // does not move past the run for nothing.
+  for (std::uint64_t n = survivors.NextSurvivor(a); n <= b;
+       n = n < b ? survivors.NextSurvivor(n + 1) : b + 1) {
+    const Verdict verdict = Probable(n);
+    if (verdict == Verdict::kGaveUp) {
+      run.end = n;
+      run.gaveUp = true;
+      break;
+    }
+    run.primes += verdict == Verdict::kPrime ? 1u : 0u;
+  }
+  return run;
 }
 
 }  // namespace velk

@@ -1,14 +1,18 @@
-// SievedVerdicts: the single-threaded PrimeVerdicts. Below 10^12 an exact
-// PrimeSieve; from 10^12 a sieve that strikes out the multiples of the
-// primes below 2^16 and the randomised test for every survivor, except for
-// those that the sieve of the larger primes beside it names prime (they
-// take the trials' draws, no power).
+// SievedVerdicts: one thread's PrimeVerdicts for a range. Below 10^12 an
+// exact PrimeSieve; from 10^12 a sieve that strikes out the multiples of
+// the primes below 2^16, whose survivors (reached by NextSurvivor, one jump
+// each) take the randomised test, except for those that the sieve of the
+// larger primes beside it names prime (where SurvivorPolicy says it pays:
+// they take the trials' draws, no power).
+//
+// A pass on one thread asks it on the calling thread; each worker of
+// ParallelVerdicts keeps one for the blocks it decides. The randomised test
+// does not yield here: the loop counts a run's numbers as yields.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include "number/Yield.h"
 #include "primality/PrimeSieve.h"
 #include "primality/PrimeVerdicts.h"
 
@@ -16,18 +20,36 @@ namespace velk {
 
 class SievedVerdicts : public PrimeVerdicts {
  public:
-  // For queries in first..last (2 <= first <= last, last below 2^53). The
-  // randomised test calls `yield` as the literal step's does.
-  SievedVerdicts(std::uint64_t first, std::uint64_t last, YieldHook yield);
+  // For queries in first..last (2 <= first <= last, last below 2^53), by
+  // one of `sieves` sources deciding the range at once (the memory budget
+  // of the exact sieves is shared among them). seed 0: the randomised test
+  // draws on the thread's generator; otherwise every number's bases come
+  // from the seed and the number alone (for tests: the verdicts then do
+  // not depend on who decides what).
+  SievedVerdicts(std::uint64_t first, std::uint64_t last, unsigned sieves = 1,
+                 std::uint64_t seed = 0);
+
+  // The next queries lie in lo..hi (from 10^12): the survivor sieve covers
+  // just that span, so that walking its survivors never sieves beyond it
+  // (a worker's block; the rest of the range is other workers').
+  void Within(std::uint64_t lo, std::uint64_t hi);
 
   Verdict IsPrime(std::uint64_t n) override;
-  std::uint64_t CountPrimes(std::uint64_t a, std::uint64_t b) override;
+  RunCount CountRun(std::uint64_t a, std::uint64_t b) override;
 
  private:
-  std::optional<PrimeSieve> exact_;      // first..min(last, 10^12 - 1)
-  std::optional<PrimeSieve> survivors_;  // max(first, 10^12)..last
-  std::optional<PrimeSieve> primes_;     // the same, Beyond mode, where it pays
-  YieldHook yield_;
+  PrimeSieve& Exact();
+  PrimeSieve& Survivors();
+  // The randomised test's verdict on a survivor.
+  Verdict Probable(std::uint64_t n);
+
+  const std::uint64_t first_;
+  const std::uint64_t last_;
+  const std::uint64_t seed_;
+  const bool primesBeside_;
+  std::optional<PrimeSieve> exact_;      // first..min(last, 10^12 - 1), made when first asked
+  std::optional<PrimeSieve> survivors_;  // from 10^12: the range, or the span of Within
+  std::optional<PrimeSieve> primes_;     // the same, Beyond mode, where SurvivorPolicy says so
 };
 
 }  // namespace velk

@@ -150,7 +150,7 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
     std::uint64_t runEnd = std::min(event - 1, top);
     const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
     runEnd = std::min(runEnd, c + left - 1);
-    count_ += verdicts_->CountPrimes(c, runEnd);
+    count_ += verdicts_->CountRun(c, runEnd).primes;
     window_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
     Complete();
     window_.SkipYields(static_cast<int>(runEnd - c));
@@ -160,23 +160,49 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
   return std::nullopt;
 }
 
-// From 10^12 the randomised test yields inside the step, so every number
-// is a step of its own.
+// From 10^12 on one thread: the numbers between two events and two real
+// yields are a run too, whose survivors the source decides one after the
+// other (as a worker does its block), so the loop asks once per run. The
+// randomised test does not yield inside: every number of a run counts as
+// one yield, as a step of its own would.
 std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t last) {
   if (auto r = FlushPending(state_, window_)) return r;
-  for (; c <= last; ++c) {
-    window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
-    if (c == square_) {
-      const StepResult result = AtSquare(c, AfterSquare::kAskVerdict);
-      if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
-      // The literal step asks about the square too; the answer is no, but
-      // the randomised test may also give up, and then the step ends there.
-      if (result.outcome == StepOutcome::kDone && CountVerdict(c)) Complete();
-    } else {
-      if (c == intervalStart_) AtIntervalStart(c);
-      if (CountVerdict(c)) Complete();
+  while (c <= last) {
+    if (c == square_ || c == intervalStart_) {
+      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+      if (c == square_) {
+        const StepResult result = AtSquare(c, AfterSquare::kAskVerdict);
+        if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
+        // The literal step asks about the square too; the answer is no,
+        // but the randomised test may also give up, and then the step ends
+        // there.
+        if (result.outcome == StepOutcome::kDone && CountVerdict(c)) Complete();
+      } else {
+        AtIntervalStart(c);
+        if (CountVerdict(c)) Complete();
+      }
+      if (auto r = AfterStep(c)) return r;
+      ++c;
+      continue;
     }
-    if (auto r = AfterStep(c)) return r;
+    const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
+    const std::uint64_t runEnd = std::min({square_ - 1, last, c + left - 1});
+    const PrimeVerdicts::RunCount run = verdicts_->CountRun(c, runEnd);
+    if (run.end > c) {
+      count_ += run.primes;
+      window_.SetCurrent(static_cast<double>(run.end - 1), state_.StatusTail, state_.StatusVersion);
+      Complete();
+      window_.SkipYields(static_cast<int>(run.end - 1 - c));
+      if (auto r = AfterStep(run.end - 1)) return r;
+    }
+    c = run.end;
+    if (run.gaveUp) {
+      // The number whose test gave up: its step ends before the selection
+      // and repaint.
+      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+      if (auto r = AfterStep(c)) return r;
+      ++c;
+    }
   }
   return std::nullopt;
 }

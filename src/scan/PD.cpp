@@ -140,7 +140,7 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRang
         FastLoop loop(state, window, *ahead);
         if (auto r = loop.Run(first, last)) return *r;
       } else {
-        SievedVerdicts verdicts(first, last, window.AsYieldHook());
+        SievedVerdicts verdicts(first, last, 1, state.Threads.seed);
         FastLoop loop(state, window, verdicts);
         if (auto r = loop.Run(first, last)) return *r;
       }

@@ -226,6 +226,26 @@ std::vector<FixedSetup> FixedSetups() {
       {.name = "Resumed300Before1e12WithPauses",
        .setup = across1e12(300, false, {1e12 - 1, 1e12, 1e12 + 1, 1e12 + 400}),
        .compareEvents = false},
+      // From 10^12 the runs between two yields are decided survivor by
+      // survivor: pauses on and around a square, runs cut by the yields.
+      // (With yields spaced out the literal step's yields inside the
+      // randomised test put its pauses elsewhere, so those rows run through.)
+      {.name = "From1e12PausesAroundASquare",
+       .setup = {.from = "1000001999990",
+                 .to = "1000002000500",
+                 .stops = {1000002000000, 1000002000001, 1000002000002, 1000002000300}},
+       .compareEvents = false},
+      {.name = "From1e12YieldingEvery7",
+       .setup = {.from = "1000001990001", .to = "1000002006000", .yieldEvery = 7},
+       .compareEvents = false},
+      {.name = "Near1e15ResumedYieldingEvery1000",
+       .setup = {.from = "999999961946176",
+                 .to = "1000000025191730",
+                 .yieldEvery = 1000,
+                 .resumeAt = 1000000025191729.0 - 60000,
+                 .lastSquare = 999999961946176.0,
+                 .primeCount = 777},
+       .compareEvents = false},
   };
 }
 
