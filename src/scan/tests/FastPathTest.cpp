@@ -280,3 +280,23 @@ TEST(FastPath, IntervalsClosedBy1e12AndTheNextSquareMatchAnIndependentCount) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// From 10^12 the fast path decides a run between two yields in one go, but
+// each number still counts as one yield: the window gets its events every
+// N numbers, as below 10^12 (the first yield reaches it at once).
+TEST(FastPath, From1e12EveryNumberCountsAsOneYield) {
+  for (int yieldEvery : {7, 1000}) {
+    SCOPED_TRACE(yieldEvery);
+    TempFolder folder;
+    ScanRun run("1000001990001", "1000002010000", folder.Path(), false, yieldEvery);
+    ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+    const long numbers = 20000;
+    EXPECT_EQ(run.window.ProcessEventsCount(), 1 + (numbers - 1) / yieldEvery);
+  }
+}
+
+}  // namespace
+}  // namespace velk
