@@ -1,10 +1,16 @@
 #include "primality/ParallelVerdicts.h"
 
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "primality/SievedVerdicts.h"
@@ -95,16 +101,50 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
   // Enough slots that every worker has a block in hand and one waiting.
   slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));
   threads_.reserve(workers);
-  try {
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { WorkerLoop(); });
-  } catch (...) {
-    Shutdown();
-    throw;
-  }
+  int error = 0;
+  for (unsigned i = 0; i < workers && error == 0; ++i) error = StartWorker();
+  // Fewer workers than asked for still decide every block; none at all is
+  // the caller's to handle (it decides alone).
+  if (threads_.empty()) throw std::system_error(error, std::generic_category(), "pthread_create");
 }
 
 ParallelVerdicts::~ParallelVerdicts() {
   Shutdown();
+}
+
+void* ParallelVerdicts::WorkerEntry(void* self) {
+  static_cast<ParallelVerdicts*>(self)->WorkerLoop();
+  return nullptr;
+}
+
+int ParallelVerdicts::StartWorker() {
+  // The workers' frames are shallow; a guard page below catches an overrun.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = kWorkerStackBytes + page;
+  void* stack = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return errno;
+  ::mprotect(stack, page, PROT_NONE);
+  pthread_attr_t attr;
+  int error = ::pthread_attr_init(&attr);
+  if (error == 0) {
+    error = ::pthread_attr_setstack(&attr, static_cast<char*>(stack) + page, kWorkerStackBytes);
+    pthread_t id{};
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++live_;
+    }
+    if (error == 0) error = ::pthread_create(&id, &attr, &WorkerEntry, this);
+    ::pthread_attr_destroy(&attr);
+    if (error == 0) {
+      threads_.push_back({id, stack, bytes});
+      return 0;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    --live_;
+  }
+  ::munmap(stack, bytes);
+  return error;
 }
 
 void ParallelVerdicts::Shutdown() noexcept {
@@ -114,8 +154,9 @@ void ParallelVerdicts::Shutdown() noexcept {
     stopping_ = true;
   }
   workAvailable_.notify_all();
-  for (std::thread& t : threads_) {
-    if (t.joinable()) t.join();
+  for (Thread& t : threads_) {
+    ::pthread_join(t.id, nullptr);
+    ::munmap(t.stack, t.stackBytes);
   }
   threads_.clear();
 }
@@ -123,9 +164,22 @@ void ParallelVerdicts::Shutdown() noexcept {
 bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* seq,
                              std::uint64_t* lo, std::uint64_t* hi) {
   workAvailable_.wait(lock, [this] {
-    return stopping_ || nextLow_ > last_ || nextSeq_ < freedSeq_ + slots_.size();
+    return stopping_ || !returned_.empty() || nextLow_ > last_ ||
+           nextSeq_ < freedSeq_ + slots_.size();
   });
-  if (stopping_ || nextLow_ > last_) return false;
+  if (stopping_) return false;
+  if (!returned_.empty()) {
+    // The earliest block handed back first: the driver waits for it.
+    const auto earliest =
+        std::min_element(returned_.begin(), returned_.end(),
+                         [](const Returned& a, const Returned& b) { return a.seq < b.seq; });
+    *seq = earliest->seq;
+    *lo = earliest->lo;
+    *hi = earliest->hi;
+    returned_.erase(earliest);
+    return true;
+  }
+  if (nextLow_ > last_) return false;
   *seq = nextSeq_++;
   *lo = nextLow_;
   const bool probable = *lo >= kProbableStart;
@@ -162,13 +216,29 @@ void ParallelVerdicts::WorkerLoop() {
     segments.swap(slot.segments);
     lock.unlock();
     std::exception_ptr error;
+    bool outOfMemory = false;
     try {
       if (!decider) {
         decider = std::make_unique<BlockDecider>(first_, last_, options_, workers_, abandon_);
       }
       decider->Decide(lo, hi, segments);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
     } catch (...) {
       error = std::current_exception();
+    }
+    if (outOfMemory) {
+      // Too little memory for this many workers: this one gives its sieves
+      // back and ends, and its block goes to the others (or, when none is
+      // left, to the driver), as if its thread had never started.
+      decider.reset();
+      std::vector<VerdictSegment>().swap(segments);
+      lock.lock();
+      returned_.push_back({seq, lo, hi});
+      --live_;
+      workAvailable_.notify_one();
+      blockReady_.notify_all();
+      return;
     }
     lock.lock();
     segments.swap(slot.segments);
@@ -187,6 +257,10 @@ bool ParallelVerdicts::Next(VerdictSegment* segment, const std::function<bool()>
     // keepWaiting runs by the clock, however often other blocks get ready.
     auto due = std::chrono::steady_clock::now() + kFirstWait;
     while (!(slot.seq == readSeq_ && slot.ready)) {
+      if (live_ == 0) {
+        alone_ = true;
+        return false;
+      }
       blockReady_.wait_until(lock, due);
       if (slot.seq == readSeq_ && slot.ready) break;
       if (std::chrono::steady_clock::now() < due) continue;

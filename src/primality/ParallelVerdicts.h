@@ -13,13 +13,14 @@
 //
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "primality/ScanThreads.h"
@@ -36,11 +37,13 @@ struct VerdictSegment {
 class ParallelVerdicts {
  public:
   // Decides [first, last] (2 <= first <= last < 2^53) with options.deciders
-  // workers (at least 1). Throws what starting a thread throws, with every
-  // worker started so far joined.
+  // workers (at least 1). When a thread cannot be started the pool goes on
+  // with those started before it; when none can, throws std::system_error.
   ParallelVerdicts(std::uint64_t first, std::uint64_t last, const ScanThreads& options);
   // Stops the workers and joins them; blocks decided ahead are dropped.
   ~ParallelVerdicts();
+  // The same, early: the workers' memory (sieves, stacks) is given back.
+  void Stop() noexcept { Shutdown(); }
   ParallelVerdicts(const ParallelVerdicts&) = delete;
   ParallelVerdicts& operator=(const ParallelVerdicts&) = delete;
 
@@ -48,8 +51,13 @@ class ParallelVerdicts {
   // at `first`). While it is not decided yet, calls keepWaiting every few
   // milliseconds; when that returns false, gives up and returns false with
   // nothing consumed. Past `last` returns false at once. Rethrows a
-  // worker's failure (such as bad_alloc) when its block is reached.
+  // worker's failure when its block is reached, except running out of
+  // memory: a worker that does hands its block back to the others and
+  // ends, giving its memory back; when none is left, returns false with
+  // nothing consumed and Alone() true, and the caller decides the rest.
   bool Next(VerdictSegment* segment, const std::function<bool()>& keepWaiting);
+  // No worker is left to decide the next block (they ran out of memory).
+  bool Alone() const noexcept { return alone_; }
 
   // The worker threads actually started, and the ring's slot count.
   unsigned Workers() const noexcept { return static_cast<unsigned>(threads_.size()); }
@@ -57,6 +65,8 @@ class ParallelVerdicts {
 
   // Workers are capped so that their sieves and the ring stay small.
   static constexpr unsigned kMaxWorkers = 24;
+  // Each worker's stack (its frames are shallow).
+  static constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 20;
 
  private:
   struct Slot {
@@ -66,6 +76,21 @@ class ParallelVerdicts {
     std::exception_ptr error;
   };
 
+  // A worker thread on a stack of the pool's own, so that joining it gives
+  // the stack back at once (the thread library would keep it for reuse).
+  struct Thread {
+    pthread_t id{};
+    void* stack = nullptr;
+    std::size_t stackBytes = 0;
+  };
+  // A block whose worker ran out of memory, for another worker to decide.
+  struct Returned {
+    std::uint64_t seq, lo, hi;
+  };
+
+  static void* WorkerEntry(void* self);
+  // Starts a worker: 0 or the error number.
+  int StartWorker();
   void WorkerLoop();
   void Shutdown() noexcept;
   // Claims the next block under the lock; false when there is none or the
@@ -86,6 +111,8 @@ class ParallelVerdicts {
   std::uint64_t freedSeq_ = 0;  // blocks below this are consumed
   bool stopping_ = false;
   std::atomic<bool> abandon_{false};  // the blocks in hand are not needed any more
+  unsigned live_ = 0;                 // workers that have not given up for lack of memory
+  std::vector<Returned> returned_;
 
   // The driver's side (touched by the calling thread only).
   std::uint64_t readSeq_ = 0;
@@ -93,8 +120,10 @@ class ParallelVerdicts {
   const Slot* reading_ = nullptr;  // the ready slot of readSeq_, if held
   std::uint64_t position_ = 0;     // the next number to hand out
 
+  bool alone_ = false;
+
   unsigned workers_ = 0;  // set before the first worker starts
-  std::vector<std::thread> threads_;
+  std::vector<Thread> threads_;
 };
 
 }  // namespace velk

@@ -24,7 +24,14 @@ std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last)
   std::uint64_t c = first;
   if (ahead_ != nullptr) {
     if (auto r = RunAhead(c, last)) return r;
-    c = last + 1;
+    if (c <= last) {
+      // No worker is left (too little memory for them): their memory goes
+      // back first, then the calling thread decides the rest itself, as a
+      // pass on one thread would.
+      ahead_->Stop();
+      alone_.emplace(c, last, 1, state_.Threads.seed);
+      verdicts_ = &*alone_;
+    }
   }
   if (c <= kExactEnd) {
     const std::uint64_t top = std::min(last, kExactEnd);
@@ -212,7 +219,9 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
 // run, here one segment. While the next segment is not decided the window
 // keeps handling its events; a stop seen then takes effect after the last
 // number stepped, c - 1.
-std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last) {
+// Returns with c past `last`, or at the first number no worker is left to
+// decide.
+std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t last) {
   // The pending lines go to the file before the window runs; a failed
   // write ends the wait and the pass.
   std::optional<WriteFailure> failed;
@@ -230,6 +239,7 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t c, std::uint64_t last
   while (c <= last) {
     if (!ahead_->Next(&s, keepWaiting)) {
       if (failed) return WriteFailed(c, *failed);
+      if (ahead_->Alone()) return std::nullopt;
       StoreCount();
       return StoppedAt(state_, window_, static_cast<double>(c - 1));
     }

@@ -11,6 +11,7 @@
 
 #include "primality/ParallelVerdicts.h"
 #include "primality/PrimeVerdicts.h"
+#include "primality/SievedVerdicts.h"
 #include "scan/PassResult.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
@@ -48,12 +49,14 @@ class FastLoop {
   bool CountVerdict(std::uint64_t c);
   std::optional<PassResult> RunExact(std::uint64_t c, std::uint64_t top);
   std::optional<PassResult> RunProbable(std::uint64_t c, std::uint64_t last);
-  std::optional<PassResult> RunAhead(std::uint64_t c, std::uint64_t last);
+  std::optional<PassResult> RunAhead(std::uint64_t& c, std::uint64_t last);
 
   ScanState& state_;
   ScanWindow& window_;
   PrimeVerdicts* verdicts_ = nullptr;
   ParallelVerdicts* ahead_ = nullptr;
+  // The calling thread's own source once the workers are gone.
+  std::optional<SievedVerdicts> alone_;
   std::uint64_t count_ = 0;  // PrimeCount as an integer; StoreCount writes it back
   std::uint64_t root_ = 0;
   std::uint64_t square_ = 0;         // the next square, root_ * root_

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -134,6 +135,8 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRang
           ahead.emplace(first, last, state.Threads);
         } catch (const std::system_error&) {
           // No threads to be had: the pass decides alone, as with one thread.
+        } catch (const std::bad_alloc&) {
+          // Nor the memory for the pool: the same.
         }
       }
       if (ahead) {

@@ -183,6 +183,61 @@ TEST_F(ScanLimits, OutOfMemoryIsAMessageAndStatus1) {
   EXPECT_TRUE(text.empty() || text.substr(text.size() - 2) == "\r\n");
 }
 
+// An address-space limit at four threads: a worker that runs out of memory
+// gives its block to the others and, when none is left, to the calling
+// thread, as a thread that cannot start does. So the outcome only gets
+// better as the limit grows: out of memory (status 1, whole lines of the
+// undisturbed file) up to some limit, from there on the whole file.
+TEST_F(ScanLimits, AddressSpaceSweepAtFourThreadsIsMonotonic) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  TempFolder scratch;
+  // Both zones: the exact sieve, the survivors and the sieve beside them.
+  const std::vector<std::string> range = {"--from", "999999000001", "--to", "1000002000001"};
+  auto run = [&](const TempFolder& dir, unsigned threads, rlim_t limit) {
+    std::vector<std::string> args = range;
+    args.insert(args.end(), {"--dir", dir.Path(), "-q", "--threads", std::to_string(threads)});
+    return RunScanWith(args, scratch, [limit] {
+      if (limit != 0) LimitChild(RLIMIT_AS, limit);
+    });
+  };
+  TempFolder whole;
+  ASSERT_EQ(run(whole, 1, 0).status, 0);
+  const std::string reference = ReadFile(whole.Path() + "/PSQP-999999000001.txt");
+  ASSERT_GT(reference.size(), 0u);
+
+  auto startsWith = [&](rlim_t bytes) {
+    return RunScanWith({"--version"}, scratch, [bytes] { LimitChild(RLIMIT_AS, bytes); }).status ==
+           0;
+  };
+  rlim_t floor = 1u << 20, high = 256u << 20;
+  ASSERT_TRUE(startsWith(high));
+  while (high - floor > (256u << 10)) {
+    const rlim_t mid = floor + (high - floor) / 2;
+    (startsWith(mid) ? high : floor) = mid;
+  }
+  bool finished = false;
+  for (rlim_t limit = high; limit <= high + (40u << 20); limit += 2u << 20) {
+    SCOPED_TRACE("limit " + std::to_string(limit >> 10) + " KiB, start-up " +
+                 std::to_string(high >> 10) + " KiB");
+    TempFolder dir;
+    const Outcome o = run(dir, 4, limit);
+    const std::string text = ReadFile(dir.Path() + "/PSQP-999999000001.txt");
+    if (finished) {
+      EXPECT_EQ(o.status, 0) << "failed after a lower limit finished: " << o.err;
+    }
+    if (o.status == 0) {
+      finished = true;
+      EXPECT_TRUE(SameFile(text, reference));
+    } else {
+      EXPECT_EQ(o.status, 1) << o.err;
+      EXPECT_NE(o.err.find("out of memory"), std::string::npos) << o.err;
+      EXPECT_TRUE(text.empty() || text.substr(text.size() - 2) == "\r\n") << "a torn line";
+      EXPECT_TRUE(SameFile(text, reference.substr(0, text.size())));
+    }
+  }
+  EXPECT_TRUE(finished) << "no limit up to 40 MiB above the start-up finished";
+}
+
 // --resume reads the file it continues line by line: a file far larger than
 // the address-space limit is checked and continued all the same.
 TEST_F(ScanLimits, ResumeOfAFileLargerThanMemoryLimit) {

@@ -1,0 +1,51 @@
+#include "scan/IntervalLines.h"
+
+#include <cstdint>
+
+#include "number/Decimal.h"
+#include "number/NumericError.h"
+#include "primality/SquareSteps.h"
+#include "scan/StepNumber.h"
+
+namespace velk {
+
+void IntervalLines::Annotate(std::vector<VerdictSegment>& segments, std::string& text) const {
+  bool open = false;         // an interval opened inside the block
+  std::uint64_t opened = 0;  // its square
+  std::uint64_t count = 0;   // its primes so far
+  std::string status;
+  for (VerdictSegment& s : segments) {
+    const bool single = s.first == s.last;
+    if (single && IsSquare(s.first)) {
+      if (open) {
+        const auto offset = static_cast<std::uint32_t>(text.size());
+        status.clear();
+        try {
+          const double value = static_cast<double>(s.first);
+          if (IntervalTexts(Number::Double(static_cast<double>(opened)), PrimeCountNumber(count),
+                            value, Decimal::FromInt(static_cast<std::int64_t>(s.first)), text,
+                            status)) {
+            // A report line holds no line feed: it ends the line's part.
+            text += '\n';
+            text += status;
+            s.note = offset;
+            s.noteBytes = static_cast<std::uint32_t>(text.size()) - offset;
+          }
+        } catch (const NumericError&) {
+          // The driver closes it and meets the same failure.
+          text.resize(offset);
+        }
+      }
+      open = false;
+      continue;
+    }
+    if (single && s.first >= 2 && IsSquare(s.first - 1)) {
+      open = true;
+      opened = s.first - 1;
+      count = 0;
+    }
+    if (open && !s.abandoned) count += s.primes;
+  }
+}
+
+}  // namespace velk
