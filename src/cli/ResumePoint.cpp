@@ -67,18 +67,16 @@ bool LooksLikeLineText(std::string_view text) {
 
 }  // namespace
 
-std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::string& fromText,
-                                           const std::string& toText, std::string* error) {
+Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& fromText,
+                                    const std::string& toText) {
   const auto range = ReadRangeNumbers(fromText, toText);
   if (!range) {
-    *error = "the range lies beyond the numbers that can be scanned";
-    return std::nullopt;
+    return Failure{"the range lies beyond the numbers that can be scanned"};
   }
   const double from = range->from;
   const double to = range->to;
   if (std::floor(from) != from || !CounterSteps(from, to)) {
-    *error = "--resume needs a whole first number above -2^53 and a last number below 2^53";
-    return std::nullopt;
+    return Failure{"--resume needs a whole first number above -2^53 and a last number below 2^53"};
   }
 
   ResumePoint point;
@@ -88,14 +86,12 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
   struct stat entry {};
   if (::lstat(path.c_str(), &entry) != 0) {
     if (errno == ENOENT) return point;  // nothing to resume
-    *error = "could not read the results file " + shownPath + ": " + std::strerror(errno);
-    return std::nullopt;
+    return Failure{"could not read the results file " + shownPath + ": " + std::strerror(errno)};
   }
   const auto notAFile = [&](const char* what) {
-    *error = "the results file " + shownPath + " is " + what +
+    return Failure{"the results file " + shownPath + " is " + what +
              ", not a file that a run wrote; it is left as it is. Remove it, or run without "
-             "--resume to start afresh";
-    return std::nullopt;
+             "--resume to start afresh"};
   };
   if (S_ISLNK(entry.st_mode)) return notAFile("a symbolic link");
   // Read in blocks, one line at a time: a run near 2^53 leaves gigabytes,
@@ -105,8 +101,7 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
   if (fd < 0) {
     if (errno == ENOENT) return point;  // gone since the look: nothing to resume
     if (errno == ELOOP) return notAFile("a symbolic link");
-    *error = "could not read the results file " + shownPath + ": " + std::strerror(errno);
-    return std::nullopt;
+    return Failure{"could not read the results file " + shownPath + ": " + std::strerror(errno)};
   }
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
@@ -123,10 +118,9 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
 
   auto refuse = [&](std::uint64_t lineNo, const std::string& why) {
     ::close(fd);
-    *error = "the results file " + shownPath + " does not belong to a run from " +
+    return Failure{"the results file " + shownPath + " does not belong to a run from " +
              ShownText(fromText) + " to " + ShownText(toText) + ": line " + std::to_string(lineNo) +
-             " " + why + "; it is left as it is";
-    return std::nullopt;
+             " " + why + "; it is left as it is"};
   };
   // Checks one complete line (without its CR LF): every column as the run
   // writes it, the last four rebuilt from the first three by the step's own
@@ -182,8 +176,7 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      *error = "could not read the results file " + path + ": " + std::strerror(err);
-      return std::nullopt;
+      return Failure{"could not read the results file " + path + ": " + std::strerror(err)};
     }
     if (got == 0) break;
     for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
@@ -218,11 +211,17 @@ std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::s
   return point;
 }
 
-int PrepareResume(ScanState& state, const std::string& path, const ResumePoint& point) {
+Result<> PrepareResume(ScanState& state, const std::string& path, const ResumePoint& point) {
+  const auto cannot = [&path](int error) {
+    const std::string why = error == EWOULDBLOCK ? "another run has it open"
+                            : error == ESTALE    ? "it changed while it was checked"
+                                                 : std::strerror(error);
+    return Failure{"could not continue the results file " + ShownText(path) + ": " + why, error};
+  };
   // Never follows a link left in the file's place; the cut is only of a
   // torn tail after the lines checked above.
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) return cannot(errno);
   int cut = 0;
   struct stat st {};
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -235,9 +234,8 @@ int PrepareResume(ScanState& state, const std::string& path, const ResumePoint& 
     cut = errno;
   }
   ::close(fd);  // and so the lock, which OpenAppend takes again
-  if (cut != 0) return cut;
-  const int err = state.FileNo.OpenAppend(path);
-  if (err != 0) return err;
+  if (cut != 0) return cannot(cut);
+  if (const int err = state.FileNo.OpenAppend(path); err != 0) return cannot(err);
   const auto square = static_cast<double>(point.lastSquare);
   state.ResumeAt = Number::Double(square);
   state.LastSquare = Number::Double(square);
@@ -249,7 +247,7 @@ int PrepareResume(ScanState& state, const std::string& path, const ResumePoint& 
   ++state.StatusVersion;
   // With saving on, a pending stop marks a resume whose file is open.
   state.StopRequested = true;
-  return 0;
+  return {};
 }
 
 }  // namespace velk

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "scan/Result.h"
 #include "scan/ScanState.h"
 
 namespace velk {
@@ -26,18 +27,18 @@ struct ResumePoint {
 
 // Reads the results file at `path` line by line, in constant memory (a
 // missing file is a fresh start). A torn last line (no CR LF) is left out
-// of keepBytes. nullopt, with *error saying why, when the file cannot
-// belong to a pass over [fromText, toText].
-std::optional<ResumePoint> ReadResumePoint(const std::string& path, const std::string& fromText,
-                                           const std::string& toText, std::string* error);
+// of keepBytes. A Failure saying why when the file cannot belong to a pass
+// over [fromText, toText].
+Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& fromText,
+                                    const std::string& toText);
 
 // For a point that is not fresh: cuts the file back to its complete lines,
 // opens it for appending in state.FileNo and sets the state as a pause
 // right after the last square's step would have left it, so that PD
 // continues from the number after it. The cut is made under the file's
-// lock, and only when the file is still as it was read. Returns 0 or the
-// errno: EWOULDBLOCK when another run has the file open, ESTALE when it
-// changed since it was read.
-int PrepareResume(ScanState& state, const std::string& path, const ResumePoint& point);
+// lock, and only when the file is still as it was read. A Failure names
+// the file and why, with the errno: EWOULDBLOCK when another run has the
+// file open, ESTALE when it changed since it was read.
+Result<> PrepareResume(ScanState& state, const std::string& path, const ResumePoint& point);
 
 }  // namespace velk

@@ -98,19 +98,15 @@ std::optional<int> Resume(const velk::ScanOptions& options, velk::ScanState& sta
   const velk::Result<std::string> name = velk::ResultsFileName(options.from);
   if (!name) return std::nullopt;
   const std::string path = options.dir + "/" + *name;
-  std::string error;
-  const auto point = velk::ReadResumePoint(path, options.from, options.to, &error);
+  const velk::Result<velk::ResumePoint> point =
+      velk::ReadResumePoint(path, options.from, options.to);
   if (!point) {
-    std::fprintf(stderr, "velk-scan: %s\n", error.c_str());
+    std::fprintf(stderr, "velk-scan: %s\n", point.reason().c_str());
     return 1;
   }
   if (point->fresh) return std::nullopt;
-  if (const int err = velk::PrepareResume(state, path, *point); err != 0) {
-    const std::string why = err == EWOULDBLOCK ? "another run has it open"
-                            : err == ESTALE    ? "it changed while it was checked"
-                                               : std::strerror(err);
-    std::fprintf(stderr, "velk-scan: could not continue the results file %s: %s\n",
-                 velk::ShownText(path).c_str(), why.c_str());
+  if (const velk::Result<> prepared = velk::PrepareResume(state, path, *point); !prepared) {
+    std::fprintf(stderr, "velk-scan: %s\n", prepared.reason().c_str());
     return 1;
   }
   return std::nullopt;

@@ -57,7 +57,8 @@ class ResumeRange : public ::testing::TestWithParam<ResumeCase> {
     run.state.Threads.deciders = c.threads;
     const std::string path = folder.File(std::string("PSQP-") + c.from + ".txt");
     if (point != nullptr && !point->fresh) {
-      EXPECT_EQ(PrepareResume(run.state, path, *point), 0);
+      const Result<> prepared = PrepareResume(run.state, path, *point);
+      EXPECT_TRUE(prepared) << prepared.reason();
     }
     return run.ToEnd(ScanPath::kFast);
   }
@@ -81,9 +82,8 @@ TEST_P(ResumeRange, CutAnywhereAndContinuedEqualsTheUndisturbedFile) {
     TempFolder folder;
     const std::string path = folder.File(std::string("PSQP-") + c.from + ".txt");
     WriteFile(path, whole.substr(0, cut));
-    std::string error;
-    const auto point = ReadResumePoint(path, c.from, c.to, &error);
-    ASSERT_TRUE(point.has_value()) << error;
+    const auto point = ReadResumePoint(path, c.from, c.to);
+    ASSERT_TRUE(point) << point.reason();
     EXPECT_LE(point->keepBytes, cut);
     EXPECT_EQ(point->fresh, whole.rfind("\r\n", cut >= 2 ? cut - 2 : 0) == std::string::npos ||
                                 point->keepBytes == 0);
@@ -100,9 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, ResumeRange, ::testing::ValuesIn(kCases),
 
 TEST(ResumePoint, AMissingFileIsAFreshStart) {
   TempFolder folder;
-  std::string error;
-  const auto point = ReadResumePoint(folder.File("PSQP-1.txt"), "1", "100", &error);
-  ASSERT_TRUE(point.has_value()) << error;
+  const auto point = ReadResumePoint(folder.File("PSQP-1.txt"), "1", "100");
+  ASSERT_TRUE(point) << point.reason();
   EXPECT_TRUE(point->fresh);
 }
 
@@ -112,9 +111,8 @@ TEST(ResumePoint, TheLastSquareOfTheFile) {
   WriteFile(path,
             testing::FileText({testing::kLines1To100.begin(), testing::kLines1To100.begin() + 4}) +
                 "25 , 9 , 3 , 33");
-  std::string error;
-  const auto point = ReadResumePoint(path, "1", "100", &error);
-  ASSERT_TRUE(point.has_value()) << error;
+  const auto point = ReadResumePoint(path, "1", "100");
+  ASSERT_TRUE(point) << point.reason();
   EXPECT_FALSE(point->fresh);
   EXPECT_EQ(point->lines, 4u);
   EXPECT_EQ(point->lastSquare, 16u);
@@ -174,8 +172,8 @@ TEST(ResumePoint, WhatIsNoFileIsRefusedWithoutWaiting) {
     // A hang here would be the fault: the child is ended by the alarm.
     const std::string error = testing::InChild([&] {
       ::alarm(20);
-      std::string why;
-      return ReadResumePoint(path, "1", "100", &why).has_value() ? std::string("accepted") : why;
+      const auto point = ReadResumePoint(path, "1", "100");
+      return point ? std::string("accepted") : point.reason();
     });
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_NE(error.find(path), std::string::npos) << error;
@@ -202,8 +200,9 @@ TEST_P(ResumeForeignFile, IsRefusedAndLeftAsItWas) {
   TempFolder folder;
   const std::string path = folder.File(std::string("PSQP-") + c.from + ".txt");
   WriteFile(path, c.text);
-  std::string error;
-  EXPECT_FALSE(ReadResumePoint(path, c.from, c.to, &error).has_value());
+  const auto point = ReadResumePoint(path, c.from, c.to);
+  EXPECT_FALSE(point);
+  const std::string error = point ? std::string() : point.reason();
   EXPECT_NE(error.find(c.says), std::string::npos) << error;
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_EQ(ReadFile(path), c.text);
@@ -275,16 +274,17 @@ TEST(PrepareResume, LeavesAHeldOrChangedFileAsItIs) {
     TempFolder folder;
     const std::string path = folder.File("PSQP-1.txt");
     WriteFile(path, text);
-    std::string error;
-    const auto point = ReadResumePoint(path, "1", "100", &error);
-    ASSERT_TRUE(point.has_value()) << error;
+    const auto point = ReadResumePoint(path, "1", "100");
+    ASSERT_TRUE(point) << point.reason();
     ResultsFile other;
     if (c.hold) {
       ASSERT_EQ(other.OpenAppend(path), 0);
     }
     WriteFile(path, text + c.appendAfterRead);
     ScanState state;
-    EXPECT_EQ(PrepareResume(state, path, *point), c.error);
+    const Result<> prepared = PrepareResume(state, path, *point);
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.failure().error, c.error);
     EXPECT_FALSE(state.FileNo.IsOpen());
     EXPECT_EQ(ReadFile(path), text + c.appendAfterRead);
   }
