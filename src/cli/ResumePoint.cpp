@@ -90,8 +90,8 @@ Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& 
   }
   const auto notAFile = [&](const char* what) {
     return Failure{"the results file " + shownPath + " is " + what +
-             ", not a file that a run wrote; it is left as it is. Remove it, or run without "
-             "--resume to start afresh"};
+                   ", not a file that a run wrote; it is left as it is. Remove it, or run without "
+                   "--resume to start afresh"};
   };
   if (S_ISLNK(entry.st_mode)) return notAFile("a symbolic link");
   // Read in blocks, one line at a time: a run near 2^53 leaves gigabytes,
@@ -119,8 +119,8 @@ Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& 
   auto refuse = [&](std::uint64_t lineNo, const std::string& why) {
     ::close(fd);
     return Failure{"the results file " + shownPath + " does not belong to a run from " +
-             ShownText(fromText) + " to " + ShownText(toText) + ": line " + std::to_string(lineNo) +
-             " " + why + "; it is left as it is"};
+                   ShownText(fromText) + " to " + ShownText(toText) + ": line " +
+                   std::to_string(lineNo) + " " + why + "; it is left as it is"};
   };
   // Checks one complete line (without its CR LF): every column as the run
   // writes it, the last four rebuilt from the first three by the step's own

@@ -30,29 +30,24 @@ bool ParsePartText(const std::string& text, std::uint64_t* k, std::uint64_t* n) 
   return *k >= 1 && *k <= *n;
 }
 
-std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
-                                                   const std::string& toText, std::uint64_t count,
-                                                   std::string* error) {
+Result<std::vector<RangePiece>> SquareParts(const std::string& fromText, const std::string& toText,
+                                            std::uint64_t count) {
   const auto range = ReadRangeNumbers(fromText, toText);
   if (!range) {
-    *error = "the range lies beyond the numbers that can be scanned";
-    return std::nullopt;
+    return Failure{"the range lies beyond the numbers that can be scanned"};
   }
   const double from = range->from;
   const double to = range->to;
   if (count < 1 || count > kMaxPieces) {
-    *error = "the number of pieces must be from 1 to " + std::to_string(kMaxPieces);
-    return std::nullopt;
+    return Failure{"the number of pieces must be from 1 to " + std::to_string(kMaxPieces)};
   }
   if (std::floor(from) != from || !CounterSteps(from, from)) {
-    *error = "the first number \"" + ShownText(fromText) +
-             "\" must be a whole number above -2^53 to cut the range into pieces";
-    return std::nullopt;
+    return Failure{"the first number \"" + ShownText(fromText) +
+                   "\" must be a whole number above -2^53 to cut the range into pieces"};
   }
   if (!CounterSteps(from, to) || to < from) {
-    *error =
-        "the last number \"" + ShownText(toText) + "\" must be below 2^53 and not below the first";
-    return std::nullopt;
+    return Failure{"the last number \"" + ShownText(toText) +
+                   "\" must be below 2^53 and not below the first"};
   }
   const auto first = static_cast<std::int64_t>(from);
   const auto last = static_cast<std::int64_t>(std::floor(to));
@@ -74,9 +69,8 @@ std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
                    : static_cast<std::int64_t>(SquareAbove(static_cast<std::uint64_t>(previous)));
     }
     if (square >= last) {
-      *error = "the range " + ShownText(fromText) + " to " + ShownText(toText) +
-               " holds too few perfect squares for " + std::to_string(count) + " pieces";
-      return std::nullopt;
+      return Failure{"the range " + ShownText(fromText) + " to " + ShownText(toText) +
+                     " holds too few perfect squares for " + std::to_string(count) + " pieces"};
     }
     pieces.push_back({pieceFrom, std::to_string(square)});
     pieceFrom = std::to_string(square);

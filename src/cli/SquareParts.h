@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/Result.h"
+
 namespace velk {
 
 struct RangePiece {
@@ -19,12 +21,11 @@ struct RangePiece {
   std::string to;    // as it is passed to --to: the range's text for the last piece
 };
 
-// `count` pieces of about equal length. Refuses (nullopt, *error says why)
+// `count` pieces of about equal length. Refuses (a Failure that says why)
 // a first number that is not whole, a range beyond what a pass can scan,
 // and a range with fewer than count - 1 squares strictly inside it.
-std::optional<std::vector<RangePiece>> SquareParts(const std::string& fromText,
-                                                   const std::string& toText, std::uint64_t count,
-                                                   std::string* error);
+Result<std::vector<RangePiece>> SquareParts(const std::string& fromText, const std::string& toText,
+                                            std::uint64_t count);
 
 // "K/N" with 1 <= K <= N: false on anything else.
 bool ParsePartText(const std::string& text, std::uint64_t* k, std::uint64_t* n);

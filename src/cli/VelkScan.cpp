@@ -68,11 +68,10 @@ bool ShowProgress(velk::ProgressMode mode) {
 // nullopt: go on scanning; else the exit status.
 std::optional<int> PlanOrPart(velk::ScanOptions& options) {
   if (options.plan == 0 && options.partN == 0) return std::nullopt;
-  std::string error;
-  const auto pieces = velk::SquareParts(options.from, options.to,
-                                        options.plan > 0 ? options.plan : options.partN, &error);
+  const auto pieces =
+      velk::SquareParts(options.from, options.to, options.plan > 0 ? options.plan : options.partN);
   if (!pieces) {
-    std::fprintf(stderr, "velk-scan: %s\n", error.c_str());
+    std::fprintf(stderr, "velk-scan: %s\n", pieces.reason().c_str());
     return 1;
   }
   if (options.plan > 0) {

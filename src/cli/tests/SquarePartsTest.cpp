@@ -61,9 +61,8 @@ TEST_P(SquarePartsRange, PiecesConcatenateToTheOnePassFile) {
   ASSERT_FALSE(whole.empty());
   for (std::uint64_t n : {2u, 7u, 64u}) {
     SCOPED_TRACE(std::to_string(n) + " pieces");
-    std::string error;
-    const auto pieces = SquareParts(c.from, c.to, n, &error);
-    ASSERT_TRUE(pieces.has_value()) << error;
+    const auto pieces = SquareParts(c.from, c.to, n);
+    ASSERT_TRUE(pieces) << pieces.reason();
     ASSERT_EQ(pieces->size(), n);
     // They cover [from, to] exactly: the first starts at the range's text,
     // the last ends at it, and neighbours meet at a rising square.
@@ -89,18 +88,16 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SquarePartsRange, ::testing::ValuesIn(kRanges),
                          });
 
 TEST(SquareParts, OnePieceIsTheWholeRange) {
-  std::string error;
-  const auto pieces = SquareParts("10", "5000", 1, &error);
-  ASSERT_TRUE(pieces.has_value()) << error;
+  const auto pieces = SquareParts("10", "5000", 1);
+  ASSERT_TRUE(pieces) << pieces.reason();
   ASSERT_EQ(pieces->size(), 1u);
   EXPECT_EQ(pieces->front().from, "10");
   EXPECT_EQ(pieces->front().to, "5000");
 }
 
 TEST(SquareParts, PiecesAreOfAboutEqualLength) {
-  std::string error;
-  const auto pieces = SquareParts("1", "100000000", 10, &error);
-  ASSERT_TRUE(pieces.has_value()) << error;
+  const auto pieces = SquareParts("1", "100000000", 10);
+  ASSERT_TRUE(pieces) << pieces.reason();
   for (std::size_t k = 0; k + 1 < pieces->size(); ++k) {
     EXPECT_NEAR(LeadingNumber((*pieces)[k].to), 1e7 * static_cast<double>(k + 1), 2e4);
   }
@@ -123,8 +120,9 @@ class SquarePartsRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(SquarePartsRefusal, SaysWhy) {
   const RefusalCase& c = GetParam();
-  std::string error;
-  EXPECT_FALSE(SquareParts(c.from, c.to, c.count, &error).has_value());
+  const auto pieces = SquareParts(c.from, c.to, c.count);
+  EXPECT_FALSE(pieces);
+  const std::string error = pieces ? std::string() : pieces.reason();
   EXPECT_NE(error.find(c.says), std::string::npos) << error;
 }
 
