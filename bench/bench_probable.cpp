@@ -39,7 +39,7 @@ std::vector<std::uint64_t> Survivors(std::uint64_t from, std::size_t count) {
   return out;
 }
 
-// Survivors that pass five trials (primes, as far as the test can tell).
+// Survivors that the test finds prime.
 std::vector<std::uint64_t> ProbablePrimes(std::uint64_t from, std::size_t count) {
   std::vector<std::uint64_t> out;
   for (const std::uint64_t n : Survivors(from, 4 * count)) {

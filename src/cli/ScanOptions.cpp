@@ -85,7 +85,8 @@ const OptionRow kRows[] = {
        return std::string();
      }},
     {"format", 0, "FORMAT",
-     "report lines on standard output as text (the default, as in the results file), csv "
+     "report lines on standard output as text (the default: the results file's lines, each "
+     "ended by LF where the file has CR LF), csv "
      "(a header row, then one row per line) or jsonl (one JSON object per line)",
      [](ParsedCommandLine& p, const char* v) {
        const std::string_view value = v;
@@ -102,7 +103,7 @@ const OptionRow kRows[] = {
      }},
     {"threads", 'j', "N",
      "threads that decide primality ahead of the scan (default: all cores; 1: the scan's "
-     "own thread only); the output is the same for every N",
+     "own thread only); the output is the same, byte for byte, for every N",
      [](ParsedCommandLine& p, const char* v) {
        std::uint64_t n = 0;
        if (!ParseCount(v, 4096, &n)) {
@@ -239,7 +240,10 @@ std::string HelpText() {
       "Usage: velk-scan [OPTION]...\n"
       "Walks the range of integers in ascending order, counts the primes between\n"
       "consecutive perfect squares and prints one report line per interval; the same\n"
-      "lines go to the results file PSQP-<from>.txt, as in the VELK window.\n"
+      "lines go to the results file PSQP-<from>.txt, as in the VELK window, each ended\n"
+      "by CR LF (by LF on standard output). Primality is exact: trial division's\n"
+      "verdict below 10^12, from there five strong trials with random bases whose\n"
+      "every pass an exact test confirms; a range gives the same bytes on every run.\n"
       "\n";
   // Names in the first columns, the help text wrapped at 80 beside them.
   constexpr std::size_t kHelpColumn = 24;

@@ -14,8 +14,9 @@ struct ScanThreads {
   unsigned deciders = 1;
   // 0: each worker's randomised test draws on its thread's generator,
   // seeded from the clock. Otherwise every number's bases come from this
-  // seed and the number alone, so the verdicts do not depend on the
-  // number of threads, the blocks or pauses (for tests).
+  // seed and the number alone, so the draws do not depend on the number of
+  // threads, the blocks or pauses (for tests: the verdicts never depend on
+  // the draws, as every pass of the five trials is confirmed exactly).
   std::uint64_t seed = 0;
   // Numbers per block of look-ahead below and from 10^12, and the spacing
   // of the counts inside a block: below 10^12 two whole segments of the

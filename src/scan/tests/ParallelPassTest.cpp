@@ -2,9 +2,8 @@
 // every line, status text, selection, file byte and state field agrees for
 // every thread count, also with pauses, and the prime counts of the lines
 // are primesieve's. From 10^12 the randomised test decides, with seeded
-// bases on every thread (so a run is reproducible); a composite that passes
-// its five trials would make a line differ from the exact count, and the
-// oracle check would say so.
+// bases on every thread (so that a case can aim at a composite that passes
+// its five trials, which the confirmation must overrule).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
