@@ -184,7 +184,7 @@ int Scan(velk::ScanOptions options) {
   }
 
   const velk::PassResult result =
-      velk::PD(state, window, options.plain ? velk::ScanPath::kPlain : velk::ScanPath::kFast);
+      velk::PD(state, window, options.plain ? velk::ScanPath::kText : velk::ScanPath::kFast);
   if (bar) bar->Erase();
   if (!printer.Finish()) {
     std::fprintf(stderr, "velk-scan: write error: %s\n", std::strerror(printer.Error()));

@@ -92,6 +92,11 @@ bool Confirmed(Decimal n) {
   return IsPrimeExact64(whole);
 }
 
+TextRouteCalls& ThreadTextRouteCalls() {
+  thread_local TextRouteCalls calls;
+  return calls;
+}
+
 }  // namespace
 
 void SeedProbableGenerator(std::uint64_t seed) {
@@ -169,6 +174,47 @@ bool IsPrimeProbablePlain(Number value, YieldHook yield) {
     if (j >= kTrials) return Confirmed(n);
     yield();
   }
+}
+
+bool IsPrimeProbableText(Number value, YieldHook yield) {
+  TextRouteCalls& calls = ThreadTextRouteCalls();
+  const Decimal n = AsDecimal(value);
+  const Decimal one = Decimal::FromInt(1);
+  const Decimal two = Decimal::FromInt(2);
+  const Decimal nMinusOne = n - one;
+  const detail::OddPart split = detail::SplitOddPartPlain(nMinusOne);
+  const Decimal d = split.d;
+  const int exponents = split.s > 0 ? split.s : 1;
+
+  for (int j = 1;; ++j) {
+    const Number a = ProbableBasePlain(n, d, NextBits());
+    bool passed = false;
+    Decimal exponent = d;
+    for (int k = 0; k < exponents; ++k) {
+      if (k > 0) exponent = exponent * two;
+      const std::string baseText = DecToHexPlain(Number::Dec(AsDecimal(a)));
+      const std::string exponentText = DecToHexPlain(Number::Dec(exponent));
+      const std::string modulusText = DecToHexPlain(Number::Dec(n));
+      calls.decToHex += 3;
+      TurnCounts counts;
+      const std::string power = PowModHexPlain(baseText, exponentText, modulusText, yield, &counts);
+      ++calls.powModHex;
+      calls.turns += counts.turns;
+      calls.products += counts.products;
+      const Decimal x = HexToDecPlain(power).value_or(Decimal());
+      ++calls.hexToDec;
+      passed = x == nMinusOne || (k == 0 && x == one);
+      if (passed) break;
+      yield();
+    }
+    if (!passed) return false;
+    if (j >= kTrials) return Confirmed(n);
+    yield();
+  }
+}
+
+TextRouteCalls TextRouteCallsSoFar() {
+  return ThreadTextRouteCalls();
 }
 
 bool IsPrimeProbable(std::uint64_t n, YieldHook yield) {

@@ -38,6 +38,27 @@ namespace velk {
 bool IsPrimeProbable(Number n, YieldHook yield = {});
 bool IsPrimeProbablePlain(Number n, YieldHook yield = {});
 
+// The test exactly as written, for velk-scan --plain: every number, odd or
+// even, takes its trials (no answer by division), every power goes through
+// the text route (DecToHexPlain of base, exponent and modulus, formed anew
+// for every power; PowModHexPlain, so PowModBytesPlain, MulModBytesPlain and
+// AddModBytes; HexToDecPlain), the base and the split of n - 1 by the number
+// model; then the same confirmation. The same answers as IsPrimeProbable;
+// about a thousand times slower.
+bool IsPrimeProbableText(Number n, YieldHook yield = {});
+
+// What IsPrimeProbableText has done on this thread so far: calls of the
+// text route's conversions and powers, and the powers' turns and products
+// (MulModBytes calls). For tests that must see the route taken.
+struct TextRouteCalls {
+  std::uint64_t decToHex = 0;
+  std::uint64_t powModHex = 0;
+  std::uint64_t hexToDec = 0;
+  std::int64_t turns = 0;
+  std::int64_t products = 0;
+};
+TextRouteCalls TextRouteCallsSoFar();
+
 // The scan's entry: the same answer as IsPrimeProbable of the decimal n.
 // Allocates nothing for n below 2^53 (once a thread has made its generator);
 // thread-safe (one generator per thread).

@@ -76,14 +76,14 @@ std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanS
 
 // The literal loop over [counter, end]. nullopt: reached the end.
 std::optional<PassResult> RunPlain(ScanState& state, ScanWindow& window, double& counter,
-                                   double end) {
+                                   double end, StepPrimality primality = StepPrimality::kWords) {
   for (; counter <= end; counter += 1) {
     window.SetCurrent(counter, state.StatusTail, state.StatusVersion);
     // From 10^12 the step yields inside: earlier lines go out first.
     if (counter >= kProbableFrom) {
       if (auto r = FlushPending(state, window)) return r;
     }
-    const StepResult step = StepNumber(state, window, counter);
+    const StepResult step = StepNumber(state, window, counter, primality);
     if (step.outcome == StepOutcome::kWriteFailed) {
       return WriteFailedAt(state, window, counter, step.write);
     }
@@ -149,7 +149,9 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRang
       }
     }
   } else {
-    if (auto r = RunPlain(state, window, counter, range.end)) return *r;
+    const StepPrimality primality =
+        path == ScanPath::kText ? StepPrimality::kText : StepPrimality::kWords;
+    if (auto r = RunPlain(state, window, counter, range.end, primality)) return *r;
   }
   // The last flush, also with no line pending: it checks that the file is
   // still the folder's.

@@ -9,10 +9,13 @@
 
 namespace velk {
 
-// How the numbers are stepped. Both give the same lines, texts and files;
+// How the numbers are stepped. All give the same lines, texts and files;
 // kPlain steps every number through the literal StepNumber and is the
-// reference the fast path is tested against.
-enum class ScanPath { kFast, kPlain };
+// reference the fast path is tested against; kText steps them so with the
+// primality tests as written (StepPrimality::kText: trial division by every
+// integer, the text route of the big-number arithmetic), which velk-scan
+// --plain runs: slow by design.
+enum class ScanPath { kFast, kPlain, kText };
 
 PassResult PD(ScanState& state, ScanWindow& window);
 PassResult PD(ScanState& state, ScanWindow& window, ScanPath path);

@@ -126,7 +126,8 @@ StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Dec
   return StepResult{};
 }
 
-StepResult StepNumber(ScanState& state, ScanWindow& window, double value) {
+StepResult StepNumber(ScanState& state, ScanWindow& window, double value, StepPrimality primality) {
+  const bool text = primality == StepPrimality::kText;
   try {
     const Decimal nd = CounterDecimal(value);
     if (IsPerfectSquare(nd)) {
@@ -138,10 +139,11 @@ StepResult StepNumber(ScanState& state, ScanWindow& window, double value) {
     }
     bool prime = false;
     if (value < kProbableFrom) {
-      prime = IsPrimeTrial(Number::Double(value));
+      prime = text ? IsPrimeTrialPlain(Number::Double(value)) : IsPrimeTrial(Number::Double(value));
     } else {
       const Number n = std::floor(value) == value ? Number::Dec(nd) : Number::Double(value);
-      prime = IsPrimeProbable(n, window.AsYieldHook());
+      prime = text ? IsPrimeProbableText(n, window.AsYieldHook())
+                   : IsPrimeProbable(n, window.AsYieldHook());
     }
     if (prime) state.PrimeCount = state.PrimeCount + Number::Int16(1);
     const int count = window.ListCount();

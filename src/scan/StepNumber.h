@@ -29,10 +29,19 @@ struct StepResult {
   }
 };
 
+// How the step asks whether a number is prime. kWords: IsPrimeTrial and
+// IsPrimeProbable, machine integers where they give the same answers.
+// kText: the tests as written, for every number: IsPrimeTrialPlain below
+// 10^12 (an exact decimal division by every integer in turn),
+// IsPrimeProbableText from 10^12 (every power on hexadecimal text, odd and
+// even numbers alike). Both give the same answers; kText is very slow.
+enum class StepPrimality { kWords, kText };
+
 // The literal step for the counter's value. A NumericError inside it is
 // caught here: the number is abandoned (the fast loop does the same for the
 // steps it stands in for).
-StepResult StepNumber(ScanState& state, ScanWindow& window, double value);
+StepResult StepNumber(ScanState& state, ScanWindow& window, double value,
+                      StepPrimality primality = StepPrimality::kWords);
 
 // The decimal of the counter: exact for an integral value, else AsDecimal.
 Decimal CounterDecimal(double value);

@@ -51,11 +51,14 @@ using ProbableFn = bool (*)(Number, YieldHook);
 struct Route {
   const char* name;
   ProbableFn test;
+  std::uint64_t window = 6000;  // numbers of the window tests
 };
 
 const Route kRoutes[] = {
     {"MachineWords", static_cast<ProbableFn>(&IsPrimeProbable)},
     {"Literal", &IsPrimeProbablePlain},
+    // Every number through the text route, no answer by division.
+    {"Text", &IsPrimeProbableText, 2000},
 };
 
 void PrintTo(const Route& r, std::ostream* os) {
@@ -105,17 +108,17 @@ TEST_F(IsPrimeProbableTest, OracleNumbersArePrime) {
 TEST_P(ProbableRoute, MatchesTrialDivisionOnAWindowAboveTenToTwelve) {
   const std::uint64_t from = 1000000000000ull;
   int primes = 0;
-  for (std::uint64_t v = from; v <= from + 6000; ++v) {
+  for (std::uint64_t v = from; v <= from + GetParam().window; ++v) {
     const bool prime = IsPrimeByDivision(v);
     primes += prime ? 1 : 0;
     ASSERT_EQ(Test(Dec(v)), prime) << v;
   }
-  EXPECT_GT(primes, 150);  // about 6000 / ln(10^12)
+  EXPECT_GT(primes, static_cast<int>(GetParam().window / 40));  // about 1 in ln(10^12) = 27.6
 }
 
 TEST_P(ProbableRoute, MatchesFixedBaseTestOnAWindowNearTwoToThe52) {
-  const std::uint64_t from = (std::uint64_t{1} << 52) - 3000;
-  for (std::uint64_t v = from; v <= from + 6000; ++v) {
+  const std::uint64_t from = (std::uint64_t{1} << 52) - GetParam().window / 2;
+  for (std::uint64_t v = from; v <= from + GetParam().window; ++v) {
     ASSERT_EQ(Test(Dec(v)), IsPrimeByFixedBases(v)) << v;
   }
 }

@@ -298,5 +298,67 @@ TEST(FastPath, From1e12EveryNumberCountsAsOneYield) {
   }
 }
 
+// The text path (velk-scan --plain: trial division by every integer below
+// 10^12, from there every number's powers on hexadecimal text) against the
+// fast path on seeded short ranges below 10^12, across it and near 2^53:
+// the same lines, file bytes and state. The text route's calls are counted:
+// every number from 10^12 takes at least one power through it, each power
+// three conversions to text and one back, and the fast path takes none.
+TEST(TextPath, SameBytesAsTheFastPathOnSeededRanges) {
+  std::mt19937_64 random(20261225);
+  auto between = [&random](std::uint64_t lo, std::uint64_t hi) {
+    return std::uniform_int_distribution<std::uint64_t>(lo, hi)(random);
+  };
+  std::vector<RunSetup> setups;
+  for (int i = 0; i < 3; ++i) {  // below 10^12, fresh starts
+    const std::uint64_t from = between(2, 100000000);
+    setups.push_back({std::to_string(from), std::to_string(from + between(1000, 30000))});
+  }
+  {  // across 10^12: a few numbers below it (each prime there takes 10^6 divisions)
+    const std::uint64_t from = 1000000000000 - between(1, 12);
+    setups.push_back({std::to_string(from), std::to_string(1000000000000 + between(300, 900))});
+  }
+  // From 10^12 and near 2^53: runs resumed shortly before a square, so that
+  // a line closes (squares lie about 2 * 10^6 and 1.9 * 10^8 apart there).
+  for (const std::uint64_t root : {between(1000001, 1100000), between(94000000, 94906265)}) {
+    const std::uint64_t square = root * root;
+    const std::uint64_t resumeAt = square - between(200, 500);
+    RunSetup s{std::to_string(resumeAt - 7), std::to_string(square + between(1, 300))};
+    s.resumeAt = static_cast<double>(resumeAt);
+    s.lastSquare = static_cast<double>((root - 1) * (root - 1));
+    s.primeCount = static_cast<int>(between(0, 30000));
+    setups.push_back(s);
+  }
+  for (const RunSetup& s : setups) {
+    SCOPED_TRACE(s.from + ".." + s.to);
+    const TextRouteCalls before = TextRouteCallsSoFar();
+    const Outcome text = RunWith(s, ScanPath::kText);
+    const TextRouteCalls after = TextRouteCallsSoFar();
+    const Outcome fast = RunWith(s, ScanPath::kFast);
+    const TextRouteCalls afterFast = TextRouteCallsSoFar();
+    EXPECT_EQ(text.lines, fast.lines);
+    EXPECT_EQ(text.file, fast.file);
+    EXPECT_EQ(text.statusTail, fast.statusTail);
+    EXPECT_EQ(text.state, fast.state);
+    EXPECT_EQ(text.selected, fast.selected);
+
+    const double first = s.resumeAt != 0 ? s.resumeAt + 1 : std::stod(s.from);
+    const double probable = std::stod(s.to) - std::max(first, 1e12) + 1;
+    const std::uint64_t powers = after.powModHex - before.powModHex;
+    if (probable > 0) {
+      EXPECT_GE(powers, static_cast<std::uint64_t>(probable));
+      // Exponents of about 40 bits (n - 1 and its odd part): that many
+      // turns of PowModBytes each, on average well above 30.
+      EXPECT_GE(after.turns - before.turns, 30 * static_cast<std::int64_t>(powers));
+      EXPECT_GT(after.products - before.products, 0);
+    } else {
+      EXPECT_EQ(powers, 0u);
+    }
+    EXPECT_EQ(after.decToHex - before.decToHex, 3 * powers);
+    EXPECT_EQ(after.hexToDec - before.hexToDec, powers);
+    EXPECT_EQ(afterFast.powModHex, after.powModHex) << "the fast path took the text route";
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -28,7 +28,9 @@ namespace velk {
 
 // Test names show the path, not its bytes.
 inline void PrintTo(ScanPath path, std::ostream* os) {
-  *os << (path == ScanPath::kFast ? "fast path" : "plain path");
+  *os << (path == ScanPath::kFast    ? "fast path"
+          : path == ScanPath::kPlain ? "plain path"
+                                     : "text path");
 }
 
 }  // namespace velk
