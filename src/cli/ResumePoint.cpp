@@ -235,7 +235,9 @@ Result<> PrepareResume(ScanState& state, const std::string& path, const ResumePo
   }
   ::close(fd);  // and so the lock, which OpenAppend takes again
   if (cut != 0) return cannot(cut);
-  if (const int err = state.FileNo.OpenAppend(path); err != 0) return cannot(err);
+  if (const Result<> opened = state.FileNo.OpenAppend(path); !opened) {
+    return cannot(opened.failure().error);
+  }
   const auto square = static_cast<double>(point.lastSquare);
   state.ResumeAt = Number::Double(square);
   state.LastSquare = Number::Double(square);

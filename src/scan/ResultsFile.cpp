@@ -379,20 +379,24 @@ void ResultsFile::Adopt(int fd, const std::string& path, std::string backup) {
   pending_.reserve(kBatchBytes + 512);
 }
 
-int ResultsFile::OpenAppend(const std::string& path) {
+Result<> ResultsFile::OpenAppend(const std::string& path) {
+  const auto cannot = [&path](int error) {
+    return Failure{
+        "Could not open the results file " + ShownText(path) + ": " + Reason(error) + ".", error};
+  };
   // Never blocks (a FIFO in the file's place opens at once, and is refused).
   const int fd =
       ::open(path.c_str(), O_CREAT | O_RDWR | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
+  if (fd < 0) return cannot(errno);
   struct stat st {};
   int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : Lock(fd);
   if (err == 0 && ::fcntl(fd, F_SETFL, O_APPEND) != 0) err = errno;
   if (err != 0) {
     ::close(fd);
-    return err;
+    return cannot(err);
   }
   Adopt(fd, path, {});
-  return 0;
+  return {};
 }
 
 int ResultsFile::CheckPlace() const noexcept {

@@ -82,9 +82,9 @@ class ResultsFile {
 
   // Opens an existing (or new) file for appending, keeping its content, and
   // locks it. Never blocks, never follows a link; refuses what is not a
-  // regular file (EINVAL). Returns 0 or the errno of the failure
-  // (EWOULDBLOCK: another run has it open).
-  int OpenAppend(const std::string& path);
+  // regular file (EINVAL). A Failure carries the errno (EWOULDBLOCK:
+  // another run has it open).
+  Result<> OpenAppend(const std::string& path);
 
   bool IsOpen() const noexcept { return fd_ >= 0; }
   // The path of the file last opened, also after Close.

@@ -278,7 +278,8 @@ TEST(PrepareResume, LeavesAHeldOrChangedFileAsItIs) {
     ASSERT_TRUE(point) << point.reason();
     ResultsFile other;
     if (c.hold) {
-      ASSERT_EQ(other.OpenAppend(path), 0);
+      const Result<> opened = other.OpenAppend(path);
+      ASSERT_TRUE(opened) << opened.reason();
     }
     WriteFile(path, text + c.appendAfterRead);
     ScanState state;
