@@ -447,6 +447,9 @@ const BeyondCase kBeyondWindows[] = {
     {"From1e12", 1000000000000, 2 * kSegmentNumbers + 12345},
     // Streamed base primes start with a root of 2^20.
     {"AcrossRoot2To20", (std::uint64_t{1} << 40) - kSegmentNumbers, 2 * kSegmentNumbers},
+    // Where a one-thread pass's Beyond sieve first files base primes more
+    // than one segment ahead (ranges ending from about 1.7 * 10^12).
+    {"Near3e13", 30000000000000 - 555, 2 * kSegmentNumbers + 777},
     {"Near4e14", 400000000000000 - 777, 2 * kSegmentNumbers + 999},
     {"UpTo2To53", (std::uint64_t{1} << 53) - 2 * kSegmentNumbers - 4321,
      2 * kSegmentNumbers + 4321},

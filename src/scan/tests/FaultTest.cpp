@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -234,6 +236,9 @@ std::string WriteFailureScenario(ScanPath path, const std::string& dir, rlim_t l
   expect(run.window.Lines() == LinesUpTo(linesBefore), "list differs from the file");
   expect(run.state.StopRequested, "StopRequested not set");
   expect(run.state.FileNo.IsOpen(), "file not kept open");
+  // A write that failed before its first byte left the file as it was.
+  expect(r.message.find("shorter") == std::string::npos,
+         "the message says the file shrank: " + r.message);
   // The state is that of a pause just before the failed number.
   return problems + PausedThenResumedProblems(run, path, file, [&] { small.Lift(); });
 }
@@ -254,6 +259,47 @@ TEST_P(FaultTest, FailedWriteStopsAndTheLineIsWrittenOnResume) {
         InChild([&] { return WriteFailureScenario(path, folder.Path(), c.limit, c.linesBefore); }),
         "");
   }
+}
+
+// A failed write whose part of a line cannot be cut off (an append-only
+// file refuses ftruncate) leaves that part at the end, and no later batch
+// is written after it: every flush tries the cut first and fails again, so
+// the file never holds a line glued to a torn one.
+TEST(FaultTestTornTail, ABatchNeverFollowsAPartThatCouldNotBeCut) {
+  TempFolder folder;
+  const std::string file = folder.File("PSQP-1.txt");
+  const std::string dir = folder.Path();
+  const std::string problems = InChild([&]() -> std::string {
+    ScanRun run("1", "100", dir, true);
+    run.stopsAt = {20};
+    if (run.Pass(ScanPath::kFast).end != PassResult::End::kStopped) return "no pause";
+    const std::string command = "chattr +a '" + file + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return "skip";
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    std::string found;
+    {
+      // The next line (25's, 36 bytes) gets 10 bytes in.
+      const testing::FileSizeLimit small(static_cast<rlim_t>(st.st_size) + 10);
+      if (run.Pass(ScanPath::kFast).end != PassResult::End::kWriteFailed) found += "no failure; ";
+      small.Lift();
+    }
+    for (int resume = 0; resume < 2; ++resume) {
+      if (run.Pass(ScanPath::kFast).end != PassResult::End::kWriteFailed) {
+        found += "a resume wrote after the torn part; ";
+      }
+    }
+    const std::string text = ReadFile(file);
+    const std::string whole = FileText(kLines1To100);
+    if (text.size() != static_cast<std::size_t>(st.st_size) + 10 ||
+        whole.compare(0, text.size(), text) != 0) {
+      found += "file: " + text;
+    }
+    return found;
+  });
+  (void)!std::system(("chattr -a '" + file + "' 2>/dev/null").c_str());
+  if (problems == "skip") GTEST_SKIP() << "no append-only files here (chattr +a needs privilege)";
+  EXPECT_EQ(problems, "");
 }
 
 // A pass after a completed pass finds the results file closed: its lines go

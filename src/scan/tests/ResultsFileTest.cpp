@@ -382,6 +382,33 @@ TEST(NumberedBackupStart, LinksAndRefusals) {
   EXPECT_FALSE(PathExists(folder.File("PSQP-1.txt.~2~")));
 }
 
+// Lines still pending when the file is closed reach the disk: at Close, at
+// destruction (the unwinding after an out-of-memory end) and when another
+// file is moved over it.
+TEST(ResultsFileClose, WritesThePendingLines) {
+  struct Case {
+    const char* name;
+    void (*close)(ResultsFile&);
+  };
+  const Case cases[] = {
+      {"Close", [](ResultsFile& file) { file.Close(); }},
+      {"Destructor", [](ResultsFile& file) { ResultsFile gone(std::move(file)); }},
+      {"MovedOver", [](ResultsFile& file) { file = ResultsFile(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.File("PSQP-1.txt");
+    ResultsFile file;
+    ASSERT_EQ(file.OpenAppend(path), 0);
+    file.Append(kLines1To100[0]);
+    file.Append(kLines1To100[1]);
+    c.close(file);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadFile(path), FileText(LinesUpTo(2)));
+  }
+}
+
 // What a fresh start does with what it finds at the file's name, in each
 // mode: the refusals leave the earlier file byte for byte, the others
 // leave the new run's lines.
