@@ -513,7 +513,7 @@ void PrimeSieve::StrikeBuckets(std::uint64_t segment) {
     const std::uint8_t* items = slot.blocks[k];
     const std::uint32_t count = k + 1 == blocks ? slot.last : kBlockItems;
     for (std::uint32_t i = 0; i < count; ++i) {
-      std::uint64_t item;
+      std::uint64_t item = 0;  // all 8 bytes come from the memcpy; the zero only quiets analysers
       std::memcpy(&item, items + std::size_t{i} * kItemBytes, 8);
       const auto q = static_cast<std::uint32_t>(item >> kQShift) & kQMask;
       const auto c = static_cast<std::uint32_t>(item >> kClassShift) & 7;
