@@ -400,7 +400,7 @@ TEST(ResultsFileClose, WritesThePendingLines) {
     TempFolder folder;
     const std::string path = folder.File("PSQP-1.txt");
     ResultsFile file;
-    ASSERT_EQ(file.OpenAppend(path), 0);
+    ASSERT_TRUE(file.OpenAppend(path).ok());
     file.Append(kLines1To100[0]);
     file.Append(kLines1To100[1]);
     c.close(file);
