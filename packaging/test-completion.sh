@@ -31,9 +31,10 @@ expect() {  # expect WANT WORDS...
 }
 expect "--format " --fo
 expect "--no-progress --no-save " --no-
-expect "csv jsonl text " --format ""
+expect "bfile csv jsonl text " --format ""
 expect "jsonl " --format j
 expect "--format=csv " --format=c
+expect "--format=bfile " --format=b
 expect "$work/results " --dir "$work/r"
 expect "" --from ""
 [ "$fail" -eq 0 ] && echo "test-completion: the completion offers the options, formats and folders"

@@ -4,7 +4,10 @@
 //   velk_chart_probe bench FOLDER [REPEATS [TO]]  a run (by default the
 //                                   default one) with and without the chart
 //   velk_chart_probe shot FOLDER PNG          the chart after two default runs
+//   velk_chart_probe csv FOLDER FROM TO CSV   a run, then "Export CSV..." to CSV
+//                                   (the CSV dialect's read-back test)
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -18,9 +21,9 @@
 #include <vector>
 
 #include "chart/ChartWindow.h"
-#include "window/Form1.h"
 #include "chart/ListMenu.h"
 #include "chart/ReportHistory.h"
+#include "window/Form1.h"
 
 namespace {
 
@@ -30,15 +33,21 @@ using Clock = std::chrono::steady_clock;
 // messages on stderr.
 class ChartedForm : public velk::Form1 {
  public:
-  explicit ChartedForm(const char* folder) : Form1(folder), history(History()) {
+  explicit ChartedForm(const char* folder, QString exportPath = {})
+      : Form1(folder), history(History()) {
     velk::ListMenu::Seams seams;
-    seams.message = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+    seams.message = [this](const QString& text) {
+      std::fprintf(stderr, "%s\n", qPrintable(text));
+      ++messages;
+    };
     seams.passRunning = [this] { return State().PassRunning; };
+    seams.saveFileName = [exportPath] { return exportPath; };
     menu = velk::InstallListMenu(*this, history, seams);
   }
 
   const velk::ReportHistory& history;
   velk::ListMenu* menu = nullptr;
+  int messages = 0;
 };
 
 // Form1 alone (it always feeds its history); with the menu installed again
@@ -101,8 +110,8 @@ int Bench(const char* folder, int repeats, const char* to) {
   const double open = *std::min_element(chart.begin(), chart.end());
   std::printf("run 1..%s, best of %d (median) in ms:\n", to, repeats);
   std::printf("  Form1 alone          %8.1f  (%.1f)\n", base, Median(plain));
-  std::printf("  with the menu        %8.1f  (%.1f)\n",
-              *std::min_element(menu.begin(), menu.end()), Median(menu));
+  std::printf("  with the menu        %8.1f  (%.1f)\n", *std::min_element(menu.begin(), menu.end()),
+              Median(menu));
   std::printf("  with the chart open  %8.1f  (%.1f)  %zu points\n", open, Median(chart), lines);
   std::printf("  chart open / alone   %8.3f  (%.3f)\n", open / base, Median(chart) / Median(plain));
   const bool pass = open <= base * 1.10;
@@ -128,6 +137,26 @@ int Shot(const char* folder, const char* png) {
   return 0;
 }
 
+// One run over FROM..TO (saving off), then the menu's "Export CSV..." into
+// CSV. Status 1 when the pass did not finish or a message was shown.
+int Csv(const char* folder, const char* from, const char* to, const char* csv) {
+  ChartedForm form(folder, QString::fromLocal8Bit(csv));
+  form.show();
+  form.findChild<QCheckBox*>(QStringLiteral("ckPrint"))->click();  // saving off
+  form.findChild<QLineEdit*>(QStringLiteral("txFrom"))->setText(QString::fromLatin1(from));
+  form.findChild<QLineEdit*>(QStringLiteral("txTo"))->setText(QString::fromLatin1(to));
+  const velk::PassResult result = form.PD();
+  if (result.end != velk::PassResult::End::kFinished) {
+    std::fprintf(stderr, "the pass did not finish: %s\n", result.message.c_str());
+    return 1;
+  }
+  form.menu->ExportCsv();
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  if (form.messages != 0) return 1;
+  std::printf("%zu lines exported to %s\n", form.history.Size(), csv);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +166,11 @@ int main(int argc, char** argv) {
                  argc >= 5 ? argv[4] : "100000000");
   }
   if (argc == 4 && std::strcmp(argv[1], "shot") == 0) return Shot(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: velk_chart_probe bench FOLDER [REPEATS [TO]] | shot FOLDER PNG\n");
+  if (argc == 6 && std::strcmp(argv[1], "csv") == 0) {
+    return Csv(argv[2], argv[3], argv[4], argv[5]);
+  }
+  std::fprintf(stderr,
+               "usage: velk_chart_probe bench FOLDER [REPEATS [TO]] | shot FOLDER PNG | "
+               "csv FOLDER FROM TO CSV\n");
   return 2;
 }

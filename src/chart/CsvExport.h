@@ -1,5 +1,8 @@
-// CsvExport: the report lines as a CSV file (RFC 4180), one row per line
-// under a header row of the seven column names.
+// CsvExport: the report lines as a CSV file, in the dialect velk-scan's
+// --format csv writes (ReportRecord): a header row of the field names
+// (perfect_square ... difference), then one row per line with every
+// column a number ("40." is 40, a lone "." 0), each record ended by LF.
+// The same lines give the same bytes by either route.
 #pragma once
 
 #include <QString>
@@ -10,14 +13,7 @@
 
 namespace velk {
 
-// The column names, ReportLine's.
-QStringList CsvHeader();
-// A field as it stands, or quoted (inner quotes doubled) when it holds a
-// comma, a quote, CR or LF.
-QString CsvField(const QString& field);
-// Header and rows, every record ended by CR LF. The fields of a row are the
-// line's columns (SplitReportLine), as the line shows them; a text that is
-// no report line is one field.
+// Header and rows. A text that is no report line gives a row of empty fields.
 QString CsvText(const QStringList& lines);
 // Every line the history keeps, oldest first, as the scan wrote it.
 QStringList HistoryLines(const ReportHistory& history);

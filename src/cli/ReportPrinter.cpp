@@ -1,99 +1,28 @@
 #include "cli/ReportPrinter.h"
 
-#include <cctype>
 #include <cerrno>
 
 #include "cli/ProgressBar.h"
-#include "report/ReportLine.h"
+#include "report/ReportRecord.h"
 
 namespace velk {
-namespace {
-
-bool AllDigits(std::string_view text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// "Perfect Square" -> "perfect_square".
-std::string FieldName(std::string_view columnName) {
-  std::string name;
-  for (char c : columnName) {
-    name += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return name;
-}
-
-}  // namespace
-
-std::optional<std::string> NumberLiteral(std::string_view column) {
-  std::string_view rest = column;
-  std::string out;
-  if (!rest.empty() && rest.front() == '-') {
-    out += '-';
-    rest.remove_prefix(1);
-  }
-  std::string_view exponent;
-  if (const std::size_t e = rest.find_first_of("eE"); e != std::string_view::npos) {
-    exponent = rest.substr(e + 1);
-    rest = rest.substr(0, e);
-    std::string_view digits = exponent;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
-      digits.remove_prefix(1);
-    if (digits.empty() || !AllDigits(digits)) return std::nullopt;
-  }
-  const std::size_t point = rest.find('.');
-  const std::string_view whole = rest.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : rest.substr(point + 1);
-  if (!AllDigits(whole) || !AllDigits(fraction)) return std::nullopt;
-  if (whole.empty() && fraction.empty()) {
-    // A lone "." is a ratio that rounds to 0; "-", "" or "E5" are no number.
-    if (point == std::string_view::npos || out == "-" || !exponent.empty()) return std::nullopt;
-    return "0";
-  }
-  out += whole.empty() ? "0" : std::string(whole);
-  // Appended piece by piece: GCC 12 takes `out += "." + std::string(...)`
-  // for an overlapping copy (-Wrestrict).
-  if (!fraction.empty()) {
-    out += '.';
-    out += fraction;
-  }
-  if (!exponent.empty()) {
-    out += 'E';
-    out += exponent;
-  }
-  return out;
-}
 
 std::string OutputHeader(OutputFormat format) {
-  if (format != OutputFormat::kCsv) return {};
-  std::string header;
-  for (std::string_view name : ReportLine::kColumnNames) {
-    if (!header.empty()) header += ',';
-    header += name;
-  }
-  return header;
+  return format == OutputFormat::kCsv ? CsvHeader() : std::string();
 }
 
-std::string FormatOutputLine(std::string_view line, OutputFormat format) {
-  if (format == OutputFormat::kText) return std::string(line);
-  const auto columns = SplitReportLine(line);
-  std::string out = format == OutputFormat::kJsonLines ? "{" : "";
-  for (std::size_t i = 0; i < ReportLine::kColumnCount; ++i) {
-    const std::optional<std::string> number = columns ? NumberLiteral((*columns)[i]) : std::nullopt;
-    if (format == OutputFormat::kCsv) {
-      if (i > 0) out += ',';
-      if (number) out += *number;
-    } else {
-      if (i > 0) out += ',';
-      out += '"' + FieldName(ReportLine::kColumnNames[i]) + "\":";
-      out += number ? *number : "null";
-    }
+std::optional<std::string> FormatOutputLine(std::string_view line, OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kText:
+      return std::string(line);
+    case OutputFormat::kCsv:
+      return CsvRecord(line);
+    case OutputFormat::kJsonLines:
+      return JsonRecord(line);
+    case OutputFormat::kBFile:
+      return BFileRecord(line);
   }
-  if (format == OutputFormat::kJsonLines) out += '}';
-  return out;
+  return std::nullopt;
 }
 
 ReportPrinter::ReportPrinter(std::FILE* out, OutputFormat format, ProgressBar* bar)
@@ -115,8 +44,9 @@ bool ReportPrinter::Print(const std::string& line) {
     if (format_ == OutputFormat::kCsv && !Write(OutputHeader(format_))) return false;
   }
   if (format_ == OutputFormat::kText) return Write(line);
-  buffer_ = FormatOutputLine(line, format_);
-  return Write(buffer_);
+  const std::optional<std::string> record = FormatOutputLine(line, format_);
+  if (!record) return error_ == 0;
+  return Write(*record);
 }
 
 bool ReportPrinter::Finish() {

@@ -1,8 +1,10 @@
 // ReportPrinter: velk-scan's report lines on stdout, as they stand (text),
-// as CSV with a header row, or as JSON lines. Remembers the first write
-// error, after which it writes nothing more, so that the caller can stop
-// the pass at once and say why. The results file is not its business: it
-// always holds the text lines.
+// as CSV with a header row, as JSON lines, or as the b-file terms "k a(k)".
+// The machine-readable forms are ReportRecord's, the dialect the window's
+// CSV export shares. Remembers the first write error, after which it
+// writes nothing more, so that the caller can stop the pass at once and
+// say why. The results file is not its business: it always holds the text
+// lines.
 #pragma once
 
 #include <cstdio>
@@ -16,14 +18,11 @@ namespace velk {
 
 class ProgressBar;
 
-// A column text of a report line as a JSON and CSV number: "40." gives
-// "40", ".5" "0.5", "-.25" "-0.25", a lone "." (a ratio that rounds to 0)
-// "0", "1E+15" stays. nullopt when the column is no number.
-std::optional<std::string> NumberLiteral(std::string_view column);
-
 // The report line in `format`, without a line end; for CSV and JSON lines
-// a column that is no number becomes an empty field or null.
-std::string FormatOutputLine(std::string_view line, OutputFormat format);
+// a column that is no number becomes an empty field or null. nullopt when
+// the format has nothing for the line: a b-file line only for a line that
+// covers a whole interval between two squares.
+std::optional<std::string> FormatOutputLine(std::string_view line, OutputFormat format);
 // The first line of the output: the CSV header, nothing for the others.
 std::string OutputHeader(OutputFormat format);
 
@@ -46,7 +45,6 @@ class ReportPrinter {
   OutputFormat format_;
   ProgressBar* bar_;
   bool headerDone_ = false;
-  std::string buffer_;
   int error_ = 0;
 };
 

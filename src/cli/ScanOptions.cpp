@@ -91,8 +91,11 @@ const OptionRow kRows[] = {
      }},
     {"format", 0, "FORMAT",
      "report lines on standard output as text (the default: the results file's lines, each "
-     "ended by LF where the file has CR LF), csv "
-     "(a header row, then one row per line) or jsonl (one JSON object per line)",
+     "ended by LF where the file has CR LF), csv (a header row, then one row per line), jsonl "
+     "(one JSON object per line) or bfile (one term of OEIS A014085 a line, as k and a(k), the "
+     "Prime Count from k^2 to (k+1)^2); csv and jsonl give every column as a number, named "
+     "perfect_square, interval_count, prime_count, prime_ratio, log_count, log_ratio and "
+     "difference, the ratios in percent",
      [](ParsedCommandLine& p, const char* v) {
        const std::string_view value = v;
        if (value == "text") {
@@ -101,8 +104,10 @@ const OptionRow kRows[] = {
          p.options.format = OutputFormat::kCsv;
        } else if (value == "jsonl") {
          p.options.format = OutputFormat::kJsonLines;
+       } else if (value == "bfile") {
+         p.options.format = OutputFormat::kBFile;
        } else {
-         return "unknown format '" + ShownText(value) + "' (text, csv or jsonl)";
+         return "unknown format '" + ShownText(value) + "' (text, csv, jsonl or bfile)";
        }
        return std::string();
      }},

@@ -13,8 +13,9 @@ namespace velk {
 enum class ProgressMode { kAuto, kOn, kOff };
 
 // What stdout shows: the report lines as they stand, CSV with a header
-// row, or one JSON object per line. The results file always holds the text.
-enum class OutputFormat { kText, kCsv, kJsonLines };
+// row, one JSON object per line, or the b-file terms "k a(k)" of the lines
+// that cover a whole interval. The results file always holds the text.
+enum class OutputFormat { kText, kCsv, kJsonLines, kBFile };
 
 struct ScanOptions {
   std::string from = "1";
@@ -25,7 +26,7 @@ struct ScanOptions {
   bool quiet = false;  // no report lines on stdout
   ProgressMode progress = ProgressMode::kAuto;
   OutputFormat format = OutputFormat::kText;
-  unsigned threads = 0;     // 0: all cores
+  unsigned threads = 0;                          // 0: all cores
   std::uint64_t partK = 0;  // --part K/N: scan only the K-th piece (0: the whole range)
   std::uint64_t partN = 0;
   std::uint64_t plan = 0;  // --plan N: print the N pieces instead of scanning

@@ -37,6 +37,7 @@
 #include "chart/ListMenu.h"
 #include "chart/MessageText.h"
 #include "chart/ReportHistory.h"
+#include "report/ReportRecord.h"
 #include "testing/GoldenLines.h"
 #include "testing/TempFolder.h"
 #include "window/Form1.h"
@@ -412,32 +413,6 @@ class ChartTest : public QObject {
 
   // --- CSV ----------------------------------------------------------------
 
-  void CsvField_data() {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("written");
-    QTest::newRow("number") << "66.67"
-                            << "66.67";
-    QTest::newRow("lone point") << "."
-                                << ".";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("comma") << "1,5"
-                           << "\"1,5\"";
-    QTest::newRow("quote") << "a\"b"
-                           << "\"a\"\"b\"";
-    QTest::newRow("line feed") << "a\nb"
-                               << "\"a\nb\"";
-    QTest::newRow("carriage return") << "a\rb"
-                                     << "\"a\rb\"";
-    QTest::newRow("blank kept") << " 4"
-                                << " 4";
-  }
-  void CsvField() {
-    QFETCH(QString, field);
-    QFETCH(QString, written);
-    QCOMPARE(velk::CsvField(field), written);
-  }
-
   void ShortenLongWords_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -465,14 +440,12 @@ class ChartTest : public QObject {
     QCOMPARE(velk::ShortenLongWords(text), shown);
   }
 
-  void CsvTextHasHeaderAndCrLfRows() {
+  void CsvTextIsNumbersUnderFieldNames() {
+    // velk-scan --format csv's bytes for the same lines: every column a
+    // number, the lone point and "40." included.
     QCOMPARE(velk::CsvText({"1 , 1 , 0 , . , 0 , . , 0", "9 , 5 , 2 , 40. , 1 , 20. , 1"}),
-             QString("Perfect Square,Interval Count,Prime Count,Prime Ratio,Log Count,Log "
-                     "Ratio,Difference\r\n1,1,0,.,0,.,0\r\n9,5,2,40.,1,20.,1\r\n"));
-    // The header is List1's tooltip, split at its commas.
-    QCOMPARE(velk::CsvHeader().join(", "),
-             QString("Perfect Square, Interval Count, Prime Count, Prime Ratio, Log Count, Log "
-                     "Ratio, Difference"));
+             QString("perfect_square,interval_count,prime_count,prime_ratio,log_count,log_ratio,"
+                     "difference\n1,1,0,0,0,0,0\n9,5,2,40,1,20,1\n"));
   }
 
   // --- The menu on a real window -------------------------------------------
@@ -559,15 +532,15 @@ class ChartTest : public QObject {
     QCOMPARE(h.dialogCalls, 1);
     QVERIFY(h.menuMessages.isEmpty());
     const QList<QByteArray> records = ReadAll(h.savePath).split('\n');
-    // 100 lines, the header, and the empty rest after the last CR LF.
+    // 100 lines, the header, and the empty rest after the last LF.
     QCOMPARE(records.size(), qsizetype(h.List1()->count() + 2));
-    QCOMPARE(records.first(), QByteArray("Perfect Square,Interval Count,Prime Count,Prime "
-                                         "Ratio,Log Count,Log Ratio,Difference\r"));
-    QCOMPARE(records[1], QByteArray("1,1,0,.,0,.,0\r"));
-    QCOMPARE(records[3], QByteArray("9,5,2,40.,1,20.,1\r"));
+    QCOMPARE(records.first(), QByteArray("perfect_square,interval_count,prime_count,prime_ratio,"
+                                         "log_count,log_ratio,difference"));
+    QCOMPARE(records[1], QByteArray("1,1,0,0,0,0,0"));
+    QCOMPARE(records[3], QByteArray("9,5,2,40,1,20,1"));
     for (int i = 0; i < h.List1()->count(); ++i) {
-      QCOMPARE(QString::fromUtf8(records[i + 1]),
-               h.List1()->item(i)->text().replace(" , ", ",") + "\r");
+      QCOMPARE(records[i + 1], QByteArray::fromStdString(
+                                   velk::CsvRecord(h.List1()->item(i)->text().toStdString())));
     }
     QVERIFY(records.last().isEmpty());
   }

@@ -89,6 +89,7 @@ TEST(ScanOptions, FlagsSetTheirFields) {
   EXPECT_EQ(Parse({"--format", "csv"}).options.format, OutputFormat::kCsv);
   EXPECT_EQ(Parse({"--format=jsonl"}).options.format, OutputFormat::kJsonLines);
   EXPECT_EQ(Parse({"--format=jsonl", "--format", "text"}).options.format, OutputFormat::kText);
+  EXPECT_EQ(Parse({"--format=bfile"}).options.format, OutputFormat::kBFile);
 }
 
 struct ActionCase {
