@@ -1,6 +1,6 @@
 // The report line: closing one interval (values, line, status text, list),
 // then the line's text and the status text alone, each the literal way
-// first and the fast way after.
+// first and the fast way after; and the run summary's reading of a line.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include "number/Decimal.h"
 #include "number/Number.h"
 #include "report/ReportLine.h"
+#include "report/RunSummary.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
 #include "scan/StepNumber.h"
@@ -176,6 +177,24 @@ void BM_StatusText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StatusText)->Arg(9000)->Arg(1000000);
+
+// What velk-scan's summary costs a line: reading it back and adding it (no
+// allocation).
+void BM_SummaryAddLine(benchmark::State& state) {
+  std::vector<std::string> lines;
+  for (const velk::ReportValues& v : Values(static_cast<std::uint64_t>(state.range(0)))) {
+    lines.push_back(velk::FormatReportLine(v));
+  }
+  velk::RunSummary summary;
+  std::size_t i = 0;
+  const long allocations = gAllocations.load();
+  for (auto _ : state) benchmark::DoNotOptimize(summary.AddLine(lines[i++ % lines.size()]));
+  state.counters["allocs/line"] =
+      benchmark::Counter(static_cast<double>(gAllocations.load() - allocations) /
+                         static_cast<double>(state.iterations()));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SummaryAddLine)->Arg(9000)->Arg(1000000);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # test-completion.sh VELK_SCAN: the bash completion offers velk-scan's
-# options (read from its --help), the formats after --format and folders
-# after --dir.
+# options (read from its --help), the formats after --format and --summary
+# and folders after --dir.
 set -euo pipefail
 scan="$(realpath "${1:?usage: test-completion.sh path/to/velk-scan}")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -35,7 +35,10 @@ expect "bfile csv jsonl text " --format ""
 expect "jsonl " --format j
 expect "--format=csv " --format=c
 expect "--format=bfile " --format=b
+expect "--summary " --su
+expect "auto json none text " --summary ""
+expect "--summary=json " --summary=j
 expect "$work/results " --dir "$work/r"
 expect "" --from ""
-[ "$fail" -eq 0 ] && echo "test-completion: the completion offers the options, formats and folders"
+[ "$fail" -eq 0 ] && echo "test-completion: the completion offers the options, formats, summaries and folders"
 exit "$fail"

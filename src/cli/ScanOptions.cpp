@@ -73,7 +73,8 @@ const OptionRow kRows[] = {
        p.options.plain = true;
        return std::string();
      }},
-    {"quiet", 'q', nullptr, "print no report lines on standard output",
+    {"quiet", 'q', nullptr,
+     "print no report lines on standard output (the summary is still printed)",
      [](ParsedCommandLine& p, const char*) {
        p.options.quiet = true;
        return std::string();
@@ -108,6 +109,25 @@ const OptionRow kRows[] = {
          p.options.format = OutputFormat::kBFile;
        } else {
          return "unknown format '" + ShownText(value) + "' (text, csv, jsonl or bfile)";
+       }
+       return std::string();
+     }},
+    {"summary", 0, "FORMAT",
+     "the run's summary on standard error at the end (intervals, primes, the extremes of "
+     "Prime Count and Difference, numbers per second), also with --quiet: text, json (one "
+     "line), none, or auto (the default: text when standard error is a terminal, else none)",
+     [](ParsedCommandLine& p, const char* v) {
+       const std::string_view value = v;
+       if (value == "auto") {
+         p.options.summary = SummaryFormat::kAuto;
+       } else if (value == "text") {
+         p.options.summary = SummaryFormat::kText;
+       } else if (value == "json") {
+         p.options.summary = SummaryFormat::kJson;
+       } else if (value == "none") {
+         p.options.summary = SummaryFormat::kNone;
+       } else {
+         return "unknown summary format '" + ShownText(value) + "' (text, json, none or auto)";
        }
        return std::string();
      }},

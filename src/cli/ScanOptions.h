@@ -17,6 +17,10 @@ enum class ProgressMode { kAuto, kOn, kOff };
 // that cover a whole interval. The results file always holds the text.
 enum class OutputFormat { kText, kCsv, kJsonLines, kBFile };
 
+// The summary of the pass on stderr at its end; kAuto: as text when stderr
+// is a terminal, so that a log or a test sees stderr as before.
+enum class SummaryFormat { kAuto, kNone, kText, kJson };
+
 struct ScanOptions {
   std::string from = "1";
   std::string to = "100000000";
@@ -26,6 +30,7 @@ struct ScanOptions {
   bool quiet = false;  // no report lines on stdout
   ProgressMode progress = ProgressMode::kAuto;
   OutputFormat format = OutputFormat::kText;
+  SummaryFormat summary = SummaryFormat::kAuto;  // also with quiet
   unsigned threads = 0;                          // 0: all cores
   std::uint64_t partK = 0;  // --part K/N: scan only the K-th piece (0: the whole range)
   std::uint64_t partN = 0;

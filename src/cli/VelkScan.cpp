@@ -3,13 +3,15 @@
 //   velk-scan [OPTION]...   (velk-scan --help lists them; ScanOptions.cpp holds them)
 //
 // The same PD and StepNumber as the window, the same results file in DIR;
-// every report line also goes to stdout, and a progress bar to stderr when
-// that is a terminal.
+// every report line also goes to stdout, a progress bar to stderr when
+// that is a terminal, and the run's summary to stderr at the end.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "cli/ResumePoint.h"
 #include "cli/ScanOptions.h"
 #include "cli/SquareParts.h"
+#include "report/RunSummary.h"
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/PassRange.h"
@@ -134,6 +137,31 @@ std::optional<int> KeepEarlierFile(const velk::ScanOptions& options) {
   return 1;
 }
 
+// The numbers the pass stepped: from its first to the end of the range, or
+// to the last one stepped before a stop.
+double NumbersStepped(const velk::ScanState& state, const velk::PassResult& result,
+                      const velk::ScanOptions& options) {
+  const double first = velk::AsDouble(state.StartValue);
+  double last = 0;
+  if (result.end == velk::PassResult::End::kFinished) {
+    const auto range = velk::ReadRangeNumbers(options.from, options.to);
+    if (!range || range->to < first) return 0;
+    last = first + std::floor(range->to - first);  // the counter goes up by 1
+  } else {
+    if (state.ResumeAt.IsEmpty()) return 0;
+    last = velk::AsDouble(state.ResumeAt);
+  }
+  return last >= first ? last - first + 1 : 0;
+}
+
+// On stderr after the lines (and the bar) are done with: a pipe reading
+// stdout gets the lines alone.
+void PrintSummary(const velk::RunSummary& summary, velk::SummaryFormat format) {
+  const std::string text =
+      format == velk::SummaryFormat::kJson ? summary.Json() + "\n" : summary.Text();
+  std::fputs(text.c_str(), stderr);
+}
+
 int Scan(velk::ScanOptions options) {
   if (const auto status = PlanOrPart(options)) return *status;
   if (stdoutClosed && !options.quiet) {
@@ -176,17 +204,37 @@ int Scan(velk::ScanOptions options) {
   }
 
   velk::ReportPrinter printer(stdout, options.format, stdoutTerminal ? bar.get() : nullptr);
-  if (!options.quiet) {
+  velk::RunSummary summary;
+  velk::SummaryFormat summaryFormat = options.summary;
+  if (summaryFormat == velk::SummaryFormat::kAuto) {
+    // Like the bar: for the one who watches; a log or a pipe asks for it.
+    summaryFormat =
+        ::isatty(STDERR_FILENO) == 1 ? velk::SummaryFormat::kText : velk::SummaryFormat::kNone;
+  }
+  const bool summarise = summaryFormat != velk::SummaryFormat::kNone;
+  if (!options.quiet || summarise) {
     window.SetLineCallback([&](const std::string& line) {
+      if (summarise) summary.AddLine(line);
       // A failed write stops the pass at the next yield, as a pause would.
-      if (!printer.Print(line)) state.StopRequested = true;
+      if (!options.quiet && !printer.Print(line)) state.StopRequested = true;
     });
   }
 
+  const auto started = std::chrono::steady_clock::now();
   const velk::PassResult result =
       velk::PD(state, window, options.plain ? velk::ScanPath::kText : velk::ScanPath::kFast);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   if (bar) bar->Erase();
-  if (!printer.Finish()) {
+  const bool printed = printer.Finish();
+  // The summary of a pass that ran to its end or was stopped; a failed
+  // write ends with its message alone.
+  if (summarise && printed &&
+      (result.end == velk::PassResult::End::kFinished ||
+       result.end == velk::PassResult::End::kStopped)) {
+    summary.SetProgress({NumbersStepped(state, result, options), took.count()});
+    PrintSummary(summary, summaryFormat);
+  }
+  if (!printed) {
     std::fprintf(stderr, "velk-scan: write error: %s\n", std::strerror(printer.Error()));
     return 1;
   }

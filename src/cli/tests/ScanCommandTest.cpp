@@ -92,12 +92,20 @@ TEST(ScanCommand, HelpAndVersionGoToStdoutWithStatus0) {
 
 TEST(ScanCommand, QuietPrintsNothingButWritesTheFile) {
   TempFolder work;
+  // Stderr is no terminal here: no summary unless asked for.
   const CommandResult r =
       RunCommand({"-q", "--from", "1", "--to", "100", "--dir", work.Path()}, work);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out + r.err, "");
   EXPECT_EQ(ReadFile(work.File("PSQP-1.txt")), WithCrLf(kOutput1To100));
+
+  // Asked for, the summary comes also with -q, on stderr.
+  const CommandResult summed =
+      RunCommand({"-q", "--summary=text", "--from", "1", "--to", "100", "--no-save"}, work);
+  EXPECT_EQ(summed.status, 0) << summed.err;
+  EXPECT_EQ(summed.out, "");
+  EXPECT_EQ(summed.err.rfind("intervals closed: 10\nprimes counted: 25\n", 0), 0u) << summed.err;
+  EXPECT_NE(summed.err.find("\nnumbers stepped: 100\n"), std::string::npos) << summed.err;
 }
 
 TEST(ScanCommand, PrintsTheLinesAndWritesTheSameFile) {
@@ -347,7 +355,7 @@ TEST(ScanCommand, RangeTextsAreNumbersThroughAndThrough) {
 TEST(ScanCommand, ProgressBarNeverSplitsALineOnATerminal) {
   if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1)";
   TempFolder work;
-  const std::string range = "--from 1 --to 1000000000 --no-save";
+  const std::string range = "--from 1 --to 1000000000 --no-save --summary=none";
   const CommandResult plain = RunCommand({"--from", "1", "--to", "1000000000", "--no-save"}, work);
   ASSERT_EQ(plain.status, 0) << plain.err;
 

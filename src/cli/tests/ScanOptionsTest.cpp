@@ -90,6 +90,12 @@ TEST(ScanOptions, FlagsSetTheirFields) {
   EXPECT_EQ(Parse({"--format=jsonl"}).options.format, OutputFormat::kJsonLines);
   EXPECT_EQ(Parse({"--format=jsonl", "--format", "text"}).options.format, OutputFormat::kText);
   EXPECT_EQ(Parse({"--format=bfile"}).options.format, OutputFormat::kBFile);
+  // By default as the terminal decides, also with --quiet.
+  EXPECT_EQ(Parse({"-q"}).options.summary, SummaryFormat::kAuto);
+  EXPECT_EQ(Parse({"--summary", "json"}).options.summary, SummaryFormat::kJson);
+  EXPECT_EQ(Parse({"--summary=none"}).options.summary, SummaryFormat::kNone);
+  EXPECT_EQ(Parse({"--summary=none", "--summary=text"}).options.summary, SummaryFormat::kText);
+  EXPECT_EQ(Parse({"--summary=text", "--summary=auto"}).options.summary, SummaryFormat::kAuto);
 }
 
 struct ActionCase {
@@ -139,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"EmptyDir", {"--dir", ""}, Action::kUsageError, "--dir"},
         ActionCase{"UnknownFormat", {"--format", "xml"}, Action::kUsageError, "'xml'"},
         ActionCase{"FormatIsCaseSensitive", {"--format=CSV"}, Action::kUsageError, "'CSV'"},
+        ActionCase{"UnknownSummary", {"--summary=csv"}, Action::kUsageError, "'csv'"},
+        ActionCase{"MissingSummary", {"--summary"}, Action::kUsageError, "needs a value"},
         ActionCase{"EmptyDirEquals", {"--dir="}, Action::kUsageError, "--dir"},
         ActionCase{"ThreadsZero", {"--threads", "0"}, Action::kUsageError, "--threads"},
         ActionCase{"ThreadsAboveTheLimit", {"-j", "4097"}, Action::kUsageError, "4096"},
