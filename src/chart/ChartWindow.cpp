@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QCursor>
 #include <QGraphicsLayout>
+#include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 
 #include "chart/Decimate.h"
 #include "report/ReportLine.h"
+#include "report/RunSummary.h"
 
 namespace velk {
 namespace {
@@ -120,6 +122,46 @@ QLineSeries* MakeSeries(const QString& name, QChart* chart, QValueAxis* x, QValu
   return series;
 }
 
+// Whole numbers with digit grouping, as on the axes.
+QString Grouped(double value) {
+  if (std::floor(value) == value && std::abs(value) < 9007199254740992.0) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
+  }
+  return QString::fromStdString(SummaryNumber(value));
+}
+
+QString Extreme(const std::optional<SummaryExtreme>& extreme) {
+  if (!extreme) return QStringLiteral("none");
+  return Grouped(extreme->value) + QStringLiteral(" at ") + Grouped(extreme->perfectSquare);
+}
+
+// The summary's figures in three lines.
+QString SummaryPanelText(const RunSummary& summary) {
+  const SummaryFigures& f = summary.Figures();
+  const RunProgress& progress = summary.Progress();
+  QString text = Grouped(static_cast<double>(f.intervals)) +
+                 (f.intervals == 1 ? QStringLiteral(" interval closed, ")
+                                   : QStringLiteral(" intervals closed, ")) +
+                 Grouped(f.primes) + QStringLiteral(" primes counted; ") +
+                 Grouped(progress.numbers) + QStringLiteral(" numbers stepped in ") +
+                 QString::number(progress.seconds, 'f', 2) + QStringLiteral(" s");
+  if (const std::optional<double> rate = summary.NumbersPerSecond()) {
+    text += QStringLiteral(", ") + Grouped(std::round(*rate)) + QStringLiteral(" per second");
+  }
+  text += QStringLiteral("\nPrime Count: smallest ") + Extreme(f.smallestPrimeCount) +
+          QStringLiteral(", largest ") + Extreme(f.largestPrimeCount) +
+          QStringLiteral("; Difference: smallest ") + Extreme(f.smallestDifference) +
+          QStringLiteral(", largest ") + Extreme(f.largestDifference);
+  text += QStringLiteral("\nlargest |Prime Ratio - Log Ratio|: ");
+  if (f.largestRatioGap) {
+    text += QString::number(f.largestRatioGap->value, 'f', 2) +
+            QStringLiteral(" percentage points at ") + Grouped(f.largestRatioGap->perfectSquare);
+  } else {
+    text += QStringLiteral("none");
+  }
+  return text;
+}
+
 void Pad(double& low, double& high) {
   const double span = high - low;
   const double pad = span > 0 ? span * 0.05 : std::max(1.0, std::abs(high) * 0.05);
@@ -188,9 +230,18 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
   splitter->addWidget(differenceView_);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  // The run's summary: the figures the lines add up to, selectable so
+  // that they can be copied.
+  summary_ = new QLabel(this);
+  summary_->setObjectName(QStringLiteral("Summary"));
+  summary_->setTextFormat(Qt::PlainText);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  summary_->setContentsMargins(8, 4, 8, 6);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(splitter);
+  layout->setSpacing(0);
+  layout->addWidget(splitter, 1);
+  layout->addWidget(summary_);
 
   // Both panels show the same stretch of the run.
   connect(countX_, &QValueAxis::rangeChanged, this, [this] { UserZoomed(countX_); });
@@ -271,6 +322,7 @@ std::size_t ChartWindow::DrawnPoints(std::size_t lines) const {
 }
 
 void ChartWindow::Tick() {
+  ShowSummary();  // a few lines of text: cheap enough at every tick
   if (pacing_.Due(Clock::now(), PassRunning(), DrawnPoints(history_.Size()))) Refresh();
 }
 
@@ -295,6 +347,12 @@ void ChartWindow::Refresh() {
     AppendNew();
   }
   pacing_.Redrawn(start, Clock::now() - start, DrawnPoints(size));
+  ShowSummary();
+}
+
+void ChartWindow::ShowSummary() {
+  const QString text = SummaryPanelText(history_.Summary());
+  if (summary_->text() != text) summary_->setText(text);
 }
 
 void ChartWindow::ClearSeries() {

@@ -1,6 +1,7 @@
 // ChartWindow: "VELK Chart", a top-level window that plots every report line
 // of the history while the run goes on: Prime Count and Log Count against
-// the Perfect Square, and the Difference on a second panel.
+// the Perfect Square, and the Difference on a second panel; below them the
+// run's summary, also kept up while the run goes on.
 #pragma once
 
 #include <QList>
@@ -17,6 +18,7 @@
 
 class QChart;
 class QChartView;
+class QLabel;
 class QLineSeries;
 class QValueAxis;
 
@@ -61,6 +63,7 @@ class ChartWindow : public QWidget {
   QLineSeries* LogCountSeries() const noexcept { return logCount_; }
   QLineSeries* DifferenceSeries() const noexcept { return difference_; }
   QChartView* CountView() const noexcept { return countView_; }
+  QLabel* SummaryLabel() const noexcept { return summary_; }
   QChartView* DifferenceView() const noexcept { return differenceView_; }
 
  protected:
@@ -85,6 +88,7 @@ class ChartWindow : public QWidget {
   // (the y-axes' labels differ in width).
   void AlignPlots();
   void Hover(QChartView* view, const QPointF& point, bool state);
+  void ShowSummary();
   int PlotColumns() const;
   // How many points the series hold for so many lines.
   std::size_t DrawnPoints(std::size_t lines) const;
@@ -104,6 +108,7 @@ class ChartWindow : public QWidget {
   QValueAxis* countY_ = nullptr;
   QValueAxis* differenceX_ = nullptr;
   QValueAxis* differenceY_ = nullptr;
+  QLabel* summary_ = nullptr;
 
   // What the series show while they are not decimated.
   QList<QPointF> primeCountPoints_;

@@ -27,6 +27,7 @@ bool ReportHistory::Append(std::string_view line) {
     ++rejected_;
     return false;
   }
+  summary_.Add(*point);
   const std::uint64_t index = appended_++;
   if (index % stride_ != 0) return true;
   if (!points_.empty() && point->PerfectSquare < points_.back().PerfectSquare) ascending_ = false;
@@ -47,6 +48,7 @@ void ReportHistory::Thin() {
 void ReportHistory::Retract(std::uint64_t lines) {
   lines = std::min(lines, appended_);
   if (lines == 0) return;
+  summary_.Retract(lines);
   // Appended line i was kept when i % stride_ == 0.
   const std::uint64_t first = appended_ - lines;
   const std::uint64_t keptBefore = (first + stride_ - 1) / stride_;
@@ -62,6 +64,7 @@ void ReportHistory::Clear() {
   rejected_ = 0;
   stride_ = 1;
   ascending_ = true;
+  summary_.Clear();
   ++generation_;
 }
 

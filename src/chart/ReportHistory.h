@@ -1,5 +1,6 @@
 // ReportHistory: every report line of the window's runs, kept as numbers for
-// the chart, also the lines that the list cut has removed from List1.
+// the chart, also the lines that the list cut has removed from List1, and
+// the run's summary over every line appended (also those thinned out).
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "report/ReportLine.h"
+#include "report/RunSummary.h"
 
 namespace velk {
 
@@ -18,6 +20,9 @@ class ReportHistory {
   // 2^21 lines (about 117 MB) cover every range up to 4*10^12; beyond that
   // the history thins itself instead of growing without bound.
   static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 21;
+  // Lines the summary can take back: a failed batch of the results file
+  // (64 KiB, at least 27 bytes a line) holds fewer.
+  static constexpr std::size_t kSummaryRetractable = 4096;
 
   explicit ReportHistory(std::size_t capacity = kDefaultCapacity);
 
@@ -42,6 +47,11 @@ class ReportHistory {
   // reader that follows the new lines knows to start over.
   std::uint64_t Generation() const noexcept { return generation_; }
 
+  // The summary of every line appended since the last Clear, and of the
+  // pass's progress as the window last set it.
+  const RunSummary& Summary() const noexcept { return summary_; }
+  void SetProgress(RunProgress progress) noexcept { summary_.SetProgress(progress); }
+
   // The kept line nearest to the given Perfect Square.
   std::optional<std::size_t> Nearest(double perfectSquare) const;
 
@@ -62,6 +72,7 @@ class ReportHistory {
   std::uint64_t stride_ = 1;
   std::uint64_t generation_ = 0;
   bool ascending_ = true;  // Perfect Squares in ascending order (one run)
+  RunSummary summary_{kSummaryRetractable};
 };
 
 }  // namespace velk

@@ -430,7 +430,35 @@ QString Form1::AboutText() const {
 }
 
 PassResult Form1::PD() {
-  return velk::PD(state_, *this);
+  // A pass that starts a run (the first, or one after a finished pass)
+  // starts the summary's clock and count afresh; a resume adds to them.
+  runPending_ = newRunPending_ || !runStarted_;
+  passStart_ = Clock::now();
+  inPass_ = true;
+  const PassResult result = velk::PD(state_, *this);
+  inPass_ = false;
+  if (result.end != PassResult::End::kRefused) {
+    StartRunClock();  // a pass too short to reach the window's events
+    runSeconds_ += std::chrono::duration<double>(Clock::now() - passStart_).count();
+    NoteProgress();
+  }
+  return result;
+}
+
+void Form1::StartRunClock() {
+  if (!runPending_) return;
+  runPending_ = false;
+  runStarted_ = true;
+  runFirst_ = AsDouble(state_.StartValue);
+  runSeconds_ = 0;
+}
+
+void Form1::NoteProgress() {
+  double seconds = runSeconds_;
+  if (inPass_) seconds += std::chrono::duration<double>(Clock::now() - passStart_).count();
+  // Nothing stepped yet (an empty range) leaves the counter below the first.
+  const double numbers = std::max(CurrentCounter() - runFirst_ + 1, 0.0);
+  history_.SetProgress({numbers, seconds});
 }
 
 // --- Handlers -------------------------------------------------------------
@@ -763,6 +791,10 @@ void Form1::ProcessEvents() {
   SetYieldInterval(yieldCalls_);
 
   if (now - lastEvents_ < kEventsEvery) return;
+  if (inPass_ && state_.PassRunning) {
+    StartRunClock();
+    NoteProgress();
+  }
   PaintCurrent();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastEvents_ = Clock::now();

@@ -170,6 +170,17 @@ class Form1 : public QWidget, public ScanWindow {
   Clock::time_point lastClockRead_{};
   Clock::time_point lastEvents_{};
   int yieldCalls_ = 1;
+
+  // The run's progress in the history's summary: the numbers stepped since
+  // the run's first and the time its passes took, pauses not counted.
+  void StartRunClock();
+  void NoteProgress();
+  bool inPass_ = false;      // inside PD()
+  bool runPending_ = false;  // this pass, once it starts, begins a run
+  bool runStarted_ = false;  // a pass has started since the window opened
+  double runFirst_ = 0;      // the run's first number
+  double runSeconds_ = 0;    // its earlier passes
+  Clock::time_point passStart_{};
 };
 
 }  // namespace velk

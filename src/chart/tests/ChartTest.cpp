@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsTextItem>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
@@ -296,9 +297,13 @@ class ChartTest : public QObject {
       QCOMPARE(taken.Appended(), straight.Appended());
       QCOMPARE(taken.Stride(), straight.Stride());
       QVERIFY2(taken.Points() == straight.Points(), qPrintable(QString::number(capacity)));
+      // The summary counts every line once, thinned out or not.
+      QVERIFY(taken.Summary().Figures() == straight.Summary().Figures());
+      QCOMPARE(taken.Summary().Figures().intervals, std::uint64_t{100});
       taken.Retract(1000);  // more than there are: all
       QCOMPARE(taken.Size(), std::size_t{0});
       QCOMPARE(taken.Appended(), std::uint64_t{0});
+      QCOMPARE(taken.Summary().Figures().intervals, std::uint64_t{0});
     }
   }
 
@@ -644,6 +649,32 @@ class ChartTest : public QObject {
       QCOMPARE(x->min(), 1.0);
       QCOMPARE(x->max(), 10000.0);
     }
+  }
+
+  // Below the plots, the run's summary: while the run goes on and at its end.
+  void ChartShowsTheRunSummary() {
+    Harness h;
+    h.Menu().ShowChart();
+    ChartWindow* chart = h.Menu().Chart();
+    QString during;
+    h.form->onLine = [&](std::uint64_t lines) {
+      if (lines != 40) return;
+      chart->Tick();
+      during = chart->SummaryLabel()->text();
+    };
+    h.Run("10000");
+    QVERIFY2(during.startsWith("40 intervals closed, "), qPrintable(during));
+    chart->Tick();
+    const QString text = chart->SummaryLabel()->text();
+    const QStringList lines = text.split('\n');
+    QCOMPARE(lines.size(), qsizetype(3));
+    QVERIFY2(lines[0].startsWith(
+                 "100 intervals closed, 1,229 primes counted; 10,000 numbers stepped in "),
+             qPrintable(text));
+    QVERIFY2(lines[0].endsWith(" per second"), qPrintable(text));
+    QCOMPARE(lines[1], QString("Prime Count: smallest 2 at 4, largest 23 at 6,400; "
+                               "Difference: smallest -3 at 6,561, largest 7 at 5,041"));
+    QCOMPARE(lines[2], QString("largest |Prime Ratio - Log Ratio|: 33.34 percentage points at 4"));
   }
 
   // The scan removes the newest 1000 lines whenever List1 passes 32000: the

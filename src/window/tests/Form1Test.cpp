@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "report/RunSummary.h"
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"
@@ -683,6 +684,13 @@ void Form1Test::failedWriteIsReportedAsAPause() {
                  h.form->History().Points()[static_cast<std::size_t>(i)])),
              h.List1()->item(i)->text());
   }
+  // So does its summary, and its count of numbers runs over both passes.
+  velk::RunSummary recount;
+  for (const QString& line : h.Lines()) recount.AddLine(line.toStdString());
+  const velk::RunSummary& summary = h.form->History().Summary();
+  QVERIFY(summary.Figures() == recount.Figures());
+  QCOMPARE(summary.Progress().numbers, 10000.0);
+  QVERIFY(summary.Progress().seconds > 0);
 }
 
 void Form1Test::closeDuringAPassKeepsEveryLine() {
