@@ -128,6 +128,9 @@ std::string RangeTextError(std::string_view option, const std::string& text) {
     if (!IsSkipped(text[i])) whole = false;
   }
   if (end > 0 && whole) return {};
+  // A lone point is the number 0 to the reader, as the window takes it
+  // (the results file is then PSQP-..txt).
+  if (WithoutBlanks(text) == ".") return {};
   const std::string advice = Advice(WithoutBlanks(text));
   if (end == 0) return shown + " holds no number; " + advice;
   if (overflow) return shown + " starts with a number beyond the double range; " + advice;

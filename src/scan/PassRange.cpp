@@ -82,11 +82,12 @@ Result<PassRange> ReadPassRange(const std::string& fromText, const std::string& 
 }
 
 Result<std::string> ResultsFileName(const std::string& fromText) {
-  if (fromText.find('/') != std::string::npos || fromText.find('\0') != std::string::npos ||
-      fromText == "." || fromText == "..") {
+  // Only a "/" could lead out of the folder (and a NUL cut the name short):
+  // "." and ".." give the plain names PSQP-..txt and PSQP-...txt.
+  if (fromText.find('/') != std::string::npos || fromText.find('\0') != std::string::npos) {
     return Failure{"The first number " + QuotedText(fromText) +
                    " cannot be used in the name of the results file: it must not hold \"/\" "
-                   "or a NUL character, nor be \".\" or \"..\"."};
+                   "or a NUL character."};
   }
   std::string name = "PSQP-" + fromText + ".txt";
   if (name.size() > NAME_MAX) {

@@ -51,8 +51,8 @@ Result<PassRange> ReadPassRange(const std::string& fromText, const std::string& 
                                 std::optional<double> resumeAt);
 
 // "PSQP-<first number as typed>.txt", or a Failure when the text would put
-// the file anywhere but in the results folder ("/", NUL, ".", "..", a name
-// longer than NAME_MAX).
+// the file anywhere but in the results folder ("/", NUL, a name longer than
+// NAME_MAX). "." and ".." make ordinary names (PSQP-..txt, PSQP-...txt).
 Result<std::string> ResultsFileName(const std::string& fromText);
 
 // The text quoted in a message: in double quotes, control characters escaped.

@@ -131,8 +131,6 @@ TEST_P(FaultTest, RefusedRangesAndNamesChangeNothing) {
       {"start beyond the decimal range", "1e300", "1e301"},
       {"start below -2^53", "-1e16", "5"},
       {"slash", "1/../../x", "5"},
-      {"dot", ".", "5"},
-      {"dot dot", "..", "5"},
       {"NUL", std::string("1\0x", 3), "5"},
       {"name too long", "1" + std::string(251, 'x'), "5"},
   };
@@ -160,6 +158,19 @@ TEST_P(FaultTest, LongestNameThatFitsIsUsed) {
   ScanRun run(from, "10", folder_.Path(), true);
   ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
   EXPECT_EQ(ReadFile(folder_.File("PSQP-" + from + ".txt")), FileText(LinesUpTo(3)));
+}
+
+// "." and ".." read as 0 (the pass starts at 1) and name ordinary files in
+// the folder: nothing is written anywhere else.
+TEST_P(FaultTest, DotsNameOrdinaryFiles) {
+  for (const std::string from : {".", ".."}) {
+    SCOPED_TRACE(from);
+    TempFolder folder;
+    ScanRun run(from, "10", folder.Path(), true);
+    ASSERT_EQ(run.Pass(GetParam()).end, PassResult::End::kFinished);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"PSQP-" + from + ".txt"});
+    EXPECT_EQ(ReadFile(folder.File("PSQP-" + from + ".txt")), FileText(LinesUpTo(3)));
+  }
 }
 
 TEST_P(FaultTest, ResultsFileThatCannotBeMadeRefusesTheStart) {

@@ -152,9 +152,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 "with --dir"},
                     RefusalCase{"FolderNamedLikeTheFile", "1", false, true},
                     RefusalCase{"SlashInFrom", "../x", false, false},
-                    RefusalCase{"DotDotFrom", "..", false, false},
+                    // ".." would name a file of its own, but it is no number.
+                    RefusalCase{"DotDotFrom", "..", false, false, "holds no number"},
                     RefusalCase{"AbsoluteFrom", "/tmp/x", false, false}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// "--from ." is the number 0 (the scan starts at 1) and the file is
+// PSQP-..txt in the folder, as the text was typed.
+TEST(DotFrom, GivesTheFileNamedAfterTheText) {
+  TempFolder dir, scratch;
+  ChildResult r = RunScan({"--from", ".", "--to", "100", "--dir", dir.Path()}, scratch);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(fs::path(dir.Path()))) {
+    names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"PSQP-..txt"});
+  EXPECT_EQ(ReadFile(fs::path(dir.Path()) / "PSQP-..txt").substr(0, 17), "1 , 1 , 0 , . , 0");
+  EXPECT_FALSE(fs::exists(fs::path(dir.Path()).parent_path() / "PSQP-.txt"));
+}
 
 // 1 .. 10^9: every interval's Prime Count against primesieve, with memory flat.
 TEST(LongRun, OneToTenToTheNineMatchesAnIndependentCount) {
