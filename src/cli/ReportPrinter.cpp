@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "cli/ProgressBar.h"
+#include "cli/StopSignals.h"
 #include "report/ReportRecord.h"
 
 namespace velk {
@@ -25,17 +26,26 @@ std::optional<std::string> FormatOutputLine(std::string_view line, OutputFormat 
   return std::nullopt;
 }
 
-ReportPrinter::ReportPrinter(std::FILE* out, OutputFormat format, ProgressBar* bar)
-    : out_(out), format_(format), bar_(bar) {}
+ReportPrinter::ReportPrinter(int fd, OutputFormat format, ProgressBar* bar, bool lineAtATime)
+    : fd_(fd), format_(format), bar_(bar), lineAtATime_(lineAtATime) {
+  pending_.reserve(kBlockBytes + 512);
+}
+
+bool ReportPrinter::Flush() {
+  if (error_ != 0) return false;
+  if (pending_.empty()) return true;
+  if (bar_ != nullptr) bar_->Erase();
+  error_ = StopSignals::WriteLines(fd_, pending_.data(), pending_.size());
+  pending_.clear();
+  return error_ == 0;
+}
 
 bool ReportPrinter::Write(std::string_view text) {
   if (error_ != 0) return false;
-  if (bar_ != nullptr) bar_->Erase();
-  errno = 0;
-  std::fwrite(text.data(), 1, text.size(), out_);
-  std::fputc('\n', out_);
-  if (std::ferror(out_)) error_ = errno != 0 ? errno : EIO;
-  return error_ == 0;
+  pending_.append(text);
+  pending_ += '\n';
+  if (lineAtATime_ || pending_.size() >= kBlockBytes) return Flush();
+  return true;
 }
 
 bool ReportPrinter::Print(const std::string& line) {
@@ -55,11 +65,7 @@ bool ReportPrinter::Finish() {
     // A CSV reader expects the header even when no interval closed.
     if (format_ == OutputFormat::kCsv) Write(OutputHeader(format_));
   }
-  if (error_ != 0) return false;
-  errno = 0;
-  std::fflush(out_);
-  if (std::ferror(out_)) error_ = errno != 0 ? errno : EIO;
-  return error_ == 0;
+  return Flush();
 }
 
 }  // namespace velk

@@ -7,7 +7,7 @@
 // lines.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,23 +28,31 @@ std::string OutputHeader(OutputFormat format);
 
 class ReportPrinter {
  public:
-  // bar, when not null, is erased before each line: both share a terminal.
-  ReportPrinter(std::FILE* out, OutputFormat format, ProgressBar* bar);
+  // Lines go to fd whole, through StopSignals::WriteLines: one at a time
+  // when lineAtATime (a terminal, where bar, when not null, is erased
+  // before each line: both share it), else in blocks of about 64 KiB.
+  ReportPrinter(int fd, OutputFormat format, ProgressBar* bar, bool lineAtATime);
 
   // False once a write has failed (now or before).
   bool Print(const std::string& line);
-  // Writes the header if no line did, then flushes; false once a write has failed.
+  // Writes the header if no line did, then what is pending; false once a
+  // write has failed.
   bool Finish();
   // errno of the first failed write, 0 while none failed.
   int Error() const { return error_; }
 
  private:
-  bool Write(std::string_view text);
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
 
-  std::FILE* out_;
+  bool Write(std::string_view text);
+  bool Flush();
+
+  int fd_;
   OutputFormat format_;
   ProgressBar* bar_;
+  bool lineAtATime_;
   bool headerDone_ = false;
+  std::string pending_;  // whole lines not yet written
   int error_ = 0;
 };
 

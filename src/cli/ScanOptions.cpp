@@ -265,6 +265,18 @@ ParsedCommandLine ParseScanOptions(int argc, char** argv) {
   return parsed;
 }
 
+const char* FormatName(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kText:
+      return "text";
+    case OutputFormat::kCsv:
+      return "csv";
+    case OutputFormat::kJsonLines:
+      return "jsonl";
+  }
+  return "text";
+}
+
 std::string HelpText() {
   std::string text =
       "Usage: velk-scan [OPTION]...\n"
@@ -306,9 +318,13 @@ std::string HelpText() {
   }
   text +=
       "\n"
+      "SIGINT (Ctrl+C), SIGTERM or SIGHUP stops the pass after the current number,\n"
+      "with stdout and the results file written out whole, and names the --resume\n"
+      "command that continues; a second signal ends it at once (whole lines still).\n"
+      "\n"
       "Exit status: 0 when the whole range was scanned, 1 when the pass was refused,\n"
       "could not write or ran out of memory (the message says why), 2 for a bad\n"
-      "command line.\n";
+      "command line, 128+N when signal N stopped it.\n";
   return text;
 }
 

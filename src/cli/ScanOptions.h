@@ -56,6 +56,9 @@ struct ParsedCommandLine {
 // resets) getopt's global state, so it is not thread-safe.
 ParsedCommandLine ParseScanOptions(int argc, char** argv);
 
+// The name --format takes for the format: "text", "csv", "jsonl".
+const char* FormatName(OutputFormat format);
+
 // The full --help text, built from the option table.
 std::string HelpText();
 // "velk-scan <project version>" and the licence line.

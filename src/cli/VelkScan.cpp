@@ -22,10 +22,13 @@
 #include "cli/ProgressBar.h"
 #include "cli/RangeWarnings.h"
 #include "cli/ReportPrinter.h"
+#include "cli/ResumeCommand.h"
 #include "cli/ResumePoint.h"
 #include "cli/ScanOptions.h"
 #include "cli/SquareParts.h"
 #include "report/RunSummary.h"
+#include "cli/StopSignals.h"
+#include "number/NumberText.h"
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/PassRange.h"
@@ -39,6 +42,8 @@ namespace {
 // /dev/null there, so that no file the scan opens can become fd 1; what is
 // printed would then vanish, which is a write error, as for any program.
 bool stdoutClosed = false;
+// argv[0], for the command that continues a stopped run.
+std::string programName = "velk-scan";
 
 constexpr const char* kStdoutClosed =
     "velk-scan: write error: standard output is closed (-q scans without printing the lines)\n";
@@ -162,7 +167,26 @@ void PrintSummary(const velk::RunSummary& summary, velk::SummaryFormat format) {
   std::fputs(text.c_str(), stderr);
 }
 
+// The pass stopped on a signal: where, what is kept, and how to go on.
+int StoppedBySignal(const velk::ScanOptions& given, const velk::ScanState& state, int signal) {
+  const std::string after = velk::NumberText(state.ResumeAt);
+  if (!given.save) {
+    std::fprintf(stderr, "velk-scan: stopped by %s after %s; nothing was saved (--no-save)\n",
+                 velk::StopSignals::Name(signal), after.c_str());
+  } else {
+    std::fprintf(stderr,
+                 "velk-scan: stopped by %s after %s; the results file %s holds every line up "
+                 "to there\n"
+                 "velk-scan: continue with: %s\n",
+                 velk::StopSignals::Name(signal), after.c_str(),
+                 velk::ShownText(state.FileNo.Path()).c_str(),
+                 velk::ResumeCommand(programName, given).c_str());
+  }
+  return 128 + signal;
+}
+
 int Scan(velk::ScanOptions options) {
+  const velk::ScanOptions given = options;  // before --part narrows the range
   if (const auto status = PlanOrPart(options)) return *status;
   if (stdoutClosed && !options.quiet) {
     std::fputs(kStdoutClosed, stderr);
@@ -173,11 +197,9 @@ int Scan(velk::ScanOptions options) {
     std::fprintf(stderr, "velk-scan: warning: %s\n", warning.c_str());
   }
 
-  // On a terminal each line goes out whole, so the bar can be erased
+  // On a terminal each line goes out at once, so the bar can be erased
   // between two lines; elsewhere in big blocks.
   const bool stdoutTerminal = ::isatty(STDOUT_FILENO) == 1;
-  static char outBuffer[1 << 16];
-  std::setvbuf(stdout, outBuffer, stdoutTerminal ? _IOLBF : _IOFBF, sizeof outBuffer);
 
   velk::ScanState state;
   state.SaveToFile = options.save;
@@ -188,10 +210,12 @@ int Scan(velk::ScanOptions options) {
   window.SetToText(options.to);
   window.SetResultsFolder(options.dir);
   window.SetSaveToFileTicked(options.save);
-  // No one clicks here: the events are the progress bar's and the results
-  // file's flushes, so they come every 2^20 steps (or at every segment of
-  // a threaded pass), few enough not to cost time, often enough for a bar.
-  window.SetYieldEvery(1 << 20);
+  // No one clicks here: the events are the progress bar's, the results
+  // file's flushes and the look for a stop signal, so they come every 2^20
+  // steps (or at every segment of a threaded pass), few enough not to cost
+  // time, often enough for a bar and a prompt stop. The literal path steps
+  // a thousand times slower and looks every 2^10 steps.
+  window.SetYieldEvery(options.plain ? 1 << 10 : 1 << 20);
 
   std::unique_ptr<velk::ProgressBar> bar;
   if (ShowProgress(options.progress)) {
@@ -200,10 +224,15 @@ int Scan(velk::ScanOptions options) {
     const auto range = velk::ReadPassRange(options.from, options.to, std::nullopt);
     bar = std::make_unique<velk::ProgressBar>(
         stderr, range ? range->start : 1, range ? range->end : 0, velk::ProgressRedrawInterval());
-    window.SetEventsCallback([&] { bar->Update(window.CurrentCounter()); });
   }
+  window.SetEventsCallback([&] {
+    // A signal stops the pass after the current number, as a pause would.
+    if (velk::StopSignals::Received() != 0) state.StopRequested = true;
+    if (bar) bar->Update(window.CurrentCounter());
+  });
 
-  velk::ReportPrinter printer(stdout, options.format, stdoutTerminal ? bar.get() : nullptr);
+  velk::ReportPrinter printer(STDOUT_FILENO, options.format, stdoutTerminal ? bar.get() : nullptr,
+                              stdoutTerminal);
   velk::RunSummary summary;
   velk::SummaryFormat summaryFormat = options.summary;
   if (summaryFormat == velk::SummaryFormat::kAuto) {
@@ -221,6 +250,7 @@ int Scan(velk::ScanOptions options) {
   }
 
   const auto started = std::chrono::steady_clock::now();
+  velk::StopSignals::Install();
   const velk::PassResult result =
       velk::PD(state, window, options.plain ? velk::ScanPath::kText : velk::ScanPath::kFast);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
@@ -242,6 +272,9 @@ int Scan(velk::ScanOptions options) {
     case velk::PassResult::End::kFinished:
       return 0;
     case velk::PassResult::End::kStopped:
+      if (const int signal = velk::StopSignals::Received(); signal != 0) {
+        return StoppedBySignal(given, state, signal);
+      }
       std::fputs("velk-scan: the pass stopped before the end of the range\n", stderr);
       return 1;
     case velk::PassResult::End::kRefused:
@@ -274,6 +307,7 @@ int Scan(velk::ScanOptions options) {
 
 int main(int argc, char** argv) {
   stdoutClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
+  if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') programName = argv[0];
   velk::PrepareProcess();
   try {
     const velk::ParsedCommandLine parsed = velk::ParseScanOptions(argc, argv);

@@ -1,0 +1,228 @@
+// velk-scan stopped by SIGINT, SIGTERM or SIGHUP as a real process with its
+// stdout on a pipe. The moments are seeded counts of lines read from that
+// pipe: the test then stops reading, so the scan is held up on its full
+// pipe at a known place whatever the machine's speed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testing/TempFolder.h"
+
+namespace {
+
+using velk::testing::TempFolder;
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return text;
+  char buffer[1 << 16];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string WithoutCr(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+// velk-scan with stdout on a pipe whose reading end is returned in *out,
+// stderr into errPath.
+pid_t StartPiped(const std::vector<std::string>& args, const std::string& errPath, int* out) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0) ::_exit(97);
+    ::dup2(in, 0);
+    ::dup2(ends[1], 1);
+    ::dup2(err, 2);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
+    std::string program = VELK_SCAN_PATH;
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(98);
+  }
+  ::close(ends[1]);
+  *out = ends[0];
+  return pid;
+}
+
+// Reads from fd into *text until it holds `lines` line ends (or the end).
+void ReadLines(int fd, std::size_t lines, std::string* text) {
+  char buffer[4096];
+  while (static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) < lines) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) return;
+    text->append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+void ReadToEnd(int fd, std::string* text) {
+  char buffer[1 << 16];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text->append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+int Finish(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// 1 .. 10^9: 31622 lines, about 1.3 MB on stdout, far more than the pipe
+// and the printer's block hold, so the scan cannot run to the end while
+// the test does not read.
+constexpr std::size_t kLines = 31622;
+const std::vector<std::string> kRange = {"--from", "1", "--to", "1000000000"};
+
+class StoppedScan : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TempFolder dir;
+    std::vector<std::string> args = kRange;
+    args.insert(args.end(), {"--dir", dir.Path(), "-q"});
+    int out = -1;
+    const pid_t pid = StartPiped(args, dir.File("stderr"), &out);
+    std::string ignored;
+    ReadToEnd(out, &ignored);
+    ::close(out);
+    ASSERT_EQ(Finish(pid), 0);
+    reference_ = new std::string(ReadFile(dir.File("PSQP-1.txt")));
+  }
+  static void TearDownTestSuite() {
+    delete reference_;
+    reference_ = nullptr;
+  }
+  static const std::string& Reference() { return *reference_; }
+
+  // The command that the message offers, run as a shell would.
+  static int RunOffered(const std::string& err) {
+    const std::string marker = "continue with: ";
+    const std::size_t at = err.find(marker);
+    if (at == std::string::npos) return -1;
+    const std::size_t end = err.find('\n', at);
+    const std::string command =
+        err.substr(at + marker.size(), end - at - marker.size()) + " > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  static std::string* reference_;
+};
+
+std::string* StoppedScan::reference_ = nullptr;
+
+// The first signal: the pass stops after the current number; stdout holds
+// exactly the lines of the file, whole; the message names the command that
+// continues, and that command ends with the one-pass file.
+TEST_F(StoppedScan, OneSignalKeepsStdoutAndFileAlikeAndResumes) {
+  ASSERT_EQ(std::count(Reference().begin(), Reference().end(), '\n'), kLines);
+  std::mt19937_64 random(20261225);
+  // Fewer lines than the pipe and the printer's block could still take.
+  std::uniform_int_distribution<std::size_t> moment(1, kLines - 5000);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGINT, SIGTERM, SIGHUP};
+  for (std::size_t round = 0; round < std::size(signals); ++round) {
+    const int signal = signals[round];
+    const std::size_t lines = moment(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(lines) + " lines, " +
+                 strsignal(signal));
+    TempFolder dir;
+    std::vector<std::string> args = kRange;
+    args.insert(args.end(), {"--dir", dir.Path()});
+    if (round % 2 == 1) args.insert(args.end(), {"--threads", "1"});
+    int out = -1;
+    const pid_t pid = StartPiped(args, dir.File("stderr"), &out);
+    std::string printed;
+    ReadLines(out, lines, &printed);
+    ::kill(pid, signal);
+    ReadToEnd(out, &printed);
+    ::close(out);
+    EXPECT_EQ(Finish(pid), 128 + signal);
+    const std::string err = ReadFile(dir.File("stderr"));
+    EXPECT_NE(err.find(std::string("velk-scan: stopped by SIG") + sigabbrev_np(signal)),
+              std::string::npos)
+        << err;
+
+    const std::string file = ReadFile(dir.File("PSQP-1.txt"));
+    ASSERT_GE(file.size(), 2u);
+    EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+    EXPECT_EQ(printed, WithoutCr(file)) << "stdout and the results file differ";
+    EXPECT_EQ(Reference().compare(0, file.size(), file), 0) << "not the one-pass lines";
+    EXPECT_LT(file.size(), Reference().size()) << "the pass ran to the end";
+
+    ASSERT_EQ(RunOffered(err), 0) << err;
+    EXPECT_EQ(ReadFile(dir.File("PSQP-1.txt")), Reference());
+  }
+}
+
+// A second signal ends the program at once, without the message, but still
+// with whole lines on stdout and in the file; --resume then completes.
+TEST_F(StoppedScan, SecondSignalEndsAtOnceWithWholeLines) {
+  std::mt19937_64 random(20261226);
+  std::uniform_int_distribution<std::size_t> moment(1, kLines - 5000);
+  const std::string oneLines = WithoutCr(Reference());
+  for (int round = 0; round < 4; ++round) {
+    const std::size_t lines = moment(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(lines) + " lines");
+    TempFolder dir;
+    std::vector<std::string> args = kRange;
+    args.insert(args.end(), {"--dir", dir.Path()});
+    int out = -1;
+    const pid_t pid = StartPiped(args, dir.File("stderr"), &out);
+    std::string printed;
+    ReadLines(out, lines, &printed);
+    // Held up on the full pipe, it cannot stop on its own before the second.
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGTERM);
+    ReadToEnd(out, &printed);
+    ::close(out);
+    const int status = Finish(pid);
+    EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << status;
+    EXPECT_EQ(ReadFile(dir.File("stderr")).find("continue with"), std::string::npos);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), '\n') << "a line cut on stdout";
+    EXPECT_EQ(oneLines.compare(0, printed.size(), printed), 0) << "not the one-pass lines";
+
+    const std::string file = ReadFile(dir.File("PSQP-1.txt"));
+    if (!file.empty()) {
+      EXPECT_EQ(file.substr(file.size() - 2), "\r\n") << "a torn line";
+    }
+    EXPECT_EQ(Reference().compare(0, file.size(), file), 0);
+
+    args.insert(args.end(), {"-q", "--resume"});
+    int again = -1;
+    const pid_t resumed = StartPiped(args, dir.File("stderr"), &again);
+    std::string ignored;
+    ReadToEnd(again, &ignored);
+    ::close(again);
+    ASSERT_EQ(Finish(resumed), 0) << ReadFile(dir.File("stderr"));
+    EXPECT_EQ(ReadFile(dir.File("PSQP-1.txt")), Reference());
+  }
+}
+
+}  // namespace
