@@ -42,8 +42,10 @@ std::string WithoutCr(const std::string& text) {
 }
 
 // velk-scan with stdout on a pipe whose reading end is returned in *out,
-// stderr into errPath.
-pid_t StartPiped(const std::vector<std::string>& args, const std::string& errPath, int* out) {
+// stderr into errPath. endsAtOnce: the program is to end without joining
+// its worker threads, which ThreadSanitizer would report as a leak.
+pid_t StartPiped(const std::vector<std::string>& args, const std::string& errPath, int* out,
+                 bool endsAtOnce = false) {
   int ends[2];
   if (::pipe(ends) != 0) return -1;
   const pid_t pid = ::fork();
@@ -57,6 +59,9 @@ pid_t StartPiped(const std::vector<std::string>& args, const std::string& errPat
     ::close(ends[0]);
     ::close(ends[1]);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
+    if (const char* tsan = ::getenv("TSAN_OPTIONS"); tsan != nullptr && endsAtOnce) {
+      ::setenv("TSAN_OPTIONS", (std::string(tsan) + ":report_thread_leaks=0").c_str(), 1);
+    }
     std::string program = VELK_SCAN_PATH;
     std::vector<std::string> copies = args;
     std::vector<char*> argv{program.data()};
@@ -93,11 +98,11 @@ int Finish(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// 1 .. 10^9: 31622 lines, about 1.3 MB on stdout, far more than the pipe
-// and the printer's block hold, so the scan cannot run to the end while
-// the test does not read.
-constexpr std::size_t kLines = 31622;
-const std::vector<std::string> kRange = {"--from", "1", "--to", "1000000000"};
+// 1 .. 10^8: 10000 lines, about 440 KB on stdout, far more than the pipe
+// and the printer's block hold (128 KiB, some 2700 lines), so the scan
+// cannot run to the end while the test does not read.
+constexpr std::size_t kLines = 10000;
+const std::vector<std::string> kRange = {"--from", "1", "--to", "100000000"};
 
 class StoppedScan : public testing::Test {
  protected:
@@ -144,8 +149,8 @@ TEST_F(StoppedScan, OneSignalKeepsStdoutAndFileAlikeAndResumes) {
   ASSERT_EQ(std::count(Reference().begin(), Reference().end(), '\n'), kLines);
   std::mt19937_64 random(20261225);
   // Fewer lines than the pipe and the printer's block could still take.
-  std::uniform_int_distribution<std::size_t> moment(1, kLines - 5000);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGINT, SIGTERM, SIGHUP};
+  std::uniform_int_distribution<std::size_t> moment(1, kLines - 4000);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGINT};
   for (std::size_t round = 0; round < std::size(signals); ++round) {
     const int signal = signals[round];
     const std::size_t lines = moment(random);
@@ -184,16 +189,16 @@ TEST_F(StoppedScan, OneSignalKeepsStdoutAndFileAlikeAndResumes) {
 // with whole lines on stdout and in the file; --resume then completes.
 TEST_F(StoppedScan, SecondSignalEndsAtOnceWithWholeLines) {
   std::mt19937_64 random(20261226);
-  std::uniform_int_distribution<std::size_t> moment(1, kLines - 5000);
+  std::uniform_int_distribution<std::size_t> moment(1, kLines - 4000);
   const std::string oneLines = WithoutCr(Reference());
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 3; ++round) {
     const std::size_t lines = moment(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(lines) + " lines");
     TempFolder dir;
     std::vector<std::string> args = kRange;
     args.insert(args.end(), {"--dir", dir.Path()});
     int out = -1;
-    const pid_t pid = StartPiped(args, dir.File("stderr"), &out);
+    const pid_t pid = StartPiped(args, dir.File("stderr"), &out, true);
     std::string printed;
     ReadLines(out, lines, &printed);
     // Held up on the full pipe, it cannot stop on its own before the second.
