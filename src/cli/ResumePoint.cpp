@@ -208,6 +208,7 @@ Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& 
   }
   point.fileBytes = read;
   point.fresh = point.lines == 0;
+  point.complete = static_cast<double>(expected) > last;
   return point;
 }
 

@@ -23,6 +23,9 @@ struct ResumePoint {
   std::uint64_t lines = 0;
   std::uint64_t lastSquare = 0;      // the square of the last complete line
   std::uint64_t previousSquare = 0;  // where its interval began
+  // Every line the pass over the range reports is there: the next one
+  // would lie beyond the end (also for a file without lines).
+  bool complete = false;
 };
 
 // Reads the results file at `path` line by line, in constant memory (a

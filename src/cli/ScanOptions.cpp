@@ -166,6 +166,15 @@ const OptionRow kRows[] = {
        p.options.resume = true;
        return std::string();
      }},
+    {"join", 0, "PIECES",
+     "with --plan N: write the results file of the whole range into --dir from the N pieces' "
+     "files in the folder PIECES, only when every piece is there, whole, of that plan and "
+     "complete; otherwise name each piece that is not and write nothing",
+     [](ParsedCommandLine& p, const char* v) {
+       if (*v == '\0') return std::string("--join needs the folder of the pieces");
+       p.options.join = v;
+       return std::string();
+     }},
     {"overwrite", 0, nullptr,
      "replace an earlier results file of the same name that holds lines; without it (or "
      "--resume) such a file is left alone and the run refused",
@@ -256,6 +265,15 @@ ParsedCommandLine ParseScanOptions(int argc, char** argv) {
   }
   if (optind < argc) {
     return UsageError("unexpected argument '" + ShownText(argv[optind]) + "'");
+  }
+  if (!parsed.options.join.empty()) {
+    const ScanOptions& o = parsed.options;
+    if (o.plan == 0) return UsageError("--join needs --plan N, the plan the pieces were cut by");
+    if (o.partN > 0 || o.resume || !o.save) {
+      return UsageError(
+          "--join makes the one results file; it takes no --part, --resume or "
+          "--no-save");
+    }
   }
   if (parsed.options.resume && parsed.options.overwrite) {
     return UsageError(

@@ -37,6 +37,7 @@ struct ScanOptions {
   std::uint64_t plan = 0;  // --plan N: print the N pieces instead of scanning
   bool resume = false;     // continue the results file of an interrupted run
   bool overwrite = false;  // replace an earlier results file that holds lines
+  std::string join;        // --join DIR: join the --plan pieces found in DIR instead of scanning
 };
 
 struct ParsedCommandLine {

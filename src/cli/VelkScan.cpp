@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/JoinPieces.h"
 #include "cli/ProgressBar.h"
 #include "cli/RangeWarnings.h"
 #include "cli/ReportPrinter.h"
@@ -136,9 +137,11 @@ std::optional<int> KeepEarlierFile(const velk::ScanOptions& options) {
   std::fprintf(stderr,
                "velk-scan: the results file %s already holds %lld bytes of results; it is left "
                "as it is\n"
-               "velk-scan: run again with --resume to continue it, or with --overwrite to "
-               "replace it\n",
-               velk::ShownText(path).c_str(), static_cast<long long>(st.st_size));
+               "velk-scan: run again %s\n",
+               velk::ShownText(path).c_str(), static_cast<long long>(st.st_size),
+               options.join.empty()
+                   ? "with --resume to continue it, or with --overwrite to replace it"
+                   : "with --overwrite to replace it");
   return 1;
 }
 
@@ -185,8 +188,32 @@ int StoppedBySignal(const velk::ScanOptions& given, const velk::ScanState& state
   return 128 + signal;
 }
 
+// --join: the pieces of the plan into the one results file.
+int Join(const velk::ScanOptions& options) {
+  const velk::JoinOutcome outcome =
+      velk::JoinPieces(options.from, options.to, options.plan, options.join, options.dir);
+  for (const std::string& problem : outcome.problems) {
+    std::fprintf(stderr, "velk-scan: %s\n", problem.c_str());
+  }
+  if (!outcome.joined) {
+    std::fputs("velk-scan: nothing was joined\n", stderr);
+    return 1;
+  }
+  if (!options.quiet) {
+    std::fprintf(stderr, "velk-scan: joined %llu pieces, %llu lines, into %s\n",
+                 static_cast<unsigned long long>(options.plan),
+                 static_cast<unsigned long long>(outcome.lines),
+                 velk::ShownText(outcome.path).c_str());
+  }
+  return 0;
+}
+
 int Scan(velk::ScanOptions options) {
   const velk::ScanOptions given = options;  // before --part narrows the range
+  if (!options.join.empty()) {
+    if (const auto status = KeepEarlierFile(options)) return *status;
+    return Join(options);
+  }
   if (const auto status = PlanOrPart(options)) return *status;
   if (stdoutClosed && !options.quiet) {
     std::fputs(kStdoutClosed, stderr);

@@ -193,6 +193,103 @@ TEST(ScanCommand, AnEarlierResultsFileIsReplacedOnlyWithOverwrite) {
   }
 }
 
+// --join writes the one results file only from a full set of whole,
+// complete pieces of the plan; each damage is named and nothing is written.
+TEST(ScanCommand, JoinWritesTheOneFileOnlyFromEveryWholePieceOfThePlan) {
+  const std::vector<std::string> range = {"--from", "1000", "--to", "3000000"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = range;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  TempFolder whole;
+  ASSERT_EQ(RunCommand(with({"-q", "--dir", whole.Path()}), whole).status, 0);
+  const std::string onePass = ReadFile(whole.File("PSQP-1000.txt"));
+  // The plan's first numbers: 1000 749956 1500625 2250000.
+  const CommandResult plan = RunCommand(with({"--plan", "4"}), whole);
+  ASSERT_EQ(plan.status, 0);
+  std::vector<std::string> firsts;
+  std::istringstream planLines(plan.out);
+  for (std::string first, last; planLines >> first >> last;) firsts.push_back(first);
+  ASSERT_EQ(firsts.size(), 4u);
+
+  struct Case {
+    const char* name;
+    std::function<void(const TempFolder& pieces)> damage;
+    int piece;         // the piece named
+    const char* says;  // a part of its line on stderr; nullptr: joined
+  };
+  const auto piece = [&](const TempFolder& pieces, int k) {
+    return pieces.File("PSQP-" + firsts[static_cast<std::size_t>(k - 1)] + ".txt");
+  };
+  const Case cases[] = {
+      {"AllThere", [](const TempFolder&) {}, 0, nullptr},
+      {"Missing", [&](const TempFolder& p) { ::unlink(piece(p, 2).c_str()); }, 2,
+       "is missing; scan it with --part 2/4 --resume"},
+      {"Torn",
+       [&](const TempFolder& p) {
+         const std::string text = ReadFile(piece(p, 3));
+         std::ofstream(piece(p, 3), std::ios::binary) << text.substr(0, text.size() - 3);
+       },
+       3, "is torn: its last line is cut off; scan it with --part 3/4 --resume"},
+      {"Incomplete",
+       [&](const TempFolder& p) {
+         const std::string text = ReadFile(piece(p, 4));
+         const std::size_t second = text.find("\r\n", text.find("\r\n") + 2) + 2;
+         std::ofstream(piece(p, 4), std::ios::binary) << text.substr(0, second);
+       },
+       4, "is incomplete: its last line is the square 2256004, before the piece's end"},
+      // The first piece of a two-way plan has the same name but reaches
+      // beyond this plan's first piece.
+      {"OfAnotherPlan",
+       [&](const TempFolder& p) {
+         RunCommand(with({"--part", "1/2", "--dir", p.Path(), "-q", "--overwrite"}), p);
+       },
+       1, "is not of this plan: the results file "},
+      {"NoResultsAtAll",
+       [&](const TempFolder& p) {
+         std::ofstream(piece(p, 2), std::ios::binary) << "Dear diary,\r\n";
+       },
+       2, "is not of this plan: the results file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder pieces, out;
+    for (int k = 1; k <= 4; ++k) {
+      const std::string part = std::to_string(k) + "/4";
+      ASSERT_EQ(RunCommand(with({"--part", part, "--dir", pieces.Path(), "-q"}), pieces).status, 0);
+    }
+    c.damage(pieces);
+    const CommandResult r =
+        RunCommand(with({"--plan", "4", "--join", pieces.Path(), "--dir", out.Path()}), out);
+    if (c.says == nullptr) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(ReadFile(out.File("PSQP-1000.txt")), onePass);
+      EXPECT_EQ(r.err,
+                "velk-scan: joined 4 pieces, 1700 lines, into " + out.File("PSQP-1000.txt") + "\n");
+    } else {
+      EXPECT_EQ(r.status, 1);
+      const std::string named = "velk-scan: piece " + std::to_string(c.piece) + " of 4 (" +
+                                firsts[static_cast<std::size_t>(c.piece - 1)] + " to ";
+      const std::size_t at = r.err.find(named);
+      ASSERT_NE(at, std::string::npos) << r.err;
+      EXPECT_NE(r.err.substr(at, r.err.find('\n', at) - at).find(c.says), std::string::npos)
+          << r.err;
+      EXPECT_NE(r.err.find("velk-scan: nothing was joined\n"), std::string::npos) << r.err;
+      EXPECT_TRUE(out.Entries().empty()) << "a joined file was written";
+    }
+    EXPECT_EQ(r.out, "");
+  }
+
+  // Into the pieces' own folder it would replace the first piece.
+  TempFolder pieces;
+  const CommandResult same =
+      RunCommand(with({"--plan", "4", "--join", pieces.Path(), "--dir", pieces.Path()}), pieces);
+  EXPECT_EQ(same.status, 1);
+  EXPECT_NE(same.err.find("give --dir another folder than the pieces'"), std::string::npos)
+      << same.err;
+}
+
 TEST(ScanCommand, RefusedRunsSayWhyAndFail) {
   struct Case {
     std::vector<std::string> args;
