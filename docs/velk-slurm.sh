@@ -1,31 +1,61 @@
 #!/usr/bin/env bash
-# A Slurm job array that scans one range in pieces, one piece per array task.
+# A Slurm job array that scans one range in N pieces, one piece per array
+# task, and the job that joins them.
 #
-#   sbatch --array=1-64 docs/velk-slurm.sh 1 1000000000000 /shared/velk-out
+#   sbatch --array=1-64 docs/velk-slurm.sh 1 1000000000000 64 /shared/velk-out
 #
-# Each task scans piece $SLURM_ARRAY_TASK_ID of $SLURM_ARRAY_TASK_COUNT with
-# the task's CPUs and writes PSQP-<its first number>.txt into the folder (a
-# folder every node can write). --resume lets a task that was preempted,
-# requeued or killed continue where it stopped. When every task is done,
-# join the pieces in order:
+# Arguments: the first and last number, N (the number of pieces) and a
+# folder every node can write. N is an argument, not the array's size, so
+# any task can be run again on its own and scans the same piece, whatever
+# array it runs in:
 #
-#   velk-scan --from 1 --to 1000000000000 --plan 64 | cut -d' ' -f1 \
-#     | sed 's|.*|/shared/velk-out/PSQP-&.txt|' | xargs cat > PSQP-1.txt
+#   sbatch --array=3 docs/velk-slurm.sh 1 1000000000000 64 /shared/velk-out
+#   sbatch --array=1-2 docs/velk-slurm.sh 1 1000000000000 64 /shared/velk-out
 #
+# Task K scans piece K of N with --resume: a task that was preempted,
+# requeued or killed continues where it stopped, one that has finished
+# leaves its piece as it is. It runs on the CPUs Slurm gave it (one unless
+# the sbatch line asks for more with --cpus-per-task, which the script does
+# not fix: a node with fewer CPUs would keep the job pending forever).
+#
+# Run without an array, the script joins the pieces into PSQP-<first>.txt
+# in the folder the job was submitted from (or a fifth argument), once all
+# are there, whole and complete:
+#
+#   sbatch --dependency=afterok:<the array's job id> docs/velk-slurm.sh 1 1000000000000 64 /shared/velk-out
+#
+# A piece that is missing, torn or incomplete is named (with the task to run
+# again) and nothing is written; the job then fails.
 #SBATCH --job-name=velk
-#SBATCH --cpus-per-task=8
 #SBATCH --output=velk-%A_%a.log
 #SBATCH --requeue
 set -euo pipefail
 
-from="${1:?first number}"
-to="${2:?last number}"
-dir="${3:?results folder}"
-: "${SLURM_ARRAY_TASK_ID:?run as a job array: sbatch --array=1-N}"
-count="${SLURM_ARRAY_TASK_COUNT:-${SLURM_ARRAY_TASK_MAX:?}}"
-threads="${SLURM_CPUS_PER_TASK:-1}"
+usage="usage: sbatch --array=1-N velk-slurm.sh FROM TO N DIR   (without --array: join into [OUT])"
+from="${1:?$usage}"
+to="${2:?$usage}"
+pieces="${3:?$usage}"
+dir="${4:?$usage}"
+out="${5:-${SLURM_SUBMIT_DIR:-.}}"
 scan="${VELK_SCAN:-velk-scan}"
+case "$pieces" in
+  '' | *[!0-9]*) echo "velk-slurm.sh: N must be a whole number of pieces, not '$pieces'" >&2; exit 2 ;;
+esac
+
+if [ -z "${SLURM_ARRAY_TASK_ID:-}" ]; then
+  exec "$scan" --from "$from" --to "$to" --plan "$pieces" --join "$dir" --dir "$out"
+fi
+
+task="$SLURM_ARRAY_TASK_ID"
+if [ "$task" -lt 1 ] || [ "$task" -gt "$pieces" ]; then
+  echo "velk-slurm.sh: array task $task has no piece: the plan has pieces 1 to $pieces" >&2
+  exit 2
+fi
+# The task's CPUs: what Slurm says it gave, else what the process may run
+# on (velk-scan's default follows the CPU set Slurm confines it to).
+threads=()
+if [ -n "${SLURM_CPUS_PER_TASK:-}" ]; then threads=(--threads "$SLURM_CPUS_PER_TASK"); fi
 
 mkdir -p "$dir"
-exec "$scan" --from "$from" --to "$to" --part "$SLURM_ARRAY_TASK_ID/$count" \
-  --dir "$dir" --threads "$threads" --resume --quiet --no-progress
+exec "$scan" --from "$from" --to "$to" --part "$task/$pieces" --dir "$dir" "${threads[@]}" \
+  --resume --quiet --no-progress

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The recipes of docs/parallel.md on a small range: GNU parallel on this
-# machine, GNU parallel through its ssh route (to the local host ":"), the
-# Slurm job array script with the array's variables set by hand, and
+# The recipes of docs/parallel.md as they stand there, on a small range:
+# GNU parallel on this machine, GNU parallel through its ssh route (to the
+# local host ":"), the Slurm job array script with the array's variables set
+# by hand (the full array, one task again, two again, a lost piece), and
 # --part with --resume. Each joined file must equal one pass's file.
 # Usage: parallel_recipes.sh VELK_SCAN DOCS_FOLDER
 set -euo pipefail
@@ -22,16 +23,27 @@ mkdir "$work/whole"
 velk-scan --from "$from" --to "$to" --dir "$work/whole" --quiet
 expected="$work/whole/PSQP-$from.txt"
 
-join_pieces() {  # folder -> the pieces joined in order on stdout
-  velk-scan --from "$from" --to "$to" --plan "$pieces" | cut -d' ' -f1 \
-    | sed "s|.*|$1/PSQP-&.txt|" | xargs cat
-}
 check() {  # name, joined file
   if ! cmp -s "$2" "$expected"; then
     echo "FAIL: $1: the joined pieces differ from one pass"
     exit 1
   fi
   echo "ok: $1"
+}
+# recipe HEADING [N]: the N-th (default first) code block under "### HEADING"
+# in parallel.md, as it stands there (without its four blanks of indent).
+recipe() {
+  awk -v heading="### $1" -v want="${2:-1}" '
+    $0 == heading { inside = 1; block = 0; next }
+    inside && /^#/ { exit }
+    inside && /^    / { if (!code) { block++; code = 1 } if (block == want) print substr($0, 5); next }
+    inside && NF { code = 0 }' "$docs/parallel.md"
+}
+# as_here TEXT FROM_TO_PLAN_TEXT: the recipe with its range and plan made small.
+as_here() {
+  local text="$1" wanted="$2"
+  grep -q -- "$wanted" <<<"$text" || { echo "FAIL: the recipe no longer holds '$wanted'"; exit 1; }
+  sed "s|$wanted|--from $from --to $to --plan $pieces|g" <<<"$text"
 }
 
 # --plan covers [from, to]: it starts and ends there, neighbours meet.
@@ -40,28 +52,63 @@ velk-scan --from "$from" --to "$to" --plan "$pieces" > "$work/plan"
 awk -v f="$from" -v t="$to" 'NR == 1 && $1 != f { exit 1 } NR > 1 && $1 != prev { exit 1 }
   { prev = $2 } END { if (prev != t) exit 1 }' "$work/plan" || { echo "FAIL: plan"; exit 1; }
 
-# GNU parallel here.
+# GNU parallel here: the recipe as written, in an empty folder.
 mkdir "$work/local"
-velk-scan --from "$from" --to "$to" --plan "$pieces" \
-  | parallel --colsep ' ' velk-scan --from {1} --to {2} --dir "$work/local" --threads 1 --quiet
-join_pieces "$work/local" > "$work/local.txt"
-check "GNU parallel" "$work/local.txt"
+text="$(as_here "$(recipe "GNU parallel on this machine")" "--from 1 --to 10000000000 --plan 64")"
+(cd "$work/local" && bash -euo pipefail -c "$text") 2> "$work/err" \
+  || { echo "FAIL: GNU parallel: $(cat "$work/err")"; exit 1; }
+check "GNU parallel" "$work/local/PSQP-$from.txt"
 
-# The ssh route, to the local host.
+# The ssh route, to this machine (":") instead of host1 and host2. There
+# GNU parallel copies nothing back (--return), so the work folder is the
+# one the files would come back to.
 mkdir "$work/ssh"
-velk-scan --from "$from" --to "$to" --plan "$pieces" \
-  | parallel --sshlogin 4/: --colsep ' ' --workdir "$work/ssh" \
-      velk-scan --from {1} --to {2} --dir . --threads 1 --quiet
-join_pieces "$work/ssh" > "$work/ssh.txt"
-check "GNU parallel --sshlogin" "$work/ssh.txt"
+text="$(as_here "$(recipe "GNU parallel over ssh" 1)" "--from 1 --to 1000000000000 --plan 512")"
+text="$(sed "s|16/host1,16/host2|4/:|; s|/tmp/velk|$work/ssh|" <<<"$text")"
+join="$(as_here "$(recipe "GNU parallel over ssh" 2)" "--from 1 --to 1000000000000 --plan 512")"
+(cd "$work/ssh" && bash -euo pipefail -c "$text" && bash -euo pipefail -c "$join") 2> "$work/err" \
+  || { echo "FAIL: GNU parallel --sshlogin: $(cat "$work/err")"; exit 1; }
+check "GNU parallel --sshlogin" "$work/ssh/joined/PSQP-$from.txt"
 
-# The Slurm script, one array task after the other.
-for k in $(seq 1 "$pieces"); do
-  SLURM_ARRAY_TASK_ID="$k" SLURM_ARRAY_TASK_COUNT="$pieces" SLURM_CPUS_PER_TASK=2 \
-    VELK_SCAN="$scan" bash "$docs/velk-slurm.sh" "$from" "$to" "$work/slurm"
-done
-join_pieces "$work/slurm" > "$work/slurm.txt"
-check "Slurm job array" "$work/slurm.txt"
+# The Slurm script with the array's variables set by hand: the full array,
+# then one task again alone (--array=3), then two (--array=1-2), each time
+# joined by the script's join job into a folder of its own.
+slurm_task() {  # task, array size
+  SLURM_ARRAY_TASK_ID="$1" SLURM_ARRAY_TASK_COUNT="$2" SLURM_CPUS_PER_TASK=2 \
+    VELK_SCAN="$scan" bash "$docs/velk-slurm.sh" "$from" "$to" "$pieces" "$work/slurm"
+}
+slurm_join() {  # name
+  mkdir "$work/slurm-$1"
+  (cd "$work/slurm-$1" && SLURM_SUBMIT_DIR="$work/slurm-$1" VELK_SCAN="$scan" \
+    bash "$docs/velk-slurm.sh" "$from" "$to" "$pieces" "$work/slurm") 2> "$work/err" \
+    || { echo "FAIL: Slurm join ($1): $(cat "$work/err")"; exit 1; }
+  check "Slurm job array: $1" "$work/slurm-$1/PSQP-$from.txt"
+}
+for k in $(seq 1 "$pieces"); do slurm_task "$k" "$pieces"; done
+slurm_join "full array"
+slurm_task 3 1
+slurm_join "task 3 again"
+slurm_task 1 2
+slurm_task 2 2
+slurm_join "tasks 1-2 again"
+# A lost piece: the join names it and writes nothing; its task run again mends it.
+fifth="$(sed -n 5p "$work/plan" | cut -d' ' -f1)"
+rm "$work/slurm/PSQP-$fifth.txt"
+mkdir "$work/slurm-lost"
+if (cd "$work/slurm-lost" && VELK_SCAN="$scan" bash "$docs/velk-slurm.sh" "$from" "$to" \
+    "$pieces" "$work/slurm") 2> "$work/err"; then
+  echo "FAIL: the join of a lost piece succeeded"; exit 1
+fi
+grep -q "piece 5 of $pieces .* is missing; scan it with --part 5/$pieces --resume" "$work/err" \
+  || { echo "FAIL: the lost piece is not named: $(cat "$work/err")"; exit 1; }
+[ -z "$(ls -A "$work/slurm-lost")" ] || { echo "FAIL: a join with a lost piece wrote"; exit 1; }
+slurm_task 5 1
+slurm_join "lost piece scanned again"
+if SLURM_ARRAY_TASK_ID=$((pieces + 1)) VELK_SCAN="$scan" bash "$docs/velk-slurm.sh" "$from" \
+    "$to" "$pieces" "$work/slurm" 2> "$work/err"; then
+  echo "FAIL: a task beyond the plan ran"; exit 1
+fi
+echo "ok: Slurm task beyond the plan refused"
 
 # A piece cut off inside a line and resumed.
 mkdir "$work/cut"
