@@ -70,10 +70,9 @@ int Copy(int from, int to, std::uint64_t bytes) {
 JoinOutcome JoinPieces(const std::string& fromText, const std::string& toText, std::uint64_t count,
                        const std::string& piecesDir, const std::string& outDir) {
   JoinOutcome outcome;
-  std::string error;
-  const auto pieces = SquareParts(fromText, toText, count, &error);
+  const auto pieces = SquareParts(fromText, toText, count);
   if (!pieces) {
-    outcome.problems.push_back(error);
+    outcome.problems.push_back(pieces.reason());
     return outcome;
   }
   const Result<std::string> name = ResultsFileName(fromText);
@@ -118,9 +117,9 @@ JoinOutcome JoinPieces(const std::string& fromText, const std::string& toText, s
       outcome.problems.push_back(which + " is still being written by a run");
       continue;
     }
-    const auto point = ReadResumePoint(path, piece.from, piece.to, &error);
+    const auto point = ReadResumePoint(path, piece.from, piece.to);
     if (!point) {
-      outcome.problems.push_back(which + " is not of this plan: " + error);
+      outcome.problems.push_back(which + " is not of this plan: " + point.reason());
       continue;
     }
     if (point->keepBytes < point->fileBytes) {
