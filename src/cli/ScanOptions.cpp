@@ -291,6 +291,8 @@ const char* FormatName(OutputFormat format) {
       return "csv";
     case OutputFormat::kJsonLines:
       return "jsonl";
+    case OutputFormat::kBFile:
+      return "bfile";
   }
   return "text";
 }

@@ -57,7 +57,7 @@ struct ParsedCommandLine {
 // resets) getopt's global state, so it is not thread-safe.
 ParsedCommandLine ParseScanOptions(int argc, char** argv);
 
-// The name --format takes for the format: "text", "csv", "jsonl".
+// The name --format takes for the format: "text", "csv", "jsonl", "bfile".
 const char* FormatName(OutputFormat format);
 
 // The full --help text, built from the option table.
