@@ -58,6 +58,7 @@ class BlockDecider {
         out.push_back({p, p, verdict == PrimeVerdicts::Verdict::kPrime ? 1u : 0u,
                        verdict == PrimeVerdicts::Verdict::kGaveUp});
         ++p;
+        CountPiece();
         continue;
       }
       const std::uint64_t checkpointEnd = (p / options_.checkpoint + 1) * options_.checkpoint - 1;
@@ -71,10 +72,15 @@ class BlockDecider {
         p = run.end + 1;
       }
       p = end + 1;
+      CountPiece();
     }
   }
 
  private:
+  void CountPiece() {
+    if (options_.probe != nullptr) options_.probe->pieces.fetch_add(1, std::memory_order_relaxed);
+  }
+
   SievedVerdicts verdicts_;
   const ScanThreads& options_;
   const std::atomic<bool>& abandon_;
@@ -149,6 +155,7 @@ int ParallelVerdicts::StartWorker() {
 
 void ParallelVerdicts::Shutdown() noexcept {
   abandon_.store(true, std::memory_order_relaxed);
+  if (options_.probe != nullptr) options_.probe->piecesAtStop = options_.probe->pieces.load();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -211,6 +218,10 @@ void ParallelVerdicts::WorkerLoop() {
   std::uint64_t lo = 0;
   std::uint64_t hi = 0;
   while (Claim(lock, &seq, &lo, &hi)) {
+    if (options_.probe != nullptr && options_.probe->holdBlocks.load()) {
+      workAvailable_.wait(lock, [this] { return stopping_; });
+      break;
+    }
     Slot& slot = slots_[seq % slots_.size()];
     // The slot's vector is swapped out so that the work is done unlocked.
     segments.swap(slot.segments);

@@ -4,9 +4,23 @@
 // blocks ahead (ParallelVerdicts) and the driver walks their verdicts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace velk {
+
+// What tests watch and hold of a pool of workers (ParallelVerdicts); no
+// run has one.
+struct WorkerProbe {
+  // While true, each worker holds the block it claims undecided until the
+  // pool stops: the driver then has to wait for its next block.
+  std::atomic<bool> holdBlocks{false};
+  // Pieces of blocks decided (a square, the number after one, or a run of
+  // at most `checkpoint` numbers), and how many when the pool was told to
+  // stop: a stop makes each worker give up after the piece in its hands.
+  std::atomic<std::uint64_t> pieces{0};
+  std::atomic<std::uint64_t> piecesAtStop{0};
+};
 
 struct ScanThreads {
   // The threads that decide primality: 1, the driver itself; more, that
@@ -25,6 +39,8 @@ struct ScanThreads {
   std::uint64_t exactBlock = std::uint64_t{4} * 30 * (std::uint64_t{1} << 18);
   std::uint64_t probableBlock = std::uint64_t{30} * (std::uint64_t{1} << 18);
   std::uint64_t checkpoint = std::uint64_t{1} << 20;
+  // For tests only: null in every run.
+  WorkerProbe* probe = nullptr;
 };
 
 // The processors this process may run on (its affinity mask, which a

@@ -146,6 +146,26 @@ TEST(ParallelVerdictsStopTest, GiveUpAndDestroyMidway) {
   SUCCEED() << waits << " waits";
 }
 
+// A stop makes every worker give up its block after the piece in its
+// hands, not decide the rest of it (a pass that stops waits for the join):
+// counted in pieces of blocks, not timed.
+TEST(ParallelVerdictsStopTest, WorkersGiveUpTheirBlocksAtAStop) {
+  WorkerProbe probe;
+  ScanThreads options;
+  options.deciders = 3;
+  options.probableBlock = std::uint64_t{1} << 22;  // 4096 pieces each, past the first blocks
+  options.checkpoint = 1024;
+  options.probe = &probe;
+  const std::uint64_t first = 1000000000000;
+  {
+    ParallelVerdicts verdicts(first, first + (std::uint64_t{1} << 30), options);
+    VerdictSegment s;
+    ASSERT_TRUE(verdicts.Next(&s, [] { return true; }));
+  }
+  EXPECT_LE(probe.pieces - probe.piecesAtStop, 2u * options.deciders)
+      << "pieces decided after the stop";
+}
+
 TEST(ParallelVerdictsStopTest, WorkersAreCapped) {
   ScanThreads options;
   options.deciders = 1000;

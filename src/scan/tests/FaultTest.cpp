@@ -272,6 +272,35 @@ TEST_P(FaultTest, FailedWriteStopsAndTheLineIsWrittenOnResume) {
   }
 }
 
+// The list cut (the newest thousand entries of a list past its limit go)
+// comes after the pending lines are written: when that write fails, the
+// pass rewinds to a list that holds only what the file holds.
+TEST_P(FaultTest, AFailedWriteAtTheListCutLeavesOnlyLinesOfTheFile) {
+  const ScanPath path = GetParam();
+  TempFolder folder;
+  const std::string dir = folder.Path();
+  EXPECT_EQ(InChild([&]() -> std::string {
+              // The first lines fit; the cut comes at 36, with lines pending.
+              const testing::FileSizeLimit small(93);
+              if (!small.ok()) return "setrlimit failed";
+              ScanRun run("1", "100000", dir, true, 1 << 16);
+              for (int i = 0; i < 31995; ++i) run.window.AppendLine("old");
+              const PassResult r = run.Pass(path);
+              if (r.end != PassResult::End::kWriteFailed) return "no write failure";
+              std::vector<std::string> lines;
+              for (const std::string& line : run.window.Lines()) {
+                if (line != "old") lines.push_back(line);
+              }
+              const std::string file = ReadFile(dir + "/PSQP-1.txt");
+              if (FileText(lines) != file) {
+                return "the list shows " + std::to_string(lines.size()) +
+                       " lines, the file holds " + file;
+              }
+              return "";
+            }),
+            "");
+}
+
 // A failed write whose part of a line cannot be cut off (an append-only
 // file refuses ftruncate) leaves that part at the end, and no later batch
 // is written after it: every flush tries the cut first and fails again, so

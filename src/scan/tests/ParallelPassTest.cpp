@@ -306,3 +306,35 @@ TEST(ParallelPassExact, OneInFourPseudoprimeNeverCounts) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// A pause that comes while the pass waits for its next block takes effect
+// after the last number stepped: resumed at a square with the workers
+// holding their blocks, paused again during the wait, then resumed to the
+// end, the pass still gives every line (the square's among them).
+TEST(ParallelPassWait, APauseDuringTheWaitLosesNoNumber) {
+  TempFolder folder;
+  WorkerProbe probe;
+  ScanRun run("1", "100", folder.Path(), true);
+  run.state.Threads.deciders = 2;
+  run.state.Threads.probe = &probe;
+  run.stopsAt = {63};
+  ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kStopped);
+  ASSERT_EQ(AsDouble(run.state.ResumeAt), 63);
+
+  probe.holdBlocks = true;  // the resume's first block (64's) is never decided
+  run.extraEvents = [&] { run.state.StopRequested = true; };
+  ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kStopped);
+  EXPECT_EQ(AsDouble(run.state.ResumeAt), 63);
+
+  probe.holdBlocks = false;
+  run.extraEvents = {};
+  ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
+  EXPECT_EQ(run.window.Lines(), testing::kLines1To100);
+  EXPECT_EQ(ReadFile(folder.File("PSQP-1.txt")), testing::FileText(testing::kLines1To100));
+}
+
+}  // namespace
+}  // namespace velk
