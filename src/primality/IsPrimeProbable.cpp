@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -272,6 +273,113 @@ bool IsPrimeProbableOfPrime(std::uint64_t n, YieldHook yield) {
   SkipBits(kTrials);
   for (int j = 1; j < kTrials; ++j) yield();
   return true;
+}
+
+namespace {
+
+// Whether the machine-word route answers n at once (even, or a multiple of
+// a small prime): no draw, no yield.
+bool AnsweredAtOnce(std::uint64_t n) {
+  if (n % 2 == 0) return true;
+  for (const std::int64_t p : kSmallPrimes) {
+    const auto prime = static_cast<std::uint64_t>(p);
+    if (n != prime && n % prime == 0) return true;
+  }
+  return false;
+}
+
+// numbers[first..end) of IsPrimeProbableRun, with at most kRunLanes of them
+// to be tried.
+void DecideRun(std::span<const std::uint64_t> numbers, std::span<const bool> known,
+               std::span<const std::uint64_t> seeds, std::span<bool> answers, std::size_t first,
+               std::size_t end, YieldHook yield) {
+  constexpr std::size_t kLanes = StrongTrial64::kRunLanes;
+  constexpr auto kPrimeDraws = static_cast<std::size_t>(kTrials);
+  const Draws saved = ThreadDraws();
+  std::array<std::size_t, kLanes> index{};
+  std::array<std::uint64_t, kLanes> bases{};
+  alignas(StrongTrial64) unsigned char storage[kLanes * sizeof(StrongTrial64)];
+  auto* trials = reinterpret_cast<StrongTrial64*>(storage);
+  std::size_t lanes = 0;
+  // Whether each number takes a trial (neither known nor answered at once).
+  std::array<bool, 64> tried{};
+  // The draws, in the calls' order, as if every tried number failed trial 1.
+  for (std::size_t i = first; i < end; ++i) {
+    if (!seeds.empty()) SeedProbableGenerator(seeds[i]);
+    tried[i - first] = !known[i] && !AnsweredAtOnce(numbers[i]);
+    if (known[i]) {
+      SkipBits(kPrimeDraws);
+    } else if (tried[i - first]) {
+      const StrongTrial64* trial = new (&trials[lanes]) StrongTrial64(numbers[i]);
+      bases[lanes] = ProbableBase(numbers[i], trial->D(), NextBits());
+      index[lanes++] = i;
+    }
+  }
+  std::array<bool, kLanes> passed{};
+  StrongTrial64::PassesSideBySide(trials, bases.data(), lanes, passed.data());
+  std::size_t lane = 0;
+  while (lane < lanes && !passed[lane]) ++lane;
+  // Up to the first number that passed trial 1, the draws made ahead were
+  // the calls' own; from there on the calls are made one by one.
+  const std::size_t stop = lane < lanes ? index[lane] : end;
+  if (stop < end) {
+    ThreadDraws() = saved;
+    for (std::size_t i = first; i < stop; ++i) {
+      if (!seeds.empty()) SeedProbableGenerator(seeds[i]);
+      if (known[i]) {
+        SkipBits(kPrimeDraws);
+      } else if (tried[i - first]) {
+        NextBits();
+      }
+    }
+  }
+  for (std::size_t i = first; i < stop; ++i) {
+    if (known[i]) {
+      answers[i] = true;
+      for (int j = 1; j < kTrials; ++j) yield();
+    } else {
+      answers[i] = false;
+      if (tried[i - first]) yield();
+    }
+  }
+  for (std::size_t i = stop; i < end; ++i) {
+    if (!seeds.empty()) SeedProbableGenerator(seeds[i]);
+    answers[i] =
+        known[i] ? IsPrimeProbableOfPrime(numbers[i], yield) : IsPrimeProbable(numbers[i], yield);
+  }
+}
+
+}  // namespace
+
+void IsPrimeProbableRun(std::span<const std::uint64_t> numbers, std::span<const bool> known,
+                        std::span<const std::uint64_t> seeds, std::span<bool> answers,
+                        YieldHook yield) {
+  constexpr std::size_t kLanes = StrongTrial64::kRunLanes;
+  constexpr std::size_t kRunMost = 64;  // DecideRun's flags
+  const auto inWords = [&](std::size_t i) {
+    return numbers[i] >= 3 && numbers[i] < kProbableBaseLimit;
+  };
+  std::size_t first = 0;
+  while (first < numbers.size()) {
+    if (!inWords(first)) {
+      // Outside the machine words: the call itself.
+      if (!seeds.empty()) SeedProbableGenerator(seeds[first]);
+      answers[first] = known[first] ? IsPrimeProbableOfPrime(numbers[first], yield)
+                                    : IsPrimeProbable(numbers[first], yield);
+      ++first;
+      continue;
+    }
+    // The next numbers up to the one before the (kLanes + 1)-th to try.
+    std::size_t end = first;
+    std::size_t tried = 0;
+    while (end < numbers.size() && end - first < kRunMost && inWords(end) &&
+           (known[end] || tried < kLanes)) {
+      tried += known[end] ? 0u : 1u;
+      ++end;
+    }
+    DecideRun(numbers, known, seeds, answers, first, end, yield);
+    first = end;
+  }
 }
 
 bool IsPrimeProbable(Number value, YieldHook yield) {

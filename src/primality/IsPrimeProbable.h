@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "number/Decimal.h"
 #include "number/Number.h"
@@ -69,6 +70,19 @@ bool IsPrimeProbable(std::uint64_t n, YieldHook yield = {});
 // passes a prime's strong trial, after drawing the five bases the trials
 // would draw and with the machine-word route's four yields; no power taken.
 bool IsPrimeProbableOfPrime(std::uint64_t n, YieldHook yield = {});
+
+// One after the other on this thread, for every i: IsPrimeProbableOfPrime
+// (numbers[i]) when known[i] says it is prime, else IsPrimeProbable
+// (numbers[i]), after SeedProbableGenerator(seeds[i]) when seeds is not
+// empty; answers[i] their answers. The same answers, draws and number of
+// yields as those calls (a number outside 3..2^53 - 1 takes the call
+// itself); only faster: trial 1 of up to four numbers that are not known
+// is taken side by side (their draws made ahead, as if each failed it). When one of them passes
+// trial 1 (with the primes known, a rare composite) the generator goes
+// back and the run goes on from that number one call at a time.
+void IsPrimeProbableRun(std::span<const std::uint64_t> numbers, std::span<const bool> known,
+                        std::span<const std::uint64_t> seeds, std::span<bool> answers,
+                        YieldHook yield = {});
 
 // The bases come from one generator per thread, seeded once from
 // std::random_device and the clock and then drawn on; tests call this to make

@@ -1,5 +1,6 @@
 #include "primality/StrongTrial64.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -30,6 +31,10 @@ bool StrongTrial64::Passes(std::uint64_t a) const {
     const std::uint64_t product = Mul(x, p);
     x = (e & 1) != 0 ? product : x;
   }
+  return PassesFrom(x);
+}
+
+bool StrongTrial64::PassesFrom(std::uint64_t x) const {
   std::uint64_t exact = Exact(x);
   if (exact == one_ || exact == minusOne_) return true;
   for (int k = 1; k < s_; ++k) {
@@ -71,6 +76,37 @@ std::size_t StrongTrial64::FirstFailure(const std::array<std::uint64_t, kLanes>&
     if (!passed) return l;
   }
   return kLanes;
+}
+
+void StrongTrial64::PassesSideBySide(const StrongTrial64* trials, const std::uint64_t* bases,
+                                     std::size_t count, bool* passed) {
+  // Lanes past count repeat the first number (their answers are dropped),
+  // so that every step has all kRunLanes chains in flight.
+  std::array<const StrongTrial64*, kRunLanes> t{};
+  std::array<std::uint64_t, kRunLanes> p{};
+  std::array<std::uint64_t, kRunLanes> x{};
+  std::array<std::uint64_t, kRunLanes> e{};
+  std::uint64_t longest = 0;
+  for (std::size_t l = 0; l < kRunLanes; ++l) {
+    const std::size_t from = l < count ? l : 0;
+    t[l] = &trials[from];
+    p[l] = t[l]->ToForm(bases[from]);
+    x[l] = p[l];  // d is odd: its lowest bit is taken here
+    e[l] = t[l]->d_ >> 1;
+    longest |= e[l];
+  }
+  // As many steps as the longest exponent has bits; a lane whose exponent
+  // is used up keeps its x.
+  for (; longest != 0; longest >>= 1) {
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < kRunLanes; ++l) {
+      p[l] = t[l]->Mul(p[l], p[l]);
+      const std::uint64_t product = t[l]->Mul(x[l], p[l]);
+      x[l] = (e[l] & 1) != 0 ? product : x[l];
+      e[l] >>= 1;
+    }
+  }
+  for (std::size_t l = 0; l < count; ++l) passed[l] = trials[l].PassesFrom(x[l]);
 }
 
 }  // namespace velk

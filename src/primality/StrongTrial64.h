@@ -34,6 +34,14 @@ class StrongTrial64 {
   // kLanes when all pass. Each base 1 <= a < n.
   std::size_t FirstFailure(const std::array<std::uint64_t, kLanes>& bases) const;
 
+  // One trial each of up to kRunLanes numbers, their powers taken side by
+  // side (independent chains, as above, but each with its own n):
+  // passed[i] = trials[i].Passes(bases[i]) for i < count. Four lanes: eight
+  // spill their state out of the registers and gain nothing near 2^53.
+  static constexpr std::size_t kRunLanes = 4;
+  static void PassesSideBySide(const StrongTrial64* trials, const std::uint64_t* bases,
+                               std::size_t count, bool* passed);
+
  private:
   using u128 = unsigned __int128;
 
@@ -44,6 +52,8 @@ class StrongTrial64 {
     return static_cast<std::uint64_t>((t + static_cast<u128>(q) * n_) >> 64);
   }
   std::uint64_t Exact(std::uint64_t x) const { return x >= n_ ? x - n_ : x; }
+  // The strong trial's end, from x = a^d in Montgomery form (below 2n).
+  bool PassesFrom(std::uint64_t x) const;
   std::uint64_t ToForm(std::uint64_t a) const { return Mul(a, rSquared_); }
 
   std::uint64_t n_;

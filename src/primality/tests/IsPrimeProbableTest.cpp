@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -465,6 +466,90 @@ TEST(SplitOddPart, MachineWordMatchesDecimalHalvings) {
     ExpectNumericError(NumericErrorKind::kOverflow, [&] { detail::SplitOddPart(zero); });
   }
 }
+
+// IsPrimeProbableRun against the calls one after the other: the same
+// answers, the same number of yields and the generator left at the same
+// draw, over runs of survivors with the primes known (the scan's case),
+// with none known (every prime passes trial 1: the run goes back each
+// time), with liar-rich composites (composites that pass trial 1), with
+// numbers answered at once or outside the machine words, and with a seed
+// per number (as the workers' tests seed them).
+struct RunCase {
+  const char* name;
+  std::vector<std::uint64_t> numbers;
+  bool primesKnown;
+  bool seeded;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProbableRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ProbableRun, SameAsTheCallsOneByOne) {
+  const RunCase& c = GetParam();
+  std::vector<bool> knownBits;
+  for (const std::uint64_t n : c.numbers)
+    knownBits.push_back(c.primesKnown && IsPrimeByFixedBases(n));
+  const std::unique_ptr<bool[]> known(new bool[c.numbers.size()]);
+  for (std::size_t i = 0; i < c.numbers.size(); ++i) known[i] = knownBits[i];
+  std::vector<std::uint64_t> seeds;
+  if (c.seeded) {
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) seeds.push_back(1000 + 7 * i);
+  }
+  for (const std::uint64_t seed : {11u, 12u, 13u}) {
+    SCOPED_TRACE(seed);
+    SeedProbableGenerator(seed);
+    std::vector<bool> expected;
+    YieldCounter oneByOne;
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+      if (!seeds.empty()) SeedProbableGenerator(seeds[i]);
+      expected.push_back(known[i] ? IsPrimeProbableOfPrime(c.numbers[i], oneByOne.Hook())
+                                  : IsPrimeProbable(c.numbers[i], oneByOne.Hook()));
+    }
+    const std::uint32_t next = detail::DrawProbableBits();
+
+    SeedProbableGenerator(seed);
+    const std::unique_ptr<bool[]> answers(new bool[c.numbers.size()]);
+    YieldCounter run;
+    IsPrimeProbableRun(c.numbers, {known.get(), c.numbers.size()}, seeds,
+                       {answers.get(), c.numbers.size()}, run.Hook());
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+      ASSERT_EQ(answers[i], expected[i]) << c.numbers[i];
+    }
+    EXPECT_EQ(run.count(), oneByOne.count());
+    EXPECT_EQ(detail::DrawProbableBits(), next) << "the run drew differently";
+  }
+}
+
+std::vector<std::uint64_t> Interleaved(const std::vector<std::uint64_t>& a,
+                                       const std::vector<std::uint64_t>& b) {
+  std::vector<std::uint64_t> out;
+  for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
+    if (i < a.size()) out.push_back(a[i]);
+    if (i < b.size()) out.push_back(b[i]);
+  }
+  return out;
+}
+
+const RunCase kRunCases[] = {
+    {"SurvivorsFrom1e12", SieveSurvivors(1000000000000, 3000), true, false},
+    {"SurvivorsFrom4e14", SieveSurvivors(400000000000000, 2000), true, false},
+    {"SurvivorsBelow2To53", SieveSurvivors((std::uint64_t{1} << 53) - 200000, 2000), true, false},
+    {"NothingKnown", SieveSurvivors(1000000000000, 600), false, false},
+    {"LiarRichAmongSurvivors",
+     Interleaved(StrongLiarRich(707107, 60), SieveSurvivors(1000000000000, 600)), true, false},
+    {"AnsweredAtOnceAndOutsideTheWords",
+     Interleaved(Consecutive(1000000000000, 1000000000300),
+                 {2, 3, 4, 9, std::uint64_t{1} << 53, (std::uint64_t{1} << 53) + 1}),
+     true, false},
+    {"SeededPerNumber",
+     Interleaved(StrongLiarRich(707107, 40), SieveSurvivors(400000000000000, 600)), true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, ProbableRun, ::testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velk

@@ -99,6 +99,36 @@ TEST(StrongTrial64, FourChainsSideBySideFindTheFirstFailingBase) {
   }
 }
 
+// Trial 1 of several numbers at once: each lane against the trial written
+// out, for every lane count, the numbers of a run drawn from all classes
+// (so of different lengths of d, and passing or not).
+TEST(StrongTrial64, NumbersSideBySidePassAsEachAlone) {
+  std::mt19937_64 rng(8);
+  std::vector<std::uint64_t> all;
+  for (const ModulusClass& c : ModulusClasses())
+    all.insert(all.end(), c.moduli.begin(), c.moduli.end());
+  int passes = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t count = 1 + static_cast<std::size_t>(round) % StrongTrial64::kRunLanes;
+    std::vector<StrongTrial64> trials;
+    std::vector<std::uint64_t> bases;
+    for (std::size_t l = 0; l < count; ++l) {
+      const std::uint64_t n = all[rng() % all.size()];
+      trials.emplace_back(n);
+      const std::uint64_t pick = rng() % 3;
+      bases.push_back(pick == 0 ? n - 1 : 1 + rng() % (n - 1));
+    }
+    bool passed[StrongTrial64::kRunLanes] = {};
+    StrongTrial64::PassesSideBySide(trials.data(), bases.data(), count, passed);
+    for (std::size_t l = 0; l < count; ++l) {
+      const bool want = PassesStrongTrial(trials[l].N(), bases[l]);
+      ASSERT_EQ(passed[l], want) << "n " << trials[l].N() << " a " << bases[l] << " lane " << l;
+      passes += want ? 1 : 0;
+    }
+  }
+  EXPECT_GT(passes, 100);
+}
+
 TEST(StrongTrial64, SplitsNMinusOne) {
   struct Case {
     const char* name;
