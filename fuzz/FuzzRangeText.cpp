@@ -85,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // What must be refused.
   if (!fromOk || !toOk || (toOk && end >= 9007199254740992.0)) Check(refused);
-  if (save && (from.find('/') != std::string::npos || from.find('\0') != std::string::npos ||
-               from == "." || from == "..")) {
+  // A first number that would lead out of the results folder ("." and ".."
+  // give plain names there).
+  if (save && (from.find('/') != std::string::npos || from.find('\0') != std::string::npos)) {
     Check(refused);
   }
   return 0;
