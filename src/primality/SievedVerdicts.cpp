@@ -1,6 +1,7 @@
 #include "primality/SievedVerdicts.h"
 
 #include <algorithm>
+#include <array>
 
 #include "number/NumericError.h"
 #include "primality/IsPrimeProbable.h"
@@ -70,17 +71,34 @@ PrimeVerdicts::RunCount SievedVerdicts::CountRun(std::uint64_t a, std::uint64_t 
   if (a < kProbableStart) return RunCount{Exact().CountPrimes(a, b), b + 1, false};
   RunCount run{0, b + 1, false};
   PrimeSieve& survivors = Survivors();
-  // From survivor to survivor; the last jump stops at b, so that the sieve
-  // does not move past the run for nothing.
-  for (std::uint64_t n = survivors.NextSurvivor(a); n <= b;
-       n = n < b ? survivors.NextSurvivor(n + 1) : b + 1) {
-    const Verdict verdict = Probable(n);
-    if (verdict == Verdict::kGaveUp) {
-      run.end = n;
-      run.gaveUp = true;
-      break;
+  PrimeSieve* primes = nullptr;
+  if (primesBeside_) {
+    if (!primes_)
+      primes_.emplace(PrimeSieve::Beyond(std::max(first_, kProbableStart), last_, kStrikeLimit));
+    primes = &*primes_;
+  }
+  // From survivor to survivor, a batch at a time, whose trials 1 are taken
+  // side by side (IsPrimeProbableRun: the same draws and answers as one
+  // call after the other). Below 2^53 the machine words decide, which never
+  // give up. The last jump stops at b, so that the sieve does not move
+  // past the run for nothing.
+  constexpr std::size_t kBatch = 64;
+  std::array<std::uint64_t, kBatch> numbers{};
+  std::array<bool, kBatch> known{};
+  std::array<std::uint64_t, kBatch> seeds{};
+  std::array<bool, kBatch> answers{};
+  std::uint64_t n = survivors.NextSurvivor(a);
+  while (n <= b) {
+    std::size_t count = 0;
+    for (; count < kBatch && n <= b; n = n < b ? survivors.NextSurvivor(n + 1) : b + 1) {
+      numbers[count] = n;
+      known[count] = primes != nullptr && primes->IsPrime(n);
+      if (seed_ != 0) seeds[count] = SplitMix(seed_ ^ SplitMix(n));
+      ++count;
     }
-    run.primes += verdict == Verdict::kPrime ? 1u : 0u;
+    IsPrimeProbableRun({numbers.data(), count}, {known.data(), count},
+                       {seeds.data(), seed_ != 0 ? count : 0}, {answers.data(), count});
+    for (std::size_t i = 0; i < count; ++i) run.primes += answers[i] ? 1u : 0u;
   }
   return run;
 }
