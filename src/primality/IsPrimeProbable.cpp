@@ -218,15 +218,49 @@ TextRouteCalls TextRouteCallsSoFar() {
   return ThreadTextRouteCalls();
 }
 
+namespace {
+
+// For each odd small prime p: its inverse mod 2^64 and the largest quotient
+// by it; p divides n exactly when n * inverse is at most that quotient (a
+// multiplication where the division by each of them was the dearest part
+// of answering a survivor).
+struct Divisor {
+  std::uint64_t inverse;
+  std::uint64_t most;
+};
+
+constexpr std::array<Divisor, kSmallPrimes.size()> MakeDivisors() {
+  std::array<Divisor, kSmallPrimes.size()> out{};
+  for (std::size_t i = 0; i < kSmallPrimes.size(); ++i) {
+    const auto p = static_cast<std::uint64_t>(kSmallPrimes[i]);
+    std::uint64_t inverse = p;  // right to 3 bits for odd p; each step doubles that
+    for (int k = 0; k < 5; ++k) inverse *= 2 - p * inverse;
+    out[i] = {inverse, ~std::uint64_t{0} / p};
+  }
+  return out;
+}
+
+constexpr std::array<Divisor, kSmallPrimes.size()> kDivisors = MakeDivisors();
+
+// Whether the machine-word route answers n at once (even, or a multiple of
+// a small prime other than itself): false, with no draw and no yield.
+bool AnsweredAtOnce(std::uint64_t n) {
+  if (n % 2 == 0) return true;
+  for (std::size_t i = 0; i < kDivisors.size(); ++i) {
+    if (n * kDivisors[i].inverse <= kDivisors[i].most &&
+        n != static_cast<std::uint64_t>(kSmallPrimes[i]))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsPrimeProbable(std::uint64_t n, YieldHook yield) {
   if (n < 3 || n >= kProbableBaseLimit) {
     return IsPrimeProbablePlain(Number::Dec(Decimal::FromParts(n, 0, false)), yield);
   }
-  if (n % 2 == 0) return false;
-  for (const std::int64_t p : kSmallPrimes) {
-    const auto prime = static_cast<std::uint64_t>(p);
-    if (n != prime && n % prime == 0) return false;
-  }
+  if (AnsweredAtOnce(n)) return false;
 
   const StrongTrial64 trial(n);
   if (!trial.Passes(ProbableBase(n, trial.D(), NextBits()))) {
@@ -276,17 +310,6 @@ bool IsPrimeProbableOfPrime(std::uint64_t n, YieldHook yield) {
 }
 
 namespace {
-
-// Whether the machine-word route answers n at once (even, or a multiple of
-// a small prime): no draw, no yield.
-bool AnsweredAtOnce(std::uint64_t n) {
-  if (n % 2 == 0) return true;
-  for (const std::int64_t p : kSmallPrimes) {
-    const auto prime = static_cast<std::uint64_t>(p);
-    if (n != prime && n % prime == 0) return true;
-  }
-  return false;
-}
 
 // numbers[first..end) of IsPrimeProbableRun, with at most kRunLanes of them
 // to be tried.

@@ -410,22 +410,33 @@ void PrimeSieve::AdvanceBase() {
 }
 
 void PrimeSieve::RefillBase() {
-  // Up to kBatch primes, read from the base sieve's bytes a word at a time.
+  // Up to kBatch primes and the rest of a stretch of kStretch bytes (8
+  // numbers each at most), read from the base sieve's bytes.
   constexpr std::size_t kBatch = 4096;
-  batch_.clear();
+  constexpr std::uint64_t kStretch = 512;
+  batch_.resize(kBatch + 8 * (kStretch + 1));
+  std::uint32_t* const out = batch_.data();
+  std::size_t count = 0;
   batchNext_ = 0;
   PrimeSieve& base = *stream_;
-  while (batch_.size() < kBatch && streamByte_ <= base.lastByte_) {
+  while (count < kBatch && streamByte_ <= base.lastByte_) {
     const std::uint8_t* at = base.seg_.data() + base.Hold(streamByte_);
     const std::uint64_t stop =
-        std::min({base.lastByte_, base.first_ + base.valid_ - 1, streamByte_ + kBatch / 4});
+        std::min({base.lastByte_, base.first_ + base.valid_ - 1, streamByte_ + kStretch});
     for (; streamByte_ <= stop; ++streamByte_, ++at) {
+      const auto start = static_cast<std::uint32_t>(30 * streamByte_);
       for (std::uint32_t bits = *at; bits != 0; bits &= bits - 1) {
-        const std::uint64_t p = 30 * streamByte_ + kResidues[__builtin_ctz(bits)];
-        if (p >= streamFrom_ && p <= limit_) batch_.push_back(static_cast<std::uint32_t>(p));
+        out[count++] = start + kResidues[__builtin_ctz(bits)];
       }
     }
   }
+  // The base sieve's first and last bytes may hold numbers outside
+  // streamFrom_..limit_.
+  std::size_t from = 0;
+  while (from < count && out[from] < streamFrom_) ++from;
+  while (count > from && out[count - 1] > limit_) --count;
+  batchNext_ = from;
+  batch_.resize(count);
 }
 
 void PrimeSieve::AddBucket(std::uint64_t p, std::uint64_t multiplier) {
@@ -476,7 +487,29 @@ void PrimeSieve::Position(std::uint64_t segment, std::uint32_t begin) {
   nextWheel_ = i;
   for (Slot& slot : slots_) ClearSlot(slot);
   if (slots_.empty()) return;
-  for (RewindBase(); nextBase_ != 0 && nextBase_ * nextBase_ < end; AdvanceBase()) {
+  RewindBase();
+  if (streamFrom_ != 0) {
+    // Streamed, every prime of a batch in one tight loop: near 2^53 these
+    // are 5.5 million, most with no multiple in a short range.
+    while (nextBase_ != 0 && nextBase_ * nextBase_ < end) {
+      std::size_t k = batchNext_ - 1;  // nextBase_'s index in the batch
+      for (; k < batch_.size(); ++k) {
+        const std::uint64_t p = batch_[k];
+        if (p * p >= end) break;
+        const std::uint64_t m = FirstMultiplier(p, start);
+        if (p * m / 30 <= lastByte_) AddBucket(p, m);
+      }
+      if (k < batch_.size()) {
+        batchNext_ = k + 1;
+        nextBase_ = batch_[k];
+        break;
+      }
+      batchNext_ = batch_.size();
+      AdvanceBase();
+    }
+    return;
+  }
+  for (; nextBase_ != 0 && nextBase_ * nextBase_ < end; AdvanceBase()) {
     AddBucket(nextBase_, FirstMultiplier(nextBase_, start));
   }
 }
