@@ -16,10 +16,9 @@
 #include "primality/IsPrimeProbable.h"
 #include "primality/ProbableBase.h"
 #include "primality/StrongTrial64.h"
+#include "testing/PrimeOracles.h"
 
 namespace {
-
-using u128 = unsigned __int128;
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -40,25 +39,6 @@ std::string Outcome(bool (*test)(velk::Number, velk::YieldHook), velk::Number n)
   } catch (const velk::NumericError& e) {
     return "error " + std::to_string(static_cast<int>(e.Kind()));
   }
-}
-
-bool TrialOracle(std::uint64_t n, std::uint64_t a) {
-  std::uint64_t d = n - 1;
-  int s = 0;
-  while (d % 2 == 0) {
-    d /= 2;
-    ++s;
-  }
-  for (int k = 0; k < s; ++k) {
-    std::uint64_t x = 1;
-    std::uint64_t base = a;
-    for (std::uint64_t e = d << k; e != 0; e >>= 1) {
-      if ((e & 1) != 0) x = static_cast<std::uint64_t>(static_cast<u128>(x) * base % n);
-      base = static_cast<std::uint64_t>(static_cast<u128>(base) * base % n);
-    }
-    if (x == n - 1 || (k == 0 && x == 1)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -97,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t first = bases.size();
     for (std::size_t l = 0; l < bases.size(); ++l) {
       bases[l] = 1 + (extra >> (16 * l) ^ seed * (l + 1)) % (m - 1);
-      const bool passes = TrialOracle(m, bases[l]);
+      const bool passes = velk::testing::PassesStrongTrial(m, bases[l]);
       Check(trial.Passes(bases[l]) == passes);
       if (!passes && first == bases.size()) first = l;
     }
