@@ -146,16 +146,23 @@ const OptionRow kRows[] = {
      "scan only the K-th of N pieces of the range, cut at perfect squares; the N results "
      "files concatenated in order are the one of the whole range",
      [](ParsedCommandLine& p, const char* v) {
-       if (!ParsePartText(v, &p.options.partK, &p.options.partN)) {
-         return std::string("--part needs K/N with 1 <= K <= N, such as 3/8");
+       if (!ParsePartText(v, &p.options.partK, &p.options.partN) ||
+           p.options.partN > SquarePlan::kMaxPieces) {
+         return "--part needs K/N with 1 <= K <= N <= " + std::to_string(SquarePlan::kMaxPieces) +
+                ", such as 3/8";
        }
        return std::string();
      }},
-    {"plan", 0, "N", "print the N pieces of --part, one 'FROM TO' per line, and exit",
+    {"plan", 0, "N",
+     "print the N pieces of --part, one 'FROM TO' per line, and exit; the pieces are of about "
+     "equal cost on one core, N from 1 to one more than the squares inside the range (at most "
+     "10000000)",
      [](ParsedCommandLine& p, const char* v) {
        std::uint64_t one = 1;
-       if (!ParsePartText(std::string("1/") + v, &one, &p.options.plan)) {
-         return std::string("--plan needs a whole number of pieces, at least 1");
+       if (!ParsePartText(std::string("1/") + v, &one, &p.options.plan) ||
+           p.options.plan > SquarePlan::kMaxPieces) {
+         return "--plan needs a whole number of pieces from 1 to " +
+                std::to_string(SquarePlan::kMaxPieces);
        }
        return std::string();
      }},

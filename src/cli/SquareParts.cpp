@@ -1,22 +1,17 @@
 #include "cli/SquareParts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <utility>
 
+#include "cli/ScanCost.h"
 #include "number/NumberText.h"
 #include "primality/SquareSteps.h"
 #include "scan/PassRange.h"
 #include "scan/ShownText.h"
 
 namespace velk {
-namespace {
-
-// The largest count worth asking for: beyond it no range below 2^53 has
-// enough squares anyway, and the arithmetic below stays in 128 bits.
-constexpr std::uint64_t kMaxPieces = std::uint64_t{1} << 26;
-
-}  // namespace
 
 bool ParsePartText(const std::string& text, std::uint64_t* k, std::uint64_t* n) {
   const std::size_t slash = text.find('/');
@@ -30,17 +25,13 @@ bool ParsePartText(const std::string& text, std::uint64_t* k, std::uint64_t* n) 
   return *k >= 1 && *k <= *n;
 }
 
-Result<std::vector<RangePiece>> SquareParts(const std::string& fromText, const std::string& toText,
-                                            std::uint64_t count) {
+Result<SquarePlan> SquarePlan::Of(const std::string& fromText, const std::string& toText) {
   const auto range = ReadRangeNumbers(fromText, toText);
   if (!range) {
     return Failure{"the range lies beyond the numbers that can be scanned"};
   }
   const double from = range->from;
   const double to = range->to;
-  if (count < 1 || count > kMaxPieces) {
-    return Failure{"the number of pieces must be from 1 to " + std::to_string(kMaxPieces)};
-  }
   if (std::floor(from) != from || !CounterSteps(from, from)) {
     return Failure{"the first number \"" + ShownText(fromText) +
                    "\" must be a whole number above -2^53 to cut the range into pieces"};
@@ -49,35 +40,75 @@ Result<std::vector<RangePiece>> SquareParts(const std::string& fromText, const s
     return Failure{"the last number \"" + ShownText(toText) +
                    "\" must be below 2^53 and not below the first"};
   }
-  const auto first = static_cast<std::int64_t>(from);
-  const auto last = static_cast<std::int64_t>(std::floor(to));
+  return SquarePlan(fromText, toText, static_cast<std::int64_t>(from),
+                    static_cast<std::int64_t>(std::floor(to)));
+}
 
+SquarePlan::SquarePlan(std::string fromText, std::string toText, std::int64_t first,
+                       std::int64_t last)
+    : fromText_(std::move(fromText)), toText_(std::move(toText)), first_(first), last_(last) {
+  // Never the square 1: a pass that starts at 1 reports 1's line again.
+  lowRoot_ = first < 4 ? 2 : IntegerSqrt(static_cast<std::uint64_t>(first)) + 1;
+  highRoot_ = last < 5 ? 1 : RootAtOrAbove(static_cast<std::uint64_t>(last)) - 1;
+}
+
+std::uint64_t SquarePlan::MostPieces() const {
+  const std::uint64_t inside = highRoot_ >= lowRoot_ ? highRoot_ - lowRoot_ + 1 : 0;
+  return std::min(inside + 1, kMaxPieces);
+}
+
+void SquarePlan::Cut(std::uint64_t count, std::uint64_t upTo,
+                     const std::function<bool(const RangePiece&)>& take) const {
+  // Boundary k is the square nearest to where k / count of the range's
+  // cost is spent, kept above the one before it and low enough to leave a
+  // square for each boundary after it.
+  const double costFrom = ScanCost::UpTo(static_cast<double>(first_));
+  const double costSpan = ScanCost::UpTo(static_cast<double>(last_)) - costFrom;
+  std::uint64_t previous = lowRoot_ - 1;
+  std::string pieceFrom = fromText_;
+  for (std::uint64_t k = 1; k <= upTo; ++k) {
+    if (k == count) {
+      take({pieceFrom, toText_});
+      return;
+    }
+    const double at = ScanCost::NumberAt(costFrom + costSpan * static_cast<double>(k) /
+                                                        static_cast<double>(count));
+    const double clamped = std::clamp(at, static_cast<double>(first_), static_cast<double>(last_));
+    const std::uint64_t nearest =
+        clamped < 4 ? 2 : NearestRoot(static_cast<std::uint64_t>(clamped));
+    const std::uint64_t root =
+        std::max(previous + 1, std::min(nearest, highRoot_ - (count - 1 - k)));
+    const std::string square = std::to_string(root * root);
+    if (!take({pieceFrom, square})) return;
+    pieceFrom = square;
+    previous = root;
+  }
+}
+
+Result<std::vector<RangePiece>> SquareParts(const std::string& fromText, const std::string& toText,
+                                            std::uint64_t count) {
+  const Result<SquarePlan> plan = SquarePlan::Of(fromText, toText);
+  if (!plan) return plan.failure();
+  if (count < 1 || count > plan->MostPieces()) {
+    return Failure{PieceCountError(fromText, toText, count, plan->MostPieces())};
+  }
   std::vector<RangePiece> pieces;
   pieces.reserve(count);
-  std::string pieceFrom = fromText;
-  std::int64_t previous = first;  // the boundary before the next one
-  for (std::uint64_t k = 1; k < count; ++k) {
-    // The square nearest to the k-th equal cut, but past the last boundary
-    // (and never 1: a pass that starts at 1 reports 1's line again).
-    const __int128 span = static_cast<__int128>(last) - first;
-    const auto target = static_cast<std::int64_t>(first + span * k / count);
-    const std::uint64_t root = target > 4 ? NearestRoot(static_cast<std::uint64_t>(target)) : 2;
-    auto square = static_cast<std::int64_t>(root * root);
-    if (square <= previous) {
-      square = previous < 4
-                   ? 4
-                   : static_cast<std::int64_t>(SquareAbove(static_cast<std::uint64_t>(previous)));
-    }
-    if (square >= last) {
-      return Failure{"the range " + ShownText(fromText) + " to " + ShownText(toText) +
-                     " holds too few perfect squares for " + std::to_string(count) + " pieces"};
-    }
-    pieces.push_back({pieceFrom, std::to_string(square)});
-    pieceFrom = std::to_string(square);
-    previous = square;
-  }
-  pieces.push_back({pieceFrom, toText});
+  plan->Cut(count, count, [&pieces](const RangePiece& piece) {
+    pieces.push_back(piece);
+    return true;
+  });
   return pieces;
+}
+
+std::string PieceCountError(const std::string& fromText, const std::string& toText,
+                            std::uint64_t count, std::uint64_t most) {
+  if (count < 1 || count > SquarePlan::kMaxPieces) {
+    return "the number of pieces must be from 1 to " + std::to_string(SquarePlan::kMaxPieces);
+  }
+  return "the range " + ShownText(fromText) + " to " + ShownText(toText) +
+         " holds too few perfect " + "squares for " + std::to_string(count) + " pieces: at most " +
+         std::to_string(most) + " (one more than the squares inside it)";
 }
 
 }  // namespace velk

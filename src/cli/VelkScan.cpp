@@ -73,23 +73,41 @@ bool ShowProgress(velk::ProgressMode mode) {
   return ::isatty(STDERR_FILENO) == 1;
 }
 
-// --plan prints the pieces; --part narrows the range to one of them.
+// --plan prints the pieces; --part narrows the range to one of them. A
+// count the range cannot take is a usage error, found before any piece is
+// cut; the plan is printed as it is cut, so memory stays flat at any count.
 // nullopt: go on scanning; else the exit status.
 std::optional<int> PlanOrPart(velk::ScanOptions& options) {
   if (options.plan == 0 && options.partN == 0) return std::nullopt;
-  const auto pieces =
-      velk::SquareParts(options.from, options.to, options.plan > 0 ? options.plan : options.partN);
-  if (!pieces) {
-    std::fprintf(stderr, "velk-scan: %s\n", pieces.reason().c_str());
+  const auto plan = velk::SquarePlan::Of(options.from, options.to);
+  if (!plan) {
+    std::fprintf(stderr, "velk-scan: %s\n", plan.reason().c_str());
     return 1;
   }
-  if (options.plan > 0) {
-    std::string text;
-    for (const velk::RangePiece& piece : *pieces) text += piece.from + " " + piece.to + "\n";
-    return PrintAndExit(text);
+  const std::uint64_t count = options.plan > 0 ? options.plan : options.partN;
+  if (count > plan->MostPieces()) {
+    const std::string error =
+        velk::PieceCountError(options.from, options.to, count, plan->MostPieces());
+    std::fprintf(stderr, "velk-scan: %s\n%s\n", error.c_str(), velk::kTryHelp);
+    return 2;
   }
-  options.from = (*pieces)[options.partK - 1].from;
-  options.to = (*pieces)[options.partK - 1].to;
+  if (options.plan > 0) {
+    if (stdoutClosed) return PrintAndExit("");
+    bool written = true;
+    plan->Cut(count, count, [&written](const velk::RangePiece& piece) {
+      written = std::fprintf(stdout, "%s %s\n", piece.from.c_str(), piece.to.c_str()) >= 0;
+      return written;
+    });
+    return PrintAndExit("");
+  }
+  plan->Cut(count, options.partK,
+            [&options, k = std::uint64_t{0}](const velk::RangePiece& piece) mutable {
+              if (++k == options.partK) {
+                options.from = piece.from;
+                options.to = piece.to;
+              }
+              return true;
+            });
   return std::nullopt;
 }
 

@@ -103,6 +103,89 @@ TEST(SquareParts, PiecesAreOfAboutEqualLength) {
   }
 }
 
+// Every count up to one more than the squares strictly inside the range
+// (from 4 on) cuts it, one more is refused: a range of few squares, and one
+// where the cuts by cost would crowd on the same squares.
+TEST(SquareParts, EveryCountUpToTheSquaresInsidePlusOne) {
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    std::uint64_t squaresInside;
+    std::vector<std::uint64_t> counts;
+  };
+  const Case cases[] = {
+      {"OneToHundred", "1", "100", 8, {1, 2, 5, 7, 8, 9}},
+      {"FromASquare", "16", "100", 5, {1, 3, 6}},
+      {"OneToMillion", "1", "1000000", 998, {516, 517, 900, 998, 999}},
+      {"AcrossTenToTwelve", "999990000000", "1000000100000", 6, {2, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto plan = SquarePlan::Of(c.from, c.to);
+    ASSERT_TRUE(plan) << plan.reason();
+    EXPECT_EQ(plan->MostPieces(), c.squaresInside + 1);
+    for (const std::uint64_t n : c.counts) {
+      SCOPED_TRACE(std::to_string(n) + " pieces");
+      const auto pieces = SquareParts(c.from, c.to, n);
+      ASSERT_TRUE(pieces) << pieces.reason();
+      ASSERT_EQ(pieces->size(), n);
+      EXPECT_EQ(pieces->front().from, c.from);
+      EXPECT_EQ(pieces->back().to, c.to);
+      double previous = LeadingNumber(c.from);
+      for (std::size_t k = 0; k + 1 < n; ++k) {
+        ASSERT_EQ((*pieces)[k].to, (*pieces)[k + 1].from);
+        ASSERT_TRUE(IsSquareText((*pieces)[k].to)) << (*pieces)[k].to;
+        ASSERT_GT(LeadingNumber((*pieces)[k].to), previous);
+        previous = LeadingNumber((*pieces)[k].to);
+      }
+      EXPECT_LT(previous, LeadingNumber(c.to));
+    }
+    const auto tooMany = SquareParts(c.from, c.to, c.squaresInside + 2);
+    ASSERT_FALSE(tooMany);
+    EXPECT_NE(tooMany.reason().find("too few perfect squares"), std::string::npos);
+  }
+}
+
+// --part K/N cuts only up to its piece: the same piece as the whole plan's.
+TEST(SquarePlan, APrefixOfTheCutIsThePlansPrefix) {
+  const auto plan = SquarePlan::Of("1", "1010000000000");
+  ASSERT_TRUE(plan) << plan.reason();
+  const auto all = SquareParts("1", "1010000000000", 64);
+  ASSERT_TRUE(all);
+  for (const std::uint64_t k : {1u, 2u, 37u, 64u}) {
+    std::vector<RangePiece> prefix;
+    plan->Cut(64, k, [&prefix](const RangePiece& piece) {
+      prefix.push_back(piece);
+      return true;
+    });
+    ASSERT_EQ(prefix.size(), k);
+    EXPECT_EQ(prefix.back().from, (*all)[k - 1].from);
+    EXPECT_EQ(prefix.back().to, (*all)[k - 1].to);
+  }
+}
+
+// From 10^12 a number costs some 17 times one below it (the randomised
+// trials against the sieve), so pieces there are that much shorter; within
+// one zone, of equal cost per number, they are of about equal length.
+TEST(SquareParts, PiecesFromTenToTwelveAreShorter) {
+  const auto pieces = SquareParts("1", "1010000000000", 8);
+  ASSERT_TRUE(pieces) << pieces.reason();
+  std::vector<double> below, above;
+  double start = 1;
+  for (const RangePiece& piece : *pieces) {
+    const double end = LeadingNumber(piece.to);
+    if (start >= 1e12) above.push_back(end - start);
+    if (end <= 1e12) below.push_back(end - start);
+    start = end;
+  }
+  ASSERT_FALSE(below.empty());
+  ASSERT_FALSE(above.empty());
+  for (const double a : above) {
+    for (const double b : below) EXPECT_LT(a * 10, b);
+  }
+}
+
 struct RefusalCase {
   const char* name;
   const char* from;

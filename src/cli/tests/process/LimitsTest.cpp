@@ -268,3 +268,43 @@ TEST_F(ScanLimits, ResumeOfAFileLargerThanMemoryLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// --plan and --part: a count above the cap or above what the range takes is
+// a usage error (status 2), found before any piece is cut, so it comes back
+// at once and within a small address space; a plan at the cap is printed as
+// it is cut, within the same space.
+TEST(PlanLimits, CountsAreCheckedFirstAndThePlanStaysSmall) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  TempFolder scratch;
+  const rlim_t limit = 64u << 20;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"FortyMillionPiecesToTwoTo53",
+       {"--to", "9007199254740991", "--plan", "40000000"},
+       2,
+       "--plan needs a whole number of pieces from 1 to 10000000"},
+      {"TenToTwelvePieces", {"--plan", "1000000000000"}, 2, "--plan needs"},
+      {"ZeroPieces", {"--plan", "0"}, 2, "--plan needs"},
+      {"PartOfTooMany", {"--part", "1/99999999999"}, 2, "--part needs"},
+      {"MoreThanTheSquares", {"--from", "1", "--to", "100", "--plan", "10"}, 2, "at most 9"},
+      {"TheCapToTwoTo53", {"--to", "9007199254740991", "--plan", "10000000"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = RunScanWith(c.args, scratch, [limit] { LimitChild(RLIMIT_AS, limit); });
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    if (c.status == 2) {
+      EXPECT_NE(o.err.find("Try 'velk-scan --help'."), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

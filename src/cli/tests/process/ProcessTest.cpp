@@ -172,6 +172,58 @@ TEST(DotFrom, GivesTheFileNamedAfterTheText) {
   EXPECT_FALSE(fs::exists(fs::path(dir.Path()).parent_path() / "PSQP-.txt"));
 }
 
+// --plan N for counts that need nearly every square inside the range: each
+// piece scanned by its own process (as the recipes run them) and the files
+// concatenated in order give the one-pass file byte for byte.
+TEST(PlanPieces, ConcatenateToTheOnePassFile) {
+  struct Case {
+    const char* name;
+    const char* to;
+    const char* count;
+  };
+  const Case cases[] = {{"SevenOverOneToHundred", "100", "7"},
+                        {"NineHundredOverOneToMillion", "1000000", "900"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder whole, pieces, scratch;
+    ChildResult one = RunScan({"--from", "1", "--to", c.to, "--dir", whole.Path()}, scratch);
+    ASSERT_EQ(one.status, 0) << one.err;
+    velk::testing::ChildOptions keep;
+    keep.keepStdout = true;
+    ChildResult plan = velk::testing::RunChild(
+        VELK_SCAN_PATH, {"--from", "1", "--to", c.to, "--plan", c.count}, scratch, keep);
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    std::vector<std::pair<std::string, std::string>> ranges;
+    std::istringstream lines(plan.out);
+    for (std::string from, to; lines >> from >> to;) ranges.emplace_back(from, to);
+    // Eight pieces at a time, each with its own folders.
+    std::string joined;
+    constexpr std::size_t kAtOnce = 8;
+    for (std::size_t at = 0; at < ranges.size(); at += kAtOnce) {
+      const std::size_t end = std::min(ranges.size(), at + kAtOnce);
+      std::vector<TempFolder> dirs(end - at), scratches(end - at);
+      std::vector<pid_t> pids;
+      const velk::testing::ChildOptions quiet;
+      for (std::size_t i = at; i < end; ++i) {
+        pids.push_back(
+            velk::testing::StartChild(VELK_SCAN_PATH,
+                                      {"--from", ranges[i].first, "--to", ranges[i].second, "--dir",
+                                       dirs[i - at].Path(), "--threads", "1", "-q"},
+                                      scratches[i - at], quiet));
+      }
+      for (std::size_t i = at; i < end; ++i) {
+        const ChildResult piece = velk::testing::WaitChild(pids[i - at], scratches[i - at], quiet);
+        ASSERT_EQ(piece.status, 0)
+            << ranges[i].first << " " << ranges[i].second << ": " << piece.err;
+        joined += ReadFile(fs::path(dirs[i - at].Path()) / ("PSQP-" + ranges[i].first + ".txt"));
+      }
+    }
+    const auto count = static_cast<int>(ranges.size());
+    EXPECT_EQ(count, std::stoi(c.count));
+    EXPECT_EQ(joined, ReadFile(fs::path(whole.Path()) / "PSQP-1.txt"));
+  }
+}
+
 // 1 .. 10^9: every interval's Prime Count against primesieve, with memory flat.
 TEST(LongRun, OneToTenToTheNineMatchesAnIndependentCount) {
   TempFolder dir, scratch;

@@ -130,7 +130,7 @@ expect_status() {  # status, text in stderr, args...
     exit 1
   fi
 }
-expect_status 1 "too few perfect squares" --from 1 --to 100 --plan 64
+expect_status 2 "too few perfect squares" --from 1 --to 100 --plan 64
 expect_status 1 "whole number" --from 2.5 --to 1000 --part 1/2
 expect_status 2 "needs K/N" --part 3/2
 expect_status 2 "needs saving on" --resume --no-save

@@ -1,0 +1,87 @@
+#include "cli/ScanCost.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace velk {
+namespace {
+
+// Nanoseconds per number at n, one core, straight between the points; two
+// points at 10^12, where the zones meet. Measured as pieces run: eight
+// velk-scan --threads 1 side by side on a 15-core x86-64 (Dec 2026), over
+// 1..1010000000000 and windows beyond. Side by side the sieve, bound by
+// memory, costs about 2.5 times what it costs alone, the trials about 1.4
+// times (alone: 0.13-0.18 ns below 10^12, 5.5 ns at 10^12, 7.5 ns near
+// 2^53); the points above 1.01 * 10^12 are the ones measured alone, scaled
+// by that 1.4.
+struct Point {
+  double n;
+  double ns;
+};
+constexpr std::array<Point, 10> kTable = {{
+    {0, 0.32},
+    {1e10, 0.32},
+    {1e11, 0.37},
+    {1e12, 0.45},
+    {1e12, 7.6},
+    {1e13, 6.9},
+    {1e14, 6.6},
+    {1e15, 6.9},
+    {4e15, 9.0},
+    {9.007199254740992e15, 10.3},
+}};
+
+// The cost of segment i (from kTable[i] to kTable[i + 1]) up to x inside it.
+double Within(std::size_t i, double x) {
+  const Point a = kTable[i];
+  const Point b = kTable[i + 1];
+  const double slope = (b.ns - a.ns) / (b.n - a.n);
+  const double t = x - a.n;
+  return a.ns * t + slope * t * t / 2;
+}
+
+// The costs of the table's points.
+std::array<double, kTable.size()> MakeCumulative() {
+  std::array<double, kTable.size()> c{};
+  for (std::size_t i = 1; i < kTable.size(); ++i) {
+    c[i] = c[i - 1] + (kTable[i].n > kTable[i - 1].n ? Within(i - 1, kTable[i].n) : 0);
+  }
+  return c;
+}
+const std::array<double, kTable.size()> kCumulative = MakeCumulative();
+
+}  // namespace
+
+double ScanCost::UpTo(double n) {
+  if (n <= 0) return 0;
+  for (std::size_t i = 0; i + 1 < kTable.size(); ++i) {
+    if (n <= kTable[i + 1].n && kTable[i + 1].n > kTable[i].n) {
+      return kCumulative[i] + Within(i, n);
+    }
+  }
+  const std::size_t last = kTable.size() - 1;
+  return kCumulative[last] + kTable[last].ns * (n - kTable[last].n);
+}
+
+double ScanCost::NumberAt(double cost) {
+  if (cost <= 0) return 0;
+  for (std::size_t i = 0; i + 1 < kTable.size(); ++i) {
+    if (kTable[i + 1].n <= kTable[i].n || cost > kCumulative[i + 1]) continue;
+    // Solve a t + s t^2 / 2 = rest for t >= 0 (the density is positive).
+    const Point a = kTable[i];
+    const Point b = kTable[i + 1];
+    const double slope = (b.ns - a.ns) / (b.n - a.n);
+    const double rest = cost - kCumulative[i];
+    double t = rest / a.ns;
+    if (slope != 0) {
+      // The root in the form that loses no digits when slope is small.
+      t = 2 * rest / (a.ns + std::sqrt(a.ns * a.ns + 2 * slope * rest));
+    }
+    return a.n + t;
+  }
+  const std::size_t last = kTable.size() - 1;
+  return kTable[last].n + (cost - kCumulative[last]) / kTable[last].ns;
+}
+
+}  // namespace velk
