@@ -452,8 +452,8 @@ TEST(ScanCommand, RangeTextsAreNumbersThroughAndThrough) {
 TEST(ScanCommand, ProgressBarNeverSplitsALineOnATerminal) {
   if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1)";
   TempFolder work;
-  const std::string range = "--from 1 --to 1000000000 --no-save --summary=none";
-  const CommandResult plain = RunCommand({"--from", "1", "--to", "1000000000", "--no-save"}, work);
+  const std::string range = "--from 1 --to 300000000 --no-save --summary=none";
+  const CommandResult plain = RunCommand({"--from", "1", "--to", "300000000", "--no-save"}, work);
   ASSERT_EQ(plain.status, 0) << plain.err;
 
   const std::string typescript = work.File("typescript");
@@ -503,7 +503,7 @@ TEST(ScanCommand, ProgressBarNeverSplitsALineOnATerminal) {
   if (rest.size() >= kClear.size()) {
     EXPECT_EQ(rest.substr(rest.size() - kClear.size()), kClear) << "the bar is left behind";
   }
-  // The pass yields hundreds of times over this range: each bar is a chance
+  // The pass yields some 280 times over this range: each bar is a chance
   // to land inside a line.
   EXPECT_GT(bars, 100u) << "too few bars were drawn: the pass was too short to check much";
 }

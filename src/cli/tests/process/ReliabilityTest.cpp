@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,39 +115,52 @@ bool WritesTheFolderFile(pid_t pid, const std::string& path) {
 // (a duplicated batch task): each time exactly one is refused, and the
 // other writes the folder's file, not a file deleted under it.
 TEST(TwoFreshStarts, ExactlyOneWritesEveryTime) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    SCOPED_TRACE("attempt " + std::to_string(attempt));
+  // 200 tries, four folders at a time (each pair of runs on its own folder).
+  constexpr int kAtOnce = 4;
+  struct Pair {
     TempFolder dir;
-    const std::vector<std::string> args = {"--from", "1",        "--to", "10000000000000",
-                                           "--dir",  dir.Path(), "-q",   "-j1"};
-    Background a(args);
-    Background b(args);
-    // Neither run ends by itself: the first to end is the refused one.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!a.Ended() && !b.Ended() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::unique_ptr<Background> a;
+    std::unique_ptr<Background> b;
+  };
+  for (int round = 0; round < 200 / kAtOnce && !HasFailure(); ++round) {
+    std::vector<Pair> pairs(kAtOnce);
+    for (Pair& p : pairs) {
+      const std::vector<std::string> args = {"--from", "1",          "--to", "10000000000000",
+                                             "--dir",  p.dir.Path(), "-q",   "-j1"};
+      p.a = std::make_unique<Background>(args);
+      p.b = std::make_unique<Background>(args);
     }
-    Background& refused = a.Ended() ? a : b;
-    Background& writer = a.Ended() ? b : a;
-    ASSERT_TRUE(refused.Ended()) << "neither run was refused";
-    EXPECT_EQ(refused.status(), 1) << refused.err();
-    // Refused as the file of a run at work: locked, or already holding
-    // the other run's first lines.
-    const std::string why = refused.err();
-    EXPECT_TRUE(why.find("is in use by another run") != std::string::npos ||
-                why.find("already holds") != std::string::npos)
-        << why;
-    ASSERT_FALSE(writer.Ended()) << "both ended: " << writer.err();
-    // The writer may still be taking the name when the other gives up.
-    const std::string file = dir.File("PSQP-1.txt");
-    const auto named = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!WritesTheFolderFile(writer.pid(), file) && !writer.Ended() &&
-           std::chrono::steady_clock::now() < named) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      SCOPED_TRACE("try " + std::to_string(round * kAtOnce + static_cast<int>(k)));
+      Background& a = *pairs[k].a;
+      Background& b = *pairs[k].b;
+      // Neither run ends by itself: the first to end is the refused one.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!a.Ended() && !b.Ended() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      Background& refused = a.Ended() ? a : b;
+      Background& writer = a.Ended() ? b : a;
+      ASSERT_TRUE(refused.Ended()) << "neither run was refused";
+      EXPECT_EQ(refused.status(), 1) << refused.err();
+      // Refused as the file of a run at work: locked, or already holding
+      // the other run's first lines.
+      const std::string why = refused.err();
+      EXPECT_TRUE(why.find("is in use by another run") != std::string::npos ||
+                  why.find("already holds") != std::string::npos)
+          << why;
+      ASSERT_FALSE(writer.Ended()) << "both ended: " << writer.err();
+      // The writer may still be taking the name when the other gives up.
+      const std::string file = pairs[k].dir.File("PSQP-1.txt");
+      const auto named = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!WritesTheFolderFile(writer.pid(), file) && !writer.Ended() &&
+             std::chrono::steady_clock::now() < named) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      EXPECT_TRUE(WritesTheFolderFile(writer.pid(), file))
+          << "the writer's file is not the folder's";
+      writer.Kill();
     }
-    EXPECT_TRUE(WritesTheFolderFile(writer.pid(), file)) << "the writer's file is not the folder's";
-    writer.Kill();
-    if (HasFailure()) break;
   }
 }
 
