@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# check-deb.sh DEB: the Debian package holds both programs, the man page, the
-# desktop entry, the icon and the metadata, depends on what dpkg-shlibdeps
-# found, and its velk-scan, run straight from the extracted package, gives
-# the report lines of 1..100.
+# check-deb.sh DEB: the Debian package holds both programs, their man pages,
+# the desktop entry, the icon, the metadata, the README, the copyright file
+# and the changelog, carries the project's version, depends on what
+# dpkg-shlibdeps found, and its velk-scan, run straight from the extracted
+# package, gives the report lines of 1..100 and that version.
 set -euo pipefail
 deb="${1:?usage: check-deb.sh velk_<version>_amd64.deb}"
 fail() { echo "check-deb: $*" >&2; exit 1; }
 
 listing="$(dpkg-deb -c "$deb")"
-for path in ./usr/bin/velk ./usr/bin/velk-scan ./usr/share/man/man1/velk-scan.1 \
+for path in ./usr/bin/velk ./usr/bin/velk-scan ./usr/share/man/man1/velk-scan.1.gz \
+            ./usr/share/man/man1/velk.1.gz ./usr/share/doc/velk/README.md \
+            ./usr/share/doc/velk/copyright ./usr/share/doc/velk/changelog.gz \
             ./usr/share/applications/velk.desktop \
             ./usr/share/icons/hicolor/scalable/apps/velk.svg \
             ./usr/share/metainfo/org.velk.velk.metainfo.xml \
@@ -22,7 +25,20 @@ grep -q 'libc6' <<<"$depends" || fail "Depends lacks libc6 (shlibdeps): $depends
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
-"$work/root/usr/bin/velk-scan" --version
+# One version everywhere: the package's, the programs', the man pages', the
+# metadata's and the changelog's.
+version="$(dpkg-deb -f "$deb" Version)"
+[ -n "$version" ] || fail "the package has no version"
+"$work/root/usr/bin/velk-scan" --version | grep -qx "velk-scan $version" \
+  || fail "velk-scan --version does not say $version"
+for page in velk-scan.1.gz velk.1.gz; do
+  zcat "$work/root/usr/share/man/man1/$page" | head -1 | grep -q "\"VELK $version\"" \
+    || fail "the man page $page does not carry the version $version"
+done
+grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/org.velk.velk.metainfo.xml" \
+  || fail "the AppStream release is not $version"
+zcat "$work/root/usr/share/doc/velk/changelog.gz" | head -1 | grep -q "^velk ($version)" \
+  || fail "the changelog does not begin with version $version"
 "$work/root/usr/bin/velk-scan" --from 1 --to 100 --dir "$work" >"$work/out"
 expected='1 , 1 , 0 , . , 0 , . , 0
 4 , 3 , 2 , 66.67 , 1 , 33.33 , 1
@@ -36,4 +52,4 @@ expected='1 , 1 , 0 , . , 0 , . , 0
 100 , 19 , 3 , 15.79 , 3 , 15.79 , 0'
 [ "$(cat "$work/out")" = "$expected" ] || fail "the packaged velk-scan printed other lines: $(head -3 "$work/out")"
 [ "$(tr -d '\r' <"$work/PSQP-1.txt")" = "$expected" ] || fail "the packaged velk-scan wrote another file"
-echo "check-deb: $(basename "$deb") holds the programs, man page, desktop entry, icon and metadata; Depends: $depends; velk-scan 1..100 gives the ten lines"
+echo "check-deb: $(basename "$deb") holds the programs, man pages, desktop entry, icon, metadata, README, copyright and changelog at version $version; Depends: $depends; velk-scan 1..100 gives the ten lines"

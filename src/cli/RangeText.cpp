@@ -39,8 +39,10 @@ bool AllDigits(std::string_view text) {
 // A whole value as digits (exactly, below 2^64), others as the pass shows them.
 std::string ValueText(double value) {
   if (std::floor(value) == value && std::fabs(value) < 1.8e19) {
-    if (value < 0) return "-" + std::to_string(static_cast<std::uint64_t>(-value));
-    return std::to_string(static_cast<std::uint64_t>(value));
+    // Appended, not "-" + ...: GCC 12 sees an overlap there (-Wrestrict).
+    std::string text = value < 0 ? "-" : "";
+    text += std::to_string(static_cast<std::uint64_t>(std::fabs(value)));
+    return text;
   }
   return NumberText(Number::Double(value));
 }

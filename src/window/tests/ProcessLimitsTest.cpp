@@ -125,4 +125,27 @@ TEST(WindowProcess, UnwritableFolderIsNamedWithWhatToDo) {
   EXPECT_NE(o.err.find("\"Export CSV...\" in the list's menu"), std::string::npos) << o.err;
 }
 
+// The program itself where no window can open: a plain message and status
+// 1, not Qt's abort (status 134 and its advice to reinstall).
+TEST(WindowProcess, NoDisplayIsAMessageAndStatus1) {
+  const char* platforms[] = {"xcb", "wayland", "nonesuch", nullptr};
+  for (const char* platform : platforms) {
+    SCOPED_TRACE(platform != nullptr ? platform : "(Qt's default)");
+    TempFolder scratch;
+    const Outcome o = velk::testing::RunChild(VELK_PROGRAM, {}, scratch, [platform] {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      if (platform != nullptr) {
+        ::setenv("QT_QPA_PLATFORM", platform, 1);
+      } else {
+        ::unsetenv("QT_QPA_PLATFORM");
+      }
+    });
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err.rfind("velk: the window cannot be opened: there is no display", 0), 0u)
+        << o.err;
+    EXPECT_NE(o.err.find("velk-scan runs the same scan"), std::string::npos) << o.err;
+  }
+}
+
 }  // namespace
