@@ -27,9 +27,9 @@
 #include "cli/ResumePoint.h"
 #include "cli/ScanOptions.h"
 #include "cli/SquareParts.h"
-#include "report/RunSummary.h"
 #include "cli/StopSignals.h"
 #include "number/NumberText.h"
+#include "report/RunSummary.h"
 #include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/PassRange.h"
@@ -138,28 +138,33 @@ std::optional<int> Resume(const velk::ScanOptions& options, velk::ScanState& sta
   return std::nullopt;
 }
 
-// A fresh run replaces the results file of its name. One that already
-// holds lines may be the only copy of hours of work, so without --overwrite
-// (or --resume, which continues it) it is left alone and the run refused.
-// nullopt: go on scanning; else the exit status.
+// What a fresh run says when the results file of its name already holds
+// lines: such a file may be the only copy of hours of work, so without
+// --overwrite (or --resume, which continues it) it is left alone.
+void SayEarlierFileKept(const std::string& path, bool join) {
+  struct stat st {};
+  const long long bytes = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+  std::fprintf(stderr,
+               "velk-scan: the results file %s already holds %lld bytes of results; it is left "
+               "as it is\n"
+               "velk-scan: run again %s\n",
+               velk::ShownText(path).c_str(), bytes,
+               join ? "with --overwrite to replace it"
+                    : "with --resume to continue it, or with --overwrite to replace it");
+}
+
+// --join writes through a temporary file of its own, so it asks here first.
+// nullopt: go on; else the exit status.
 std::optional<int> KeepEarlierFile(const velk::ScanOptions& options) {
-  if (!options.save || options.resume || options.overwrite) return std::nullopt;
-  // A first number that cannot name a file in DIR is refused by PD itself.
+  if (options.overwrite) return std::nullopt;
   const velk::Result<std::string> name = velk::ResultsFileName(options.from);
-  if (!name) return std::nullopt;
+  if (!name) return std::nullopt;  // JoinPieces says why
   const std::string path = options.dir + "/" + *name;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
     return std::nullopt;
   }
-  std::fprintf(stderr,
-               "velk-scan: the results file %s already holds %lld bytes of results; it is left "
-               "as it is\n"
-               "velk-scan: run again %s\n",
-               velk::ShownText(path).c_str(), static_cast<long long>(st.st_size),
-               options.join.empty()
-                   ? "with --resume to continue it, or with --overwrite to replace it"
-                   : "with --overwrite to replace it");
+  SayEarlierFileKept(path, true);
   return 1;
 }
 
@@ -237,7 +242,6 @@ int Scan(velk::ScanOptions options) {
     std::fputs(kStdoutClosed, stderr);
     return 1;
   }
-  if (const auto status = KeepEarlierFile(options)) return *status;
   for (const std::string& warning : velk::RangeWarnings(options.from, options.to)) {
     std::fprintf(stderr, "velk-scan: warning: %s\n", warning.c_str());
   }
@@ -248,6 +252,10 @@ int Scan(velk::ScanOptions options) {
 
   velk::ScanState state;
   state.SaveToFile = options.save;
+  // The pass itself refuses an earlier file that holds lines, under the
+  // file's lock, so that nothing can slip in between a look and the start.
+  state.OnEarlierFile = options.overwrite || options.resume ? velk::EarlierFile::kReplace
+                                                            : velk::EarlierFile::kRefuseNonEmpty;
   state.Threads.deciders = options.threads > 0 ? options.threads : velk::AllCores();
   if (const auto status = Resume(options, state)) return *status;
   velk::HeadlessWindow window;
@@ -323,6 +331,10 @@ int Scan(velk::ScanOptions options) {
       std::fputs("velk-scan: the pass stopped before the end of the range\n", stderr);
       return 1;
     case velk::PassResult::End::kRefused:
+      if (result.error == EEXIST) {
+        SayEarlierFileKept(options.dir + "/" + *velk::ResultsFileName(options.from), false);
+        return 1;
+      }
       std::fprintf(stderr, "velk-scan: %s\n", result.message.c_str());
       if (velk::FolderNotWritable(result.error)) {
         std::fputs("velk-scan: choose a folder you can write to with --dir, or use --no-save\n",
