@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """velk-scan's run summary on stderr (--summary=json and text) must hold
-what a recount from its own report lines on stdout gives."""
+what a recount from its own report lines on stdout gives, also for a pass
+stopped by a signal."""
 import json
 import math
+import re
+import signal
 import subprocess
 import sys
 
@@ -80,12 +83,36 @@ def check(scan, first, last):
     return len(lines)
 
 
+def check_stopped(scan):
+    """A pass stopped by SIGTERM once its lines flow: the summary holds the
+    lines printed before the stop and the numbers stepped up to it."""
+    child = subprocess.Popen([scan, "--no-save", "--summary=json", "--to", "100000000000000"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    first = child.stdout.readline()
+    child.send_signal(signal.SIGTERM)
+    # Read on from the same buffered stream (communicate() would skip what
+    # readline has buffered); stderr holds a few lines only.
+    out = first + child.stdout.read()
+    err = child.stderr.read()
+    child.wait()
+    lines = out.splitlines()
+    summary, message = err.splitlines()[-2:]
+    stepped = re.search(r"stopped by SIGTERM after (\d+)", message)
+    assert stepped, err
+    want = recount(lines, 1, int(stepped.group(1)))
+    got = json.loads(summary)
+    for key, value in want.items():
+        assert got[key] == value, f"stopped: {key} is {got[key]}, the lines give {value}"
+    return len(lines)
+
+
 def main():
     scan = sys.argv[1]
     for first, last in [(1, 5000000),
                         # From 10^12: the randomised test, over a few squares.
                         (999999000001, 1000010000000)]:
         print(f"{first}..{last}: the summary agrees with {check(scan, first, last)} lines")
+    print(f"stopped by SIGTERM: the summary agrees with {check_stopped(scan)} lines")
     # No interval closes: the extremes are null.
     _, err = run(scan, ["--from", "4", "--to", "4", "--summary=json"])
     empty = json.loads(err.splitlines()[-1])
