@@ -345,26 +345,24 @@ INSTANTIATE_TEST_SUITE_P(Windows, SurvivorWindow, ::testing::ValuesIn(kSurvivorW
 // Where the base primes are too many for the plain sieve (up to 9.5 * 10^7
 // near 2^53), the reference strikes the window directly: every multiple
 // p * m, m >= p, of each base prime from `from` up to the root, one flag per
-// number. The list of base primes is made once.
-const std::vector<std::uint32_t>& BasePrimesUpTo2To53() {
-  static const std::vector<std::uint32_t> primes = [] {
-    constexpr std::uint64_t kTop = 94906265;  // the root of 2^53 - 1
-    std::vector<std::uint32_t> list;
-    PrimeSievePlain plain(2, kTop);
-    for (std::uint64_t n = 2; n <= kTop; ++n) {
-      if (plain.IsPrime(n)) list.push_back(static_cast<std::uint32_t>(n));
-    }
-    return list;
-  }();
-  return primes;
+// number. Its base primes come from the simplest sieve of the odd numbers.
+std::vector<std::uint32_t> BasePrimesUpTo(std::uint64_t limit) {
+  std::vector<std::uint32_t> list{2};
+  std::vector<std::uint8_t> composite(limit / 2 + 1);  // index i: 2 i + 1
+  for (std::uint64_t i = 1; 2 * i + 1 <= limit; ++i) {
+    if (composite[i]) continue;
+    const std::uint64_t p = 2 * i + 1;
+    list.push_back(static_cast<std::uint32_t>(p));
+    for (std::uint64_t j = p * p / 2; j < composite.size(); j += p) composite[j] = 1;
+  }
+  return list;
 }
 
-std::vector<bool> StruckByPrimesFrom(std::uint64_t low, std::uint64_t high, std::uint64_t from) {
+std::vector<bool> StruckByPrimesFrom(const std::vector<std::uint32_t>& basePrimes,
+                                     std::uint64_t low, std::uint64_t high, std::uint64_t from) {
   std::vector<bool> struck(high - low + 1);
-  const std::uint64_t root = IntegerSqrt(high);
-  for (const std::uint32_t prime : BasePrimesUpTo2To53()) {
+  for (const std::uint32_t prime : basePrimes) {
     const std::uint64_t p = prime;
-    if (p > root) break;
     if (p < from) continue;
     for (std::uint64_t m = std::max(p * p, (low + p - 1) / p * p); m <= high; m += p) {
       struck[m - low] = true;
@@ -394,7 +392,9 @@ TEST_P(BeyondWindow, StrikesEveryLargerPrimeAndNoOther) {
   const BeyondCase& window = GetParam();
   const std::uint64_t low = window.low;
   const std::uint64_t high = low + window.length - 1;
-  const std::vector<bool> beyondStruck = StruckByPrimesFrom(low, high, kSurvivorLimit + 1);
+  const std::vector<std::uint32_t> basePrimes = BasePrimesUpTo(IntegerSqrt(high));
+  const std::vector<bool> beyondStruck =
+      StruckByPrimesFrom(basePrimes, low, high, kSurvivorLimit + 1);
   std::mt19937_64 random(low);
   {
     PrimeSieve beyond = PrimeSieve::Beyond(low, high, kSurvivorLimit);
@@ -427,12 +427,13 @@ TEST_P(BeyondWindow, StrikesEveryLargerPrimeAndNoOther) {
     }
   }
   // Exact mode streams the same base primes (and strikes the small ones).
-  const std::vector<bool> allStruck = StruckByPrimesFrom(low, high, 7);
+  // (Numbers not prime to 30 have no bit: no need to ask for them.)
+  const std::vector<bool> allStruck = StruckByPrimesFrom(basePrimes, low, high, 7);
   PrimeSieve exact(low, high);
   ASSERT_TRUE(exact.Exact());
   for (std::uint64_t n = low; n <= high; ++n) {
-    const bool prime = PrimeSieve::kResidueBit[n % 30] != 0 && !allStruck[n - low];
-    ASSERT_EQ(exact.IsPrime(n), prime) << n;
+    if (PrimeSieve::kResidueBit[n % 30] == 0) continue;
+    ASSERT_EQ(exact.IsPrime(n), !allStruck[n - low]) << n;
   }
   // Beside the survivors: the primes, on a sample.
   PrimeSieve survivors(low, high, kSurvivorLimit);

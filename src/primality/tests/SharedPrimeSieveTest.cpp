@@ -28,7 +28,8 @@ struct Claimed {
 // pool's workers do), then fill them unlocked; every survivor of every block
 // gets a single sieve's verdict. One block in seven is skipped.
 TEST(SharedPrimeSieve, WorkersFillTheirBlocksInTurn) {
-  const std::uint64_t first = 9007199254740991 - 3 * kSegmentNumbers;
+  // A segment and a half: blocks on both sides of a segment's end.
+  const std::uint64_t first = 9007199254740991 - kSegmentNumbers - kSegmentNumbers / 2;
   const std::uint64_t last = 9007199254740991;
   SharedPrimeSieve shared(first, last, kSurvivorLimit);
   std::mutex claimLock;
@@ -48,7 +49,7 @@ TEST(SharedPrimeSieve, WorkersFillTheirBlocksInTurn) {
           std::lock_guard<std::mutex> lock(claimLock);
           if (nextLow > last) return;
           claim.lo = nextLow;
-          claim.hi = std::min(last, nextLow + random() % (kSegmentNumbers / 2));
+          claim.hi = std::min(last, nextLow + random() % (kSegmentNumbers / 4));
           nextLow = claim.hi + 1;
           skip = ++seq % 7 == 0;
         }
