@@ -196,9 +196,9 @@ TEST(PlanPieces, ConcatenateToTheOnePassFile) {
     std::vector<std::pair<std::string, std::string>> ranges;
     std::istringstream lines(plan.out);
     for (std::string from, to; lines >> from >> to;) ranges.emplace_back(from, to);
-    // Eight pieces at a time, each with its own folders.
+    // Sixteen pieces at a time, each with its own folders.
     std::string joined;
-    constexpr std::size_t kAtOnce = 8;
+    constexpr std::size_t kAtOnce = 16;
     for (std::size_t at = 0; at < ranges.size(); at += kAtOnce) {
       const std::size_t end = std::min(ranges.size(), at + kAtOnce);
       std::vector<TempFolder> dirs(end - at), scratches(end - at);
