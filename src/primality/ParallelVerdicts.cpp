@@ -107,6 +107,9 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
   // Enough slots that every worker has a block in hand and one waiting.
   slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));
   threads_.reserve(workers);
+  // A worker out of memory hands its block back here and ends: the room is
+  // taken now, as a push at that moment could itself fail outside any catch.
+  returned_.reserve(workers);
   int error = 0;
   for (unsigned i = 0; i < workers && error == 0; ++i) error = StartWorker();
   // Fewer workers than asked for still decide every block; none at all is
