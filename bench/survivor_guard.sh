@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Guard: from 10^12 the survivor sieve must keep the randomised test off the
-# numbers with a small factor. Without it every such number takes trial 1
-# (the lines may stay the same, only slower), which the tests cannot see.
+# numbers with a small factor, and the sieve of the larger primes beside it
+# must spare the primes their powers. Without either the lines stay the
+# same, only slower, which the tests cannot see.
 # This times velk-scan --threads 1 --no-save from 10^12 against the exact
 # zone (same binary, same machine, interleaved pairs A B A B ..., so a
 # shared machine's drift cancels) and FAILS (exit 1) when the median of
@@ -10,9 +11,11 @@
 #   bench/survivor_guard.sh [--runs N] [--cpu N] [--limit R]
 #
 #   A: 10^12 .. 10^12 + 2*10^7     B: 10^11 .. 10^11 + 10^9
-# Measured on a loaded 15-core machine, one core (--cpu 6), medians of 5:
-# A/B 1.07; with the survivor check taken out of the one-thread verdicts
-# 1.99. Limit 1.5: room for a busy machine, none for that fault.
+# Measured on a loaded 15-core machine, one core (--cpu 13), medians of 5:
+# A/B 0.63; with the primes no longer named by the larger primes' sieve
+# 4.27; before the survivor walk 1.07, and 1.99 with the survivor check
+# taken out of the one-thread verdicts. Limit 1.0: room for a busy
+# machine, none for those faults.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,7 +23,7 @@ build="${VELK_BUILD_DIR:-$here/build}"
 scan="$build/bin/velk-scan"
 runs=5
 cpu=""
-limit=1.5
+limit=1.0
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
@@ -64,6 +67,7 @@ printf 'survivor guard: 10^12..+2*10^7 %s s, 10^11..+10^9 %s s (medians of %d), 
   "$runs" "$ratio" "$limit"
 if awk -v r="$ratio" -v l="$limit" 'BEGIN {exit !(r > l)}'; then
   echo "survivor_guard.sh: FAILED: the range from 10^12 costs $ratio times the exact zone's" \
-    "(limit $limit): are the numbers with a small factor kept from the randomised test?" >&2
+    "(limit $limit): are the numbers with a small factor kept from the randomised test," \
+    "and the primes that the sieve names spared their powers?" >&2
   exit 1
 fi
