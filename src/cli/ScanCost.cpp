@@ -8,28 +8,30 @@ namespace velk {
 namespace {
 
 // Nanoseconds per number at n, one core, straight between the points; two
-// points at 10^12, where the zones meet. Measured as pieces run: eight
-// velk-scan --threads 1 side by side on a 15-core x86-64 (Dec 2026), over
-// 1..1010000000000 and windows beyond. Side by side the sieve, bound by
-// memory, costs about 2.5 times what it costs alone, the trials about 1.4
-// times (alone: 0.13-0.18 ns below 10^12, 5.5 ns at 10^12, 7.5 ns near
-// 2^53); the points above 1.01 * 10^12 are the ones measured alone, scaled
-// by that 1.4.
+// points at 10^12, where the zones meet. Measured as pieces run: seven and
+// eight velk-scan --threads 1 side by side on a 15-core x86-64 (Dec 2026),
+// over 1..1010000000000 and windows of 10^9..10^10 numbers; only the
+// ratios matter to the plan. On a machine busy with other work the sieve,
+// bound by memory, slows more than the trials (the ratio at 10^12 fell to
+// about 17 there, against about 25 on a quiet one); 20 sits between. The
+// points above 1.01 * 10^12 follow the shape measured alone (5.5 ns at
+// 10^12, 5.0 at 10^13, 4.8 at 10^14, 5.0 at 10^15, 6.5 at 4 * 10^15 and
+// 7.5 near 2^53), scaled to the one at 10^12.
 struct Point {
   double n;
   double ns;
 };
 constexpr std::array<Point, 10> kTable = {{
-    {0, 0.32},
-    {1e10, 0.32},
-    {1e11, 0.37},
-    {1e12, 0.45},
-    {1e12, 7.6},
-    {1e13, 6.9},
-    {1e14, 6.6},
-    {1e15, 6.9},
-    {4e15, 9.0},
-    {9.007199254740992e15, 10.3},
+    {0, 0.10},
+    {1e10, 0.10},
+    {1e11, 0.17},
+    {1e12, 0.21},
+    {1e12, 4.2},
+    {1e13, 3.8},
+    {1e14, 3.65},
+    {1e15, 3.8},
+    {4e15, 5.0},
+    {9.007199254740992e15, 5.7},
 }};
 
 // The cost of segment i (from kTable[i] to kTable[i + 1]) up to x inside it.

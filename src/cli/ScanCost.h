@@ -2,8 +2,8 @@
 // of the time per number measured on this engine with pieces running side
 // by side, one per core, as the recipes run them (bench/bench_plan.sh
 // shows the pieces' times, --measure the time per number of one piece
-// alone). Below 10^12 the exact sieve costs about 0.3-0.45 ns a number
-// there; from 10^12 the survivors' randomised trials about 17 times as
+// alone). Below 10^12 the exact sieve costs about 0.1-0.2 ns a number
+// there; from 10^12 the survivors' randomised trials about 20 times as
 // much, growing with the magnitude. --plan cuts pieces of equal cost by it.
 #pragma once
 

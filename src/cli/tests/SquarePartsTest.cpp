@@ -165,7 +165,7 @@ TEST(SquarePlan, APrefixOfTheCutIsThePlansPrefix) {
   }
 }
 
-// From 10^12 a number costs some 17 times one below it (the randomised
+// From 10^12 a number costs some 20 times one below it (the randomised
 // trials against the sieve), so pieces there are that much shorter; within
 // one zone, of equal cost per number, they are of about equal length.
 TEST(SquareParts, PiecesFromTenToTwelveAreShorter) {
