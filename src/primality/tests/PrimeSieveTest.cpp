@@ -511,6 +511,28 @@ TEST(PrimeSieve, QueriesInAnyOrder) {
   }
 }
 
+// The same with streamed base primes (a root above 2^20): each step back
+// or long jump streams them anew, in exact and in Beyond mode.
+TEST(PrimeSieve, StreamedBasePrimesAfterStepsBack) {
+  const std::uint64_t low = 400000000000000;
+  const std::uint64_t high = low + 3 * kSegmentNumbers;
+  PrimeSieve exact(low, high);
+  PrimeSieve survivors(low, high, 65536);
+  PrimeSieve beyond = PrimeSieve::Beyond(low, high, 65536);
+  std::mt19937_64 random(53);
+  for (int k = 0; k < 24; ++k) {
+    const std::uint64_t a = low + random() % (high - low - 1000);
+    SCOPED_TRACE(a);
+    for (std::uint64_t n = a; n < a + 1000; ++n) {
+      const bool prime = ExactVerdict(n);
+      ASSERT_EQ(exact.IsPrime(n), prime) << n;
+      if (survivors.IsPrime(n)) {
+        ASSERT_EQ(beyond.IsPrime(n), prime) << n;
+      }
+    }
+  }
+}
+
 // Blocks of one range, each with its own sieve (as worker threads use
 // them), add up to one sieve's count; sieves queried in turn do not
 // disturb each other.
