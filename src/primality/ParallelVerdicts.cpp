@@ -100,8 +100,13 @@ unsigned AllCores() {
 }
 
 ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
-                                   const ScanThreads& options)
-    : first_(first), last_(last), options_(options), nextLow_(first), position_(first) {
+                                   const ScanThreads& options, const BlockNotes* notes)
+    : first_(first),
+      last_(last),
+      options_(options),
+      notes_(notes),
+      nextLow_(first),
+      position_(first) {
   const unsigned workers = std::clamp(options.deciders, 1u, kMaxWorkers);
   workers_ = workers;
   // Enough slots that every worker has a block in hand and one waiting.
@@ -216,6 +221,7 @@ void ParallelVerdicts::WorkerLoop() {
   // The sieves live as long as the thread; their memory is freed with it.
   std::unique_ptr<BlockDecider> decider;
   std::vector<VerdictSegment> segments;
+  std::string text;
   std::unique_lock<std::mutex> lock(mutex_);
   std::uint64_t seq = 0;
   std::uint64_t lo = 0;
@@ -228,6 +234,7 @@ void ParallelVerdicts::WorkerLoop() {
     Slot& slot = slots_[seq % slots_.size()];
     // The slot's vector is swapped out so that the work is done unlocked.
     segments.swap(slot.segments);
+    text.swap(slot.text);
     lock.unlock();
     std::exception_ptr error;
     bool outOfMemory = false;
@@ -236,6 +243,8 @@ void ParallelVerdicts::WorkerLoop() {
         decider = std::make_unique<BlockDecider>(first_, last_, options_, workers_, abandon_);
       }
       decider->Decide(lo, hi, segments);
+      text.clear();
+      if (notes_ != nullptr) notes_->Annotate(segments, text);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     } catch (...) {
@@ -247,6 +256,7 @@ void ParallelVerdicts::WorkerLoop() {
       // left, to the driver), as if its thread had never started.
       decider.reset();
       std::vector<VerdictSegment>().swap(segments);
+      std::string().swap(text);
       lock.lock();
       returned_.push_back({seq, lo, hi});
       --live_;
@@ -256,6 +266,7 @@ void ParallelVerdicts::WorkerLoop() {
     }
     lock.lock();
     segments.swap(slot.segments);
+    text.swap(slot.text);
     slot.error = error;
     slot.ready = true;
     // Only the block the driver reads next can end its wait.
@@ -264,6 +275,17 @@ void ParallelVerdicts::WorkerLoop() {
 }
 
 bool ParallelVerdicts::Next(VerdictSegment* segment, const std::function<bool()>& keepWaiting) {
+  if (usedUp_) {
+    // The block handed out last is used up: its slot may take the block one
+    // ring ahead.
+    usedUp_ = false;
+    held_ = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      freedSeq_ = ++readSeq_;
+    }
+    workAvailable_.notify_one();  // one slot, one claim
+  }
   if (position_ > last_) return false;
   if (reading_ == nullptr) {
     const Slot& slot = slots_[readSeq_ % slots_.size()];
@@ -290,14 +312,10 @@ bool ParallelVerdicts::Next(VerdictSegment* segment, const std::function<bool()>
   }
   *segment = reading_->segments[readPos_++];
   position_ = segment->last + 1;
+  held_ = reading_;
   if (readPos_ == reading_->segments.size()) {
-    // The block is used up: its slot may take the block one ring ahead.
     reading_ = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      freedSeq_ = ++readSeq_;
-    }
-    workAvailable_.notify_one();  // one slot, one claim
+    usedUp_ = true;
   }
   return true;
 }

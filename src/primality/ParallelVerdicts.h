@@ -11,6 +11,9 @@
 // can treat them one by one, exactly as the single-threaded loop does. The
 // ring bounds the look-ahead (and the memory) whatever the thread count.
 //
+// A pass may give the workers more to do with each block they decide
+// (BlockNotes: the scan has them build the report lines of the intervals
+// that lie inside their blocks), so that the driver only hands on texts.
 #pragma once
 
 #include <pthread.h>
@@ -21,6 +24,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "primality/ScanThreads.h"
@@ -28,10 +33,26 @@
 namespace velk {
 
 struct VerdictSegment {
+  static constexpr std::uint32_t kNoNote = ~std::uint32_t{0};
+
   std::uint64_t first = 0;
   std::uint64_t last = 0;
   std::uint64_t primes = 0;  // the numbers of [first, last] decided prime
   bool abandoned = false;    // a single number whose test gave up (NumericError)
+  // What BlockNotes left for the segment: noteBytes bytes from `note` in
+  // its block's text (ParallelVerdicts::Note), or kNoNote.
+  std::uint32_t note = kNoNote;
+  std::uint32_t noteBytes = 0;
+};
+
+// More work for the workers on the blocks they decide. Annotate runs on a
+// worker's thread, once for each block, with its segments in order; it may
+// append texts to `text` and point segments at them (note, noteBytes). It
+// must be safe to call from several workers at once.
+class BlockNotes {
+ public:
+  virtual ~BlockNotes() = default;
+  virtual void Annotate(std::vector<VerdictSegment>& segments, std::string& text) const = 0;
 };
 
 class ParallelVerdicts {
@@ -39,7 +60,8 @@ class ParallelVerdicts {
   // Decides [first, last] (2 <= first <= last < 2^53) with options.deciders
   // workers (at least 1). When a thread cannot be started the pool goes on
   // with those started before it; when none can, throws std::system_error.
-  ParallelVerdicts(std::uint64_t first, std::uint64_t last, const ScanThreads& options);
+  ParallelVerdicts(std::uint64_t first, std::uint64_t last, const ScanThreads& options,
+                   const BlockNotes* notes = nullptr);
   // Stops the workers and joins them; blocks decided ahead are dropped.
   ~ParallelVerdicts();
   // The same, early: the workers' memory (sieves, stacks) is given back.
@@ -56,6 +78,11 @@ class ParallelVerdicts {
   // ends, giving its memory back; when none is left, returns false with
   // nothing consumed and Alone() true, and the caller decides the rest.
   bool Next(VerdictSegment* segment, const std::function<bool()>& keepWaiting);
+  // The text of a segment's note, valid until the next call of Next.
+  std::string_view Note(const VerdictSegment& segment) const noexcept {
+    if (segment.note == VerdictSegment::kNoNote || held_ == nullptr) return {};
+    return std::string_view(held_->text).substr(segment.note, segment.noteBytes);
+  }
   // No worker is left to decide the next block (they ran out of memory).
   bool Alone() const noexcept { return alone_; }
 
@@ -73,6 +100,7 @@ class ParallelVerdicts {
     std::uint64_t seq = ~std::uint64_t{0};  // the block it holds
     bool ready = false;
     std::vector<VerdictSegment> segments;
+    std::string text;  // the notes' texts
     std::exception_ptr error;
   };
 
@@ -101,6 +129,7 @@ class ParallelVerdicts {
   const std::uint64_t first_;
   const std::uint64_t last_;
   const ScanThreads options_;
+  const BlockNotes* const notes_;
 
   std::mutex mutex_;
   std::condition_variable workAvailable_;  // a slot was freed, or stopping
@@ -118,7 +147,11 @@ class ParallelVerdicts {
   std::uint64_t readSeq_ = 0;
   std::size_t readPos_ = 0;
   const Slot* reading_ = nullptr;  // the ready slot of readSeq_, if held
-  std::uint64_t position_ = 0;     // the next number to hand out
+  // The block of the segment handed out last: freed at the next call, so
+  // that its notes stay readable until then.
+  const Slot* held_ = nullptr;
+  bool usedUp_ = false;         // held_ is used up
+  std::uint64_t position_ = 0;  // the next number to hand out
 
   bool alone_ = false;
 

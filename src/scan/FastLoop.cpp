@@ -92,14 +92,20 @@ PassResult FastLoop::WriteFailed(std::uint64_t c, WriteFailure failure) {
 }
 
 // The square c closes its interval; kWriteFailed leaves the state untouched.
-StepResult FastLoop::AtSquare(std::uint64_t c, AfterSquare after) {
+StepResult FastLoop::AtSquare(std::uint64_t c, AfterSquare after, std::string_view note) {
   StoreCount();
   StepResult result;
-  try {
-    result = CloseInterval(state_, window_, static_cast<double>(c),
-                           Decimal::FromInt(static_cast<std::int64_t>(c)));
-  } catch (const NumericError&) {
-    result.outcome = StepOutcome::kAbandoned;
+  if (!note.empty()) {
+    const std::size_t feed = note.find('\n');
+    result = CloseIntervalWith(state_, window_, static_cast<double>(c), note.substr(0, feed),
+                               note.substr(feed + 1));
+  } else {
+    try {
+      result = CloseInterval(state_, window_, static_cast<double>(c),
+                             Decimal::FromInt(static_cast<std::int64_t>(c)));
+    } catch (const NumericError&) {
+      result.outcome = StepOutcome::kAbandoned;
+    }
   }
   if (result.outcome == StepOutcome::kDone) {
     count_ = 0;
@@ -247,8 +253,8 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
     if (c == square_) {
       window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       const bool probable = c >= probableStart;
-      const StepResult result =
-          AtSquare(c, probable ? AfterSquare::kAskVerdict : AfterSquare::kComplete);
+      const StepResult result = AtSquare(
+          c, probable ? AfterSquare::kAskVerdict : AfterSquare::kComplete, ahead_->Note(s));
       if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
       if (probable && result.outcome == StepOutcome::kDone && !s.abandoned) {
         count_ += s.primes;

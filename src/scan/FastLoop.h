@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "primality/ParallelVerdicts.h"
 #include "primality/PrimeVerdicts.h"
@@ -44,7 +45,8 @@ class FastLoop {
   void Complete();
   std::optional<PassResult> AfterStep(std::uint64_t c);
   PassResult WriteFailed(std::uint64_t c, WriteFailure failure);
-  StepResult AtSquare(std::uint64_t c, AfterSquare after);
+  // note: the line and status text a worker made for the interval ("": none).
+  StepResult AtSquare(std::uint64_t c, AfterSquare after, std::string_view note = {});
   void AtIntervalStart(std::uint64_t c);
   bool CountVerdict(std::uint64_t c);
   std::optional<PassResult> RunExact(std::uint64_t c, std::uint64_t top);

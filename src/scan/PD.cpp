@@ -17,6 +17,7 @@
 #include "primality/ParallelVerdicts.h"
 #include "primality/SievedVerdicts.h"
 #include "scan/FastLoop.h"
+#include "scan/IntervalLines.h"
 #include "scan/ListCut.h"
 #include "scan/PassRange.h"
 #include "scan/ShownText.h"
@@ -129,10 +130,12 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRang
     if (counter <= range.end) {
       const auto first = static_cast<std::uint64_t>(counter);
       const auto last = static_cast<std::uint64_t>(std::floor(range.end));
+      // The workers build the lines of the intervals inside their blocks.
+      const IntervalLines lines;
       std::optional<ParallelVerdicts> ahead;
       if (state.Threads.deciders > 1) {
         try {
-          ahead.emplace(first, last, state.Threads);
+          ahead.emplace(first, last, state.Threads, &lines);
         } catch (const std::system_error&) {
           // No threads to be had: the pass decides alone, as with one thread.
         } catch (const std::bad_alloc&) {

@@ -78,49 +78,67 @@ std::string IntervalLine(std::uint64_t opened, std::uint64_t square, std::uint64
   return FormatReportLine(IntervalValues(lastSquare, PrimeCountNumber(primes), n, length));
 }
 
-StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd) {
+bool IntervalTexts(Number lastSquare, Number primeCount, double value, Decimal nd,
+                   std::string& line, std::string& status) {
   const Number n = Number::Dec(nd);
   // In the first interval LastSquare is the decimal 0; the counter then
   // enters as its exact decimal.
-  const Number length = state.LastSquare.IsDecimal() ? n - state.LastSquare
-                                                     : Number::Double(value) - state.LastSquare;
-  if (length > Number::Int16(0)) {
-    const ReportValues values = IntervalValues(state.LastSquare, state.PrimeCount, n, length);
-    // One buffer for every line of the thread: no allocation per line.
-    thread_local std::string line;
-    line.clear();
-    line.reserve(ReportLine::kMaxLength);
-    AppendReportLine(values, line);
+  const Number length =
+      lastSquare.IsDecimal() ? n - lastSquare : Number::Double(value) - lastSquare;
+  if (!(length > Number::Int16(0))) return false;
+  const ReportValues values = IntervalValues(lastSquare, primeCount, n, length);
+  AppendReportLine(values, line);
+  AppendStatusText(lastSquare, n, length, status);
+  return true;
+}
 
-    if (state.SaveToFile && state.Start != StartKind::kListOnly) {
-      // A write that fails leaves everything as it was (the driver rewinds
-      // to the batch's first line), so the line is written when the number
-      // is stepped again.
-      if (!state.FileNo.IsOpen()) return StepResult{StepOutcome::kWriteFailed, {EBADF, false}};
-      if (state.FileNo.PendingBytes() == 0) {
-        UnwrittenBatch& batch = state.Unwritten;
-        batch.active = true;
-        batch.value = value;
-        batch.lastSquare = state.LastSquare;
-        batch.primeCount = state.PrimeCount;
-        batch.statusTail = state.StatusTail;
-        batch.statusVersion = state.StatusVersion;
-        batch.listCount = window.ListCount();
-      }
-      state.FileNo.Append(line);
-      // From 10^12 the step yields inside (the randomised test), so its
-      // line goes out at once.
-      if (value >= kProbableFrom || state.FileNo.PendingBytes() >= ResultsFile::kBatchBytes) {
-        if (const WriteFailure failure = FlushLines(state)) {
-          return StepResult{StepOutcome::kWriteFailed, failure};
-        }
+StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd) {
+  // One pair of buffers for every line of the thread: no allocation per line.
+  thread_local std::string line;
+  thread_local std::string status;
+  line.clear();
+  line.reserve(ReportLine::kMaxLength);
+  status.clear();
+  if (!IntervalTexts(state.LastSquare, state.PrimeCount, value, nd, line, status)) {
+    state.LastSquare = Number::Double(value);
+    state.PrimeCount = Number::Int16(0);
+    return StepResult{};
+  }
+  return CloseIntervalWith(state, window, value, line, status);
+}
+
+StepResult CloseIntervalWith(ScanState& state, ScanWindow& window, double value,
+                             std::string_view lineText, std::string_view status) {
+  if (state.SaveToFile && state.Start != StartKind::kListOnly) {
+    // A write that fails leaves everything as it was (the driver rewinds
+    // to the batch's first line), so the line is written when the number
+    // is stepped again.
+    if (!state.FileNo.IsOpen()) return StepResult{StepOutcome::kWriteFailed, {EBADF, false}};
+    if (state.FileNo.PendingBytes() == 0) {
+      UnwrittenBatch& batch = state.Unwritten;
+      batch.active = true;
+      batch.value = value;
+      batch.lastSquare = state.LastSquare;
+      batch.primeCount = state.PrimeCount;
+      batch.statusTail = state.StatusTail;
+      batch.statusVersion = state.StatusVersion;
+      batch.listCount = window.ListCount();
+    }
+    state.FileNo.Append(lineText);
+    // From 10^12 the step yields inside (the randomised test), so its
+    // line goes out at once.
+    if (value >= kProbableFrom || state.FileNo.PendingBytes() >= ResultsFile::kBatchBytes) {
+      if (const WriteFailure failure = FlushLines(state)) {
+        return StepResult{StepOutcome::kWriteFailed, failure};
       }
     }
-    window.AppendLine(line);
-    state.StatusTail.clear();
-    AppendStatusText(state.LastSquare, n, length, state.StatusTail);
-    ++state.StatusVersion;
   }
+  // The window takes a string; the buffer keeps its room from line to line.
+  thread_local std::string line;
+  line.assign(lineText);
+  window.AppendLine(line);
+  state.StatusTail.assign(status);
+  ++state.StatusVersion;
   state.LastSquare = Number::Double(value);
   state.PrimeCount = Number::Int16(0);
   return StepResult{};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "number/Decimal.h"
 #include "number/Number.h"
@@ -67,5 +68,20 @@ std::string IntervalLine(std::uint64_t opened, std::uint64_t square, std::uint64
 // next one. Throws NumericError like the literal step; returns kWriteFailed
 // with nothing changed when the line could not be written.
 StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal n);
+
+// The texts of closing the interval opened at lastSquare, with primeCount
+// primes, at the square n (the counter's value and its decimal): appends
+// the report line to `line` and the status text (StatusTail) to `status`.
+// False, with nothing appended, when the interval is empty (its length not
+// above 0). Throws NumericError like the literal step. Touches no state, so
+// a worker can make the texts of the intervals inside its block.
+bool IntervalTexts(Number lastSquare, Number primeCount, double value, Decimal n, std::string& line,
+                   std::string& status);
+
+// CloseInterval of a non-empty interval whose texts were already made by
+// IntervalTexts from the state's LastSquare and PrimeCount: the same file,
+// list, StatusTail and state, and the same kWriteFailed.
+StepResult CloseIntervalWith(ScanState& state, ScanWindow& window, double value,
+                             std::string_view line, std::string_view status);
 
 }  // namespace velk

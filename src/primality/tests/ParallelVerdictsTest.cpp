@@ -202,3 +202,56 @@ TEST(SievedVerdictsExactTest, FiveTrialsPassedByACompositeAreOverruled) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+// Notes the workers leave with the square segments of their blocks: each
+// names its square and whether it is the block's last segment.
+class SquareNotes : public BlockNotes {
+ public:
+  void Annotate(std::vector<VerdictSegment>& segments, std::string& text) const override {
+    for (VerdictSegment& s : segments) {
+      if (s.first == s.last && IsSquare(s.first)) {
+        const auto offset = static_cast<std::uint32_t>(text.size());
+        text += "square " + std::to_string(s.first);
+        if (&s == &segments.back()) text += " ends its block";
+        s.note = offset;
+        s.noteBytes = static_cast<std::uint32_t>(text.size()) - offset;
+      }
+    }
+  }
+};
+
+// Every square's note arrives with its segment and reads back whole until
+// the next segment is asked for, also with many workers refilling a small
+// ring (the block of the last segment is freed only then).
+TEST(ParallelVerdictsNotesTest, NotesComeWithTheirSegments) {
+  const SquareNotes notes;
+  for (unsigned workers : {1u, 3u, 15u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    ScanThreads options;
+    options.deciders = workers;
+    options.exactBlock = 3000;
+    options.checkpoint = 500;
+    ParallelVerdicts verdicts(2, 2000000, options, &notes);
+    VerdictSegment s;
+    std::uint64_t squares = 0;
+    while (verdicts.Next(&s, [] { return true; })) {
+      const std::string_view note = verdicts.Note(s);
+      if (s.first == s.last && IsSquare(s.first)) {
+        ++squares;
+        const std::string name = "square " + std::to_string(s.first);
+        ASSERT_EQ(note.substr(0, name.size()), name);
+        ASSERT_TRUE(note.size() == name.size() || note.substr(name.size()) == " ends its block")
+            << note;
+      } else {
+        ASSERT_TRUE(note.empty()) << s.first;
+      }
+    }
+    EXPECT_EQ(squares, 1413u);  // 2^2 .. 1414^2
+  }
+}
+
+}  // namespace
+}  // namespace velk
