@@ -15,6 +15,7 @@
 
 #include "primality/SievedVerdicts.h"
 #include "primality/SquareSteps.h"
+#include "primality/SurvivorPolicy.h"
 #include "primality/ZoneLimits.h"
 
 namespace velk {
@@ -32,19 +33,22 @@ constexpr std::uint64_t kRamp = 9;
 
 // One worker's deciders: its own SievedVerdicts (made when first needed,
 // then queried in ascending order, jumping ahead from block to block), the
-// same walk as a pass on one thread.
+// same walk as a pass on one thread, and its copy of the shared sieve of
+// the larger primes over its block.
 class BlockDecider {
  public:
   BlockDecider(std::uint64_t first, std::uint64_t last, const ScanThreads& options,
-               unsigned workers, const std::atomic<bool>& abandon)
-      : verdicts_(first, last, workers, options.seed), options_(options), abandon_(abandon) {}
+               const std::atomic<bool>& abandon)
+      : verdicts_(first, last, options.seed, false), options_(options), abandon_(abandon) {}
 
-  // The segments of [lo, hi], all in one zone. Gives up half way when the
-  // pool is told to stop: a block takes long from 10^12, and the pass that
-  // stops waits for the join.
-  void Decide(std::uint64_t lo, std::uint64_t hi, std::vector<VerdictSegment>& out) {
+  // The segments of [lo, hi], all in one zone, with `primes` the block's
+  // copy of the shared sieve (or nullptr: its survivors take the trials
+  // all). Gives up half way when the pool is told to stop: a block takes
+  // long from 10^12, and the pass that stops waits for the join.
+  void Decide(std::uint64_t lo, std::uint64_t hi, const SharedPrimeSieve::Block* primes,
+              std::vector<VerdictSegment>& out) {
     out.clear();
-    if (lo >= kProbableStart) verdicts_.Within(lo, hi);
+    if (lo >= kProbableStart) verdicts_.Within(lo, hi, primes);
     std::uint64_t root = RootAtOrAbove(lo);
     std::uint64_t square = root * root;  // the smallest square >= p
     std::uint64_t p = lo;
@@ -76,6 +80,9 @@ class BlockDecider {
     }
   }
 
+  // Where the worker keeps its copy of the shared sieve over its block.
+  SharedPrimeSieve::Block& Primes() { return primes_; }
+
  private:
   void CountPiece() {
     if (options_.probe != nullptr) options_.probe->pieces.fetch_add(1, std::memory_order_relaxed);
@@ -84,6 +91,7 @@ class BlockDecider {
   SievedVerdicts verdicts_;
   const ScanThreads& options_;
   const std::atomic<bool>& abandon_;
+  SharedPrimeSieve::Block primes_;
 };
 
 }  // namespace
@@ -111,6 +119,9 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
   workers_ = workers;
   // Enough slots that every worker has a block in hand and one waiting.
   slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));
+  if (last >= kProbableStart && BesideSievePays(std::max(first, kProbableStart), last)) {
+    shared_.emplace(std::max(first, kProbableStart), last, kStrikeLimit);
+  }
   threads_.reserve(workers);
   // A worker out of memory hands its block back here and ends: the room is
   // taken now, as a push at that moment could itself fail outside any catch.
@@ -169,15 +180,17 @@ void ParallelVerdicts::Shutdown() noexcept {
     stopping_ = true;
   }
   workAvailable_.notify_all();
+  if (shared_) shared_->Stop();  // wakes a worker waiting for its turn
   for (Thread& t : threads_) {
     ::pthread_join(t.id, nullptr);
     ::munmap(t.stack, t.stackBytes);
   }
   threads_.clear();
+  shared_.reset();
 }
 
 bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* seq,
-                             std::uint64_t* lo, std::uint64_t* hi) {
+                             std::uint64_t* lo, std::uint64_t* hi, bool* fill) {
   workAvailable_.wait(lock, [this] {
     return stopping_ || !returned_.empty() || nextLow_ > last_ ||
            nextSeq_ < freedSeq_ + slots_.size();
@@ -191,6 +204,7 @@ bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* 
     *seq = earliest->seq;
     *lo = earliest->lo;
     *hi = earliest->hi;
+    *fill = earliest->fill;
     returned_.erase(earliest);
     return true;
   }
@@ -209,6 +223,7 @@ bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* 
   if (last_ / size > *lo / size) end = (*lo / size + 1) * size - 1;
   if (!probable) end = std::min(end, kProbableStart - 1);  // one zone per block
   *hi = end;
+  *fill = probable && shared_.has_value();
   nextLow_ = end + 1;
   Slot& slot = slots_[*seq % slots_.size()];
   slot.seq = *seq;
@@ -226,7 +241,8 @@ void ParallelVerdicts::WorkerLoop() {
   std::uint64_t seq = 0;
   std::uint64_t lo = 0;
   std::uint64_t hi = 0;
-  while (Claim(lock, &seq, &lo, &hi)) {
+  bool fill = false;
+  while (Claim(lock, &seq, &lo, &hi, &fill)) {
     if (options_.probe != nullptr && options_.probe->holdBlocks.load()) {
       workAvailable_.wait(lock, [this] { return stopping_; });
       break;
@@ -239,10 +255,15 @@ void ParallelVerdicts::WorkerLoop() {
     std::exception_ptr error;
     bool outOfMemory = false;
     try {
-      if (!decider) {
-        decider = std::make_unique<BlockDecider>(first_, last_, options_, workers_, abandon_);
+      if (!decider) decider = std::make_unique<BlockDecider>(first_, last_, options_, abandon_);
+      const SharedPrimeSieve::Block* primes = nullptr;
+      if (fill) {
+        // False: the pool stops; nobody waits for this block any more.
+        if (!shared_->Fill(lo, hi, &decider->Primes())) return;
+        fill = false;
+        primes = &decider->Primes();
       }
-      decider->Decide(lo, hi, segments);
+      decider->Decide(lo, hi, primes, segments);
       text.clear();
       if (notes_ != nullptr) notes_->Annotate(segments, text);
     } catch (const std::bad_alloc&) {
@@ -253,12 +274,21 @@ void ParallelVerdicts::WorkerLoop() {
     if (outOfMemory) {
       // Too little memory for this many workers: this one gives its sieves
       // back and ends, and its block goes to the others (or, when none is
-      // left, to the driver), as if its thread had never started.
+      // left, to the driver), as if its thread had never started. The
+      // shared sieve's turn passes on; whoever takes the block decides it
+      // without the sieve's primes.
+      if (fill) {
+        try {
+          shared_->Skip(lo, hi);
+        } catch (...) {
+          // The shared sieve itself ran out of memory: it is spent.
+        }
+      }
       decider.reset();
       std::vector<VerdictSegment>().swap(segments);
       std::string().swap(text);
       lock.lock();
-      returned_.push_back({seq, lo, hi});
+      returned_.push_back({seq, lo, hi, false});
       --live_;
       workAvailable_.notify_one();
       blockReady_.notify_all();

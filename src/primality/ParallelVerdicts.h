@@ -24,11 +24,13 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "primality/ScanThreads.h"
+#include "primality/SharedPrimeSieve.h"
 
 namespace velk {
 
@@ -114,6 +116,7 @@ class ParallelVerdicts {
   // A block whose worker ran out of memory, for another worker to decide.
   struct Returned {
     std::uint64_t seq, lo, hi;
+    bool fill;  // still to be filled from the shared sieve
   };
 
   static void* WorkerEntry(void* self);
@@ -123,13 +126,16 @@ class ParallelVerdicts {
   void Shutdown() noexcept;
   // Claims the next block under the lock; false when there is none or the
   // pool is stopping.
+  // fill: the block is to be filled from the shared sieve, in its turn.
   bool Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* seq, std::uint64_t* lo,
-             std::uint64_t* hi);
+             std::uint64_t* hi, bool* fill);
 
   const std::uint64_t first_;
   const std::uint64_t last_;
   const ScanThreads options_;
   const BlockNotes* const notes_;
+  // The sieve of the larger primes that the workers share (where it pays).
+  std::optional<SharedPrimeSieve> shared_;
 
   std::mutex mutex_;
   std::condition_variable workAvailable_;  // a slot was freed, or stopping

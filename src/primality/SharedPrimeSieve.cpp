@@ -7,7 +7,9 @@ SharedPrimeSieve::SharedPrimeSieve(std::uint64_t first, std::uint64_t last,
     : sieve_(PrimeSieve::Beyond(first, last, survivorLimit)), next_(first) {}
 
 bool SharedPrimeSieve::AwaitTurn(std::unique_lock<std::mutex>& lock, std::uint64_t lo) {
-  turn_.wait(lock, [&] { return stopped_ || next_ >= lo; });
+  // A spent sieve fails every later call at once: the block whose turn
+  // comes next may belong to a worker that gave up on it.
+  turn_.wait(lock, [&] { return stopped_ || failure_ || next_ >= lo; });
   if (failure_) std::rethrow_exception(failure_);
   return !stopped_;
 }

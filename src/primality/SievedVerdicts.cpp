@@ -22,16 +22,18 @@ std::uint64_t SplitMix(std::uint64_t x) noexcept {
 
 }  // namespace
 
-SievedVerdicts::SievedVerdicts(std::uint64_t first, std::uint64_t last, unsigned sieves,
-                               std::uint64_t seed)
+SievedVerdicts::SievedVerdicts(std::uint64_t first, std::uint64_t last, std::uint64_t seed,
+                               bool ownBeside)
     : first_(first),
       last_(last),
       seed_(seed),
-      primesBeside_(last >= kProbableStart &&
-                    ExactSievesPay(std::max(first, kProbableStart), last, sieves)) {}
+      primesBeside_(ownBeside && last >= kProbableStart &&
+                    BesideSievePays(std::max(first, kProbableStart), last)) {}
 
-void SievedVerdicts::Within(std::uint64_t lo, std::uint64_t hi) {
+void SievedVerdicts::Within(std::uint64_t lo, std::uint64_t hi,
+                            const SharedPrimeSieve::Block* primes) {
   survivors_.emplace(lo, hi, kStrikeLimit);
+  blockPrimes_ = primes;
 }
 
 PrimeSieve& SievedVerdicts::Exact() {
@@ -47,7 +49,12 @@ PrimeSieve& SievedVerdicts::Survivors() {
 PrimeVerdicts::Verdict SievedVerdicts::Probable(std::uint64_t n) {
   if (seed_ != 0) SeedProbableGenerator(SplitMix(seed_ ^ SplitMix(n)));
   try {
-    if (primesBeside_) {
+    if (blockPrimes_ != nullptr) {
+      if (blockPrimes_->IsPrime(n)) {
+        IsPrimeProbableOfPrime(n);
+        return Verdict::kPrime;
+      }
+    } else if (primesBeside_) {
       if (!primes_)
         primes_.emplace(PrimeSieve::Beyond(std::max(first_, kProbableStart), last_, kStrikeLimit));
       if (primes_->IsPrime(n)) {

@@ -29,7 +29,7 @@ std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last)
       // back first, then the calling thread decides the rest itself, as a
       // pass on one thread would.
       ahead_->Stop();
-      alone_.emplace(c, last, 1, state_.Threads.seed);
+      alone_.emplace(c, last, state_.Threads.seed);
       verdicts_ = &*alone_;
     }
   }
