@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # velk-scan on every core against one thread, in one run so that the ratios
-# share the machine's state: the randomised zone from 10^12, the sieved
-# range 1..10^10, the same range against primesieve counting it on every
-# core, and GNU parallel running --plan pieces one thread each next to
-# --threads. Each figure is the median of RUNS runs (default 3), the
+# share the machine's state: the randomised zone from 10^12 and from 10^15,
+# the sieved range 1..10^10, the same range against primesieve counting it
+# on every core, and GNU parallel running --plan pieces one thread each next
+# to --threads. Each figure is the median of RUNS runs (default 3), the
 # commands taken in turn run by run; every file is checked against the
-# one-thread run's.
-# Targets (15 cores; about 2/3 of the core count elsewhere): from 10^12
-# all threads >= 10x one thread; 1..10^10 >= 6x; 1..10^10 all threads at
-# most 2x primesieve's time; peak memory below 64 MiB for any thread count.
+# one-thread run's. Then the peak memory of 1, 4 and all threads near 10^12,
+# 4*10^14 and 2^53.
+# Targets (15 cores; about 4/5 of the core count elsewhere): all threads >=
+# 12x one thread on 10^12..+2*10^9, 10^15..+10^9 and 1..10^10; 1..10^10 on
+# all threads at most primesieve's time; peak memory below 48 MiB on one
+# thread and below 128 MiB on any count.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,17 +43,19 @@ pieces() {
 
 echo "velk-scan on $cores cores, median of $runs runs; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# 1. From 10^12: the randomised test decides.
-from=1000000000000 to=1001000000000
-one=() all=()
-for i in $(seq "$runs"); do
-  mkdir -p "$work/p1" "$work/pN"
-  one+=("$(wall "$scan" --from $from --to $to --dir "$work/p1" -q --threads 1 --overwrite)")
-  all+=("$(wall "$scan" --from $from --to $to --dir "$work/pN" -q --threads "$cores" --overwrite)")
+# 1. From 10^12 and from 10^15: the randomised test decides.
+for range in "1000000000000 1002000000000" "1000000000000000 1000001000000000"; do
+  read -r from to <<< "$range"
+  one=() all=()
+  for i in $(seq "$runs"); do
+    mkdir -p "$work/p1" "$work/pN"
+    one+=("$(wall "$scan" --from "$from" --to "$to" --dir "$work/p1" -q --threads 1 --overwrite)")
+    all+=("$(wall "$scan" --from "$from" --to "$to" --dir "$work/pN" -q --threads "$cores" --overwrite)")
+  done
+  cmp -s "$work/p1/PSQP-$from.txt" "$work/pN/PSQP-$from.txt" || { echo "files differ ($from)" >&2; exit 1; }
+  t1="$(printf '%s\n' "${one[@]}" | median)"; tN="$(printf '%s\n' "${all[@]}" | median)"
+  echo "$from..$to: --threads 1 ${t1} s, --threads $cores ${tN} s: $(ratio "$t1" "$tN")x"
 done
-cmp -s "$work/p1/PSQP-$from.txt" "$work/pN/PSQP-$from.txt" || { echo "files differ (10^12)" >&2; exit 1; }
-t1="$(printf '%s\n' "${one[@]}" | median)"; tN="$(printf '%s\n' "${all[@]}" | median)"
-echo "10^12..10^12+10^9: --threads 1 ${t1} s, --threads $cores ${tN} s: $(ratio "$t1" "$tN")x"
 
 # 2. 1..10^10: the sieve decides; primesieve's count on every core beside it.
 one=() all=() ps=() par=()
@@ -74,13 +78,16 @@ if [ "${#par[@]}" -gt 0 ]; then
   tg="$(printf '%s\n' "${par[@]}" | median)"
   echo "1..10^10: GNU parallel of --plan 30 (-j $cores, --threads 1 each) ${tg} s, --threads $cores ${tN} s"
 fi
-# 3. Peak memory for far more threads than cores, where the look-ahead's
-# sieves are largest. Target: below 64 MiB.
+# 3. Peak memory near 10^12, 4*10^14 and 2^53 (10^8 numbers each) for 1, 4
+# and all threads, and for far more threads than cores. Targets: below
+# 48 MiB on one thread, below 128 MiB on any count.
 if [ -x /usr/bin/time ]; then
-  for from in 1 999000000000 1500000000000 70000000000000 9007198900000000; do
-    /usr/bin/time -f "%M" -o "$work/rss" "$scan" --from "$from" --to "$((from + 300000000))" \
-      --no-save -q --threads 100
-    echo "peak memory, --threads 100 from $from over 3*10^8 numbers: $(( $(cat "$work/rss") / 1024 )) MiB"
+  for from in 1000000000000 400000000000000 9007199154740992; do
+    for threads in 1 4 "$cores" 100; do
+      /usr/bin/time -f "%M" -o "$work/rss" "$scan" --from "$from" --to "$((from + 99999999))" \
+        --no-save -q --threads "$threads"
+      echo "peak memory, --threads $threads from $from over 10^8 numbers: $(( $(cat "$work/rss") / 1024 )) MiB"
+    done
   done
 fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
