@@ -79,7 +79,7 @@ PrimeVerdicts::RunCount SievedVerdicts::CountRun(std::uint64_t a, std::uint64_t 
   RunCount run{0, b + 1, false};
   PrimeSieve& survivors = Survivors();
   PrimeSieve* primes = nullptr;
-  if (primesBeside_) {
+  if (blockPrimes_ == nullptr && primesBeside_) {
     if (!primes_)
       primes_.emplace(PrimeSieve::Beyond(std::max(first_, kProbableStart), last_, kStrikeLimit));
     primes = &*primes_;
@@ -99,7 +99,8 @@ PrimeVerdicts::RunCount SievedVerdicts::CountRun(std::uint64_t a, std::uint64_t 
     std::size_t count = 0;
     for (; count < kBatch && n <= b; n = n < b ? survivors.NextSurvivor(n + 1) : b + 1) {
       numbers[count] = n;
-      known[count] = primes != nullptr && primes->IsPrime(n);
+      known[count] = blockPrimes_ != nullptr ? blockPrimes_->IsPrime(n)
+                                             : primes != nullptr && primes->IsPrime(n);
       if (seed_ != 0) seeds[count] = SplitMix(seed_ ^ SplitMix(n));
       ++count;
     }
