@@ -67,8 +67,8 @@ const OptionRow kRows[] = {
      "step every number through the literal step with the primality tests as written: "
      "division by every integer in turn below 10^12, from 10^12 five trials on hexadecimal "
      "text for every number, odd or even, each pass confirmed exactly; the same lines, slow by "
-     "design (one core: about 50000 numbers a second up to 10^7, 200 just below 10^12, 4000 "
-     "from 10^12, 2000 near 2^53)",
+     "design (one core: about 60000 numbers a second up to 10^7, 250 just below 10^12, 7000 "
+     "from 10^12, 3000 near 2^53)",
      [](ParsedCommandLine& p, const char*) {
        p.options.plain = true;
        return std::string();
