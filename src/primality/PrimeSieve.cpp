@@ -260,9 +260,10 @@ std::uint64_t PopCount(std::uint64_t x) {
   return (x * 0x0101010101010101ULL) >> 56;
 }
 
-// The set bits of data[0..length) (the compiler's popcount: a library
-// routine on processors without the instruction).
-std::uint64_t CountBitsPortable(const std::uint8_t* data, std::uint64_t length) {
+// The set bits of data[0..length). Inlined into both entries below, so each
+// compiles it for its own target.
+__attribute__((always_inline)) inline std::uint64_t CountBitsBody(const std::uint8_t* data,
+                                                                  std::uint64_t length) {
   std::uint64_t total = 0;
   std::uint64_t i = 0;
   for (; i + 8 <= length; i += 8) {
@@ -274,20 +275,18 @@ std::uint64_t CountBitsPortable(const std::uint8_t* data, std::uint64_t length) 
   return total;
 }
 
+// The compiler's popcount: a library routine on processors without the
+// instruction.
+std::uint64_t CountBitsPortable(const std::uint8_t* data, std::uint64_t length) {
+  return CountBitsBody(data, length);
+}
+
 #if defined(__x86_64__)
 // The same with the processor's popcnt, where it has one (the baseline
 // x86-64 does not promise it).
 __attribute__((target("popcnt"))) std::uint64_t CountBitsPopcnt(const std::uint8_t* data,
                                                                 std::uint64_t length) {
-  std::uint64_t total = 0;
-  std::uint64_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    total += static_cast<std::uint64_t>(__builtin_popcountll(word));
-  }
-  for (; i < length; ++i) total += PopCount(data[i]);
-  return total;
+  return CountBitsBody(data, length);
 }
 
 std::uint64_t CountBits(const std::uint8_t* data, std::uint64_t length) {
