@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,29 @@ void ReadToEnd(int fd, std::string* text) {
   char buffer[1 << 16];
   for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
     text->append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Waits until the program is held up writing to the full pipe, so that a
+// signal finds it there and not between two numbers of a pass (where it
+// could stop, flush and say so before a second signal comes). The kernel
+// names where a task sleeps in /proc/PID/wchan; where that says nothing,
+// a pipe that holds all but a page's room stands in for it.
+void AwaitHeldOnPipe(pid_t pid, int fd) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+  for (;;) {
+    const std::string stat = ReadFile(proc + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return;
+    const std::string where = ReadFile(proc + "/wchan");
+    if (where.find("pipe_write") != std::string::npos) return;
+    int held = 0;
+    if ((where.empty() || where == "0") && capacity > 0 && ::ioctl(fd, FIONREAD, &held) == 0 &&
+        held >= capacity - 4096) {
+      return;
+    }
+    ::usleep(1000);
   }
 }
 
@@ -202,6 +226,7 @@ TEST_F(StoppedScan, SecondSignalEndsAtOnceWithWholeLines) {
     std::string printed;
     ReadLines(out, lines, &printed);
     // Held up on the full pipe, it cannot stop on its own before the second.
+    AwaitHeldOnPipe(pid, out);
     ::kill(pid, SIGINT);
     ::kill(pid, SIGTERM);
     ReadToEnd(out, &printed);
