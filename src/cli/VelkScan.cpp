@@ -263,6 +263,7 @@ int Scan(velk::ScanOptions options) {
   window.SetToText(options.to);
   window.SetResultsFolder(options.dir);
   window.SetSaveToFileTicked(options.save);
+  window.SetKeepLineTexts(false);  // the printer and summary take each line as it comes
   // No one clicks here: the events are the progress bar's, the results
   // file's flushes and the look for a stop signal, so they come every 2^20
   // steps (or at every segment of a threaded pass), few enough not to cost

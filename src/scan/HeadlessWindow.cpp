@@ -17,14 +17,14 @@ std::string HeadlessWindow::CurrentText() const {
 }
 
 void HeadlessWindow::AppendLine(const std::string& line) {
-  lines_.push_back(line);
+  if (keepTexts_) lines_.push_back(line);
   selected_.push_back(0);
   if (onLine_) onLine_(line);
 }
 
 void HeadlessWindow::RemoveLine(int position) {
   if (position < 0 || position >= ListCount()) return;
-  lines_.erase(lines_.begin() + position);
+  if (keepTexts_) lines_.erase(lines_.begin() + position);
   selected_.erase(selected_.begin() + position);
 }
 

@@ -1,6 +1,7 @@
 // HeadlessWindow: a ScanWindow without a screen, for the tests and the batch
-// command. Holds settable box texts, tick and folder; records the list, its
-// selection, the tooltip and whether the range boxes are enabled.
+// command. Holds settable box texts, tick and folder; records the list: its
+// selection (and its texts, unless told not to keep them), the tooltip and
+// whether the range boxes are enabled.
 #pragma once
 
 #include <functional>
@@ -24,6 +25,10 @@ class HeadlessWindow : public ScanWindow {
   void SetYieldEvery(int calls) { SetYieldInterval(calls); }
   // Called with each appended line (the batch command prints it).
   void SetLineCallback(std::function<void(const std::string&)> fn) { onLine_ = std::move(fn); }
+  // False: the list keeps its count and selection but not the texts (the
+  // batch command never reads them back, and a copy per line is a heap
+  // block per line); Lines() then stays empty.
+  void SetKeepLineTexts(bool keep) { keepTexts_ = keep; }
   // Called from ProcessEvents: stands in for the user's clicks and keys.
   void SetEventsCallback(std::function<void()> fn) { onEvents_ = std::move(fn); }
 
@@ -47,7 +52,7 @@ class HeadlessWindow : public ScanWindow {
   bool SaveToFileTicked() const override { return ticked_; }
   void SetSaveToFileTooltip(const std::string& text) override { tooltip_ = text; }
   void AppendLine(const std::string& line) override;
-  int ListCount() const override { return static_cast<int>(lines_.size()); }
+  int ListCount() const override { return static_cast<int>(selected_.size()); }
   void RemoveLine(int position) override;
   void SetLineSelected(int position, bool selected) override;
 
@@ -62,6 +67,7 @@ class HeadlessWindow : public ScanWindow {
   std::function<void(const std::string&)> onLine_;
   std::function<void()> onEvents_;
 
+  bool keepTexts_ = true;
   std::vector<std::string> lines_;
   std::vector<char> selected_;
   std::string tooltip_;

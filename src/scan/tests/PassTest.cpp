@@ -183,6 +183,25 @@ TEST_P(PassTest, ListCutRightAfterTheStepThatPassedTheLimit) {
   EXPECT_EQ(run.window.ListCount(), 31001);
 }
 
+TEST_P(PassTest, AWindowWithoutTextsKeepsTheSameCountAndSelection) {
+  // The batch command's window keeps no texts; across a list cut its count
+  // and selection are those of a window that keeps them.
+  ScanRun kept("1", "10", folder_.Path(), false);
+  ScanRun bare("1", "10", folder_.Path(), false);
+  bare.window.SetKeepLineTexts(false);
+  for (int i = 0; i < 31999; ++i) {
+    kept.window.AppendLine("old");
+    bare.window.AppendLine("old");
+  }
+  bare.window.SetLineSelected(5, true);
+  kept.window.SetLineSelected(5, true);
+  ASSERT_EQ(kept.Pass(GetParam()).end, PassResult::End::kFinished);
+  ASSERT_EQ(bare.Pass(GetParam()).end, PassResult::End::kFinished);
+  EXPECT_EQ(bare.window.ListCount(), kept.window.ListCount());
+  EXPECT_EQ(bare.window.SelectedPositions(), kept.window.SelectedPositions());
+  EXPECT_TRUE(bare.window.Lines().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, PassTest, ::testing::Values(ScanPath::kFast, ScanPath::kPlain),
                          [](const auto& info) {
                            return info.param == ScanPath::kFast ? "Fast" : "Plain";
