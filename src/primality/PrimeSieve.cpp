@@ -197,8 +197,12 @@ std::vector<Pattern> MakePatterns() {
         if (bit < 8) pattern.bytes[n / 30] &= static_cast<std::uint8_t>(~(1u << bit));
       }
     }
-    for (std::size_t i = pattern.period; i < pattern.bytes.size(); ++i) {
-      pattern.bytes[i] = pattern.bytes[i - pattern.period];
+    // Doubling copies: the filled part is always whole periods, so each copy
+    // continues the pattern (a byte loop here was most of a short run's set-up).
+    for (std::size_t filled = pattern.period; filled < pattern.bytes.size();) {
+      const std::size_t count = std::min(filled, pattern.bytes.size() - filled);
+      std::memcpy(pattern.bytes.data() + filled, pattern.bytes.data(), count);
+      filled += count;
     }
     patterns.push_back(std::move(pattern));
   }
