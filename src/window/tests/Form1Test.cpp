@@ -1235,29 +1235,25 @@ void Form1Test::menuCopyCopiesTheSelection() {
 
 void Form1Test::shiftF10OpensTheMenuAndItsEscEndsNoRun() {
   // During a pass: Shift+F10 on List1 opens its menu, the Esc that closes
-  // the menu is the menu's, and the pass goes on to a pause.
+  // the menu is the menu's, and the run can still be paused (an Esc that
+  // reached the window would have ended it for good, the button disabled).
+  // All in one event round, so the outcome does not hang on how far the
+  // pass gets between two rounds.
   Harness h;
   h.LongRange();
   auto* menu = h.form->findChild<QMenu*>(QStringLiteral("ListMenu"));
   QVERIFY(menu != nullptr);
-  int step = 0;
   bool opened = false;
   bool closed = false;
-  double counterAtClose = 0;
   h.During([&] {
-    if (step == 0 && h.List1()->count() >= 30) {
-      h.List1()->setFocus();
-      QTest::keyClick(h.List1(), Qt::Key_F10, Qt::ShiftModifier);
-      opened = menu->isVisible();
-      QTest::keyClick(menu, Qt::Key_Escape);
-      closed = !menu->isVisible();
-      counterAtClose = h.form->CurrentCounter();
-      step = 1;
-    } else if (step == 1 && h.form->CurrentCounter() > counterAtClose) {
-      h.Click();  // pause
-      return true;
-    }
-    return false;
+    if (h.List1()->count() < 30) return false;
+    h.List1()->setFocus();
+    QTest::keyClick(h.List1(), Qt::Key_F10, Qt::ShiftModifier);
+    opened = menu->isVisible();
+    QTest::keyClick(menu, Qt::Key_Escape);
+    closed = !menu->isVisible();
+    h.Click();  // pause
+    return true;
   });
   h.Click();
   QVERIFY(opened);
