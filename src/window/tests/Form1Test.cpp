@@ -1304,7 +1304,10 @@ void Form1Test::exportCsvLeavesThePassStepping() {
   // The dialog opens while the pass runs; the pass keeps stepping while it
   // is open; the file is written when the name is chosen; nothing waits.
   Harness h;
-  h.LongRange();
+  // Far longer than the rounds it needs: the pass must still be stepping
+  // at the round after the dialog opened (a Release build runs 1..10^9 in
+  // about a tenth of a second).
+  h.txTo()->setText(QStringLiteral("100000000000"));
   const QString path = QString::fromStdString(h.dir.File("run.csv"));
   QPointer<QFileDialog> dialog;
   double counterAtOpen = 0;
@@ -1317,7 +1320,10 @@ void Form1Test::exportCsvLeavesThePassStepping() {
       dialog = h.form->findChild<QFileDialog*>(QStringLiteral("ExportCsvDialog"));
       counterAtOpen = h.form->CurrentCounter();
       step = dialog != nullptr && dialog->isVisible() ? 1 : 3;
-    } else if (step == 1 && h.form->CurrentCounter() > counterAtOpen + 100000) {
+    } else if (step == 1 && h.form->CurrentCounter() > counterAtOpen) {
+      // The pass stepped on between two event rounds with the dialog open.
+      // Name, Save and the pause in this same round: the pass cannot end
+      // before them, however fast it runs.
       steppedWhileOpen = dialog != nullptr && dialog->isVisible();
       linesAtChoice = static_cast<int>(h.form->History().Size());
       // As the user would: the name typed into the dialog, then Save.
@@ -1326,7 +1332,6 @@ void Form1Test::exportCsvLeavesThePassStepping() {
       name->setText(path);
       static_cast<QDialog*>(dialog.data())->accept();  // the dialog's Save button
       step = 2;
-    } else if (step >= 2) {
       h.Click();  // pause
       return true;
     }
