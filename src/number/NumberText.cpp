@@ -214,6 +214,45 @@ std::string NumberText(Number value) {
   return Text(value, false);
 }
 
+bool DoubleHundredths(double value, unsigned __int128* hundredths) noexcept {
+  const double a = std::fabs(value);
+  if (!std::isfinite(a)) return false;
+  *hundredths = 0;
+  if (a == 0) return true;
+  u64 bits = 0;
+  std::memcpy(&bits, &a, sizeof bits);
+  const int field = static_cast<int>(bits >> 52);
+  const u64 fraction = bits & ((u64{1} << 52) - 1);
+  // a = m * 2^e2 exactly; subnormals have no hidden bit.
+  const u64 m = field == 0 ? fraction : (fraction | (u64{1} << 52));
+  const int e2 = field == 0 ? -1074 : field - 1075;
+  if (e2 >= 0) {
+    if (e2 > 60) return false;
+    *hundredths = (u128{m} << e2) * 100;
+  } else if (-e2 < 64) {
+    const u64 n = m * 100;  // below 2^60
+    const int shift = -e2;
+    u64 h = n >> shift;
+    if ((n & ((u64{1} << shift) - 1)) >= (u64{1} << (shift - 1))) ++h;
+    *hundredths = h;
+  }  // else below 2^-11: rounds to 0
+  return true;
+}
+
+char* WriteHundredths(char* out, unsigned __int128 hundredths, bool negative) noexcept {
+  u64 cents = 0;
+  const u128 whole = DivU128ByU64(hundredths, 100, &cents);
+  char* p = out;
+  if (negative && hundredths != 0) *p++ = '-';
+  if (whole != 0) p = WriteDigits(p, whole);  // an integer part of 0 is written as nothing
+  *p++ = '.';
+  if (cents != 0) {
+    *p++ = static_cast<char>('0' + cents / 10);
+    if (cents % 10 != 0) *p++ = static_cast<char>('0' + cents % 10);
+  }
+  return p;
+}
+
 std::string FormatTwoDecimals(Number value) {
   // Hundredths, rounded half away from zero on the exact value.
   u128 hundredths = 0;
@@ -234,31 +273,13 @@ std::string FormatTwoDecimals(Number value) {
       const double v = value.kind() == Kind::kSingle ? static_cast<double>(value.SingleValue())
                                                      : value.DoubleValue();
       negative = v < 0;
-      const double a = std::fabs(v);
-      if (!std::isfinite(a)) return SignedNumberText(value).substr(1);
-      if (a == 0) break;
-      u64 bits = 0;
-      std::memcpy(&bits, &a, sizeof bits);
-      const int field = static_cast<int>(bits >> 52);
-      const u64 fraction = bits & ((u64{1} << 52) - 1);
-      // a = m * 2^e2 exactly; subnormals have no hidden bit.
-      const u64 m = field == 0 ? fraction : (fraction | (u64{1} << 52));
-      const int e2 = field == 0 ? -1074 : field - 1075;
-      if (e2 >= 0) {
-        if (e2 > 60) {
-          // Far beyond what the pattern is used for: the exact integer digits.
-          char buf[400];
-          std::snprintf(buf, sizeof buf, "%.0f", a);
-          return std::string(negative ? "-" : "") + buf + ".";
-        }
-        hundredths = (u128{m} << e2) * 100;
-      } else if (-e2 < 64) {
-        const u64 n = m * 100;  // below 2^60
-        const int shift = -e2;
-        u64 h = n >> shift;
-        if ((n & ((u64{1} << shift) - 1)) >= (u64{1} << (shift - 1))) ++h;
-        hundredths = h;
-      }  // else below 2^-11: rounds to 0
+      if (!std::isfinite(v)) return SignedNumberText(value).substr(1);
+      if (!DoubleHundredths(v, &hundredths)) {
+        // Far beyond what the pattern is used for: the exact integer digits.
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.0f", std::fabs(v));
+        return std::string(negative ? "-" : "") + buf + ".";
+      }
       break;
     }
     case Kind::kDecimal: {
@@ -276,18 +297,8 @@ std::string FormatTwoDecimals(Number value) {
       break;
     }
   }
-  u64 cents = 0;
-  const u128 whole = DivU128ByU64(hundredths, 100, &cents);
-  char buf[48];
-  char* p = buf;
-  if (negative && hundredths != 0) *p++ = '-';
-  if (whole != 0) p = WriteDigits(p, whole);  // an integer part of 0 is written as nothing
-  *p++ = '.';
-  if (cents != 0) {
-    *p++ = static_cast<char>('0' + cents / 10);
-    if (cents % 10 != 0) *p++ = static_cast<char>('0' + cents % 10);
-  }
-  return std::string(buf, p);
+  char buf[kHundredthsMaxLength];
+  return std::string(buf, WriteHundredths(buf, hundredths, negative));
 }
 
 std::string FormatTwoDecimalsPlain(double value) {

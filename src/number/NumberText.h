@@ -29,6 +29,16 @@ std::string SignedNumberText(Number value);
 std::string NumberText(Number value);
 // The pattern "##.##": 66.67, 12.5, "40.", ".5", "." for 0.
 std::string FormatTwoDecimals(Number value);
+// The two steps of that pattern for a double, for callers that write into a
+// buffer of their own. DoubleHundredths: |value| in hundredths, rounded half
+// away from zero on the exact binary value; false when it is not finite or
+// not below 2^61, where FormatTwoDecimals writes the value otherwise.
+bool DoubleHundredths(double value, unsigned __int128* hundredths) noexcept;
+// The pattern's text of hundredths / 100 ("-" first when negative and not
+// 0), at most kHundredthsMaxLength bytes from `out`; returns their end.
+// FormatTwoDecimals writes every finite value it has rounded with it.
+inline constexpr std::size_t kHundredthsMaxLength = 48;
+char* WriteHundredths(char* out, unsigned __int128 hundredths, bool negative) noexcept;
 // The same for a double the literal way: the C library writes the exact
 // binary value in full and the third decimal digit decides. The reference
 // the fast pattern is tested and benchmarked against.
