@@ -59,6 +59,16 @@ bool AppendInteger(Number value, std::string& out) {
   return true;
 }
 
+// The digits of an integer, as AppendInteger writes them.
+char* WriteInteger(char* p, std::int64_t value) noexcept {
+  return std::to_chars(p, p + 20, value).ptr;
+}
+
+char* WriteSeparator(char* p) noexcept {
+  for (const char c : ReportLine::kSeparator) *p++ = c;
+  return p;
+}
+
 // A count column: NumberText, trimmed.
 void AppendCount(Number value, std::string& out) {
   if (!AppendInteger(value, out)) out += Trim(NumberText(value));
@@ -85,6 +95,57 @@ void AppendReportLine(const ReportValues& v, std::string& out) {
   out += FormatTwoDecimals(v.LogRatio);
   out += ReportLine::kSeparator;
   AppendCount(v.Difference, out);
+}
+
+void AppendReportLine(const ReportFigures& f, std::string& out) {
+  // Every column is the text AppendReportLine gives the values' kinds:
+  // whole numbers below 10^15 (and the square below 2^53, a decimal) are
+  // their digits, the ratios FormatTwoDecimals' hundredths.
+  char buf[ReportLine::kMaxLength + kHundredthsMaxLength];
+  char* p = buf;
+  p = WriteInteger(p, static_cast<std::int64_t>(f.PerfectSquare));
+  p = WriteSeparator(p);
+  p = WriteInteger(p, static_cast<std::int64_t>(f.IntervalCount));
+  p = WriteSeparator(p);
+  p = WriteInteger(p, static_cast<std::int64_t>(f.PrimeCount));
+  p = WriteSeparator(p);
+  unsigned __int128 hundredths = 0;
+  if (DoubleHundredths(f.PrimeRatio, &hundredths)) {
+    p = WriteHundredths(p, hundredths, f.PrimeRatio < 0);
+  } else {
+    // Not reached for a count below 10^15: the ratio stays far below 2^61.
+    const std::string text = FormatTwoDecimals(Number::Double(f.PrimeRatio));
+    out.append(buf, static_cast<std::size_t>(p - buf));
+    out += text;
+    p = buf;
+  }
+  p = WriteSeparator(p);
+  p = WriteInteger(p, f.LogCount);
+  p = WriteSeparator(p);
+  p = WriteHundredths(p, f.LogRatioHundredths, false);
+  p = WriteSeparator(p);
+  p = WriteInteger(p, f.Difference);
+  out.append(buf, static_cast<std::size_t>(p - buf));
+}
+
+void AppendStatusText(const ReportFigures& f, std::string& out) {
+  if (!(f.Opened < 1e15)) {
+    // Beyond 15 digits the opening double takes its exponent form.
+    AppendStatusText(Number::Double(f.Opened),
+                     Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(f.PerfectSquare))),
+                     Number::Double(static_cast<double>(f.IntervalCount)), out);
+    return;
+  }
+  char buf[3 * 20 + 5];
+  char* p = WriteInteger(buf, static_cast<std::int64_t>(f.Opened));
+  *p++ = ' ';
+  *p++ = '-';
+  *p++ = ' ';
+  p = WriteInteger(p, static_cast<std::int64_t>(f.PerfectSquare));
+  *p++ = ':';
+  *p++ = ' ';
+  p = WriteInteger(p, static_cast<std::int64_t>(f.IntervalCount));
+  out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 void AppendStatusText(Number opened, Number closed, Number length, std::string& out) {

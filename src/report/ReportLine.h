@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,23 @@ struct ReportValues {
   Number LogCount;    // Floor(n / ln n - LastSquare / ln LastSquare); 0 for 1, 1 for 4
   Number LogRatio;    // 100 * LogCount / IntervalCount
   Number Difference;  // PrimeCount - LogCount
+};
+
+// The values of an interval whose every column the step writes as plain
+// digits, as machine integers: the closing square below 2^53, the length
+// and the prime count below 10^15, the opening square an integral double,
+// the Log Ratio already rounded to hundredths. AppendReportLine writes the bytes
+// that the ReportValues of the same interval give; the scan builds them where
+// it can prove the figures equal to its literal arithmetic.
+struct ReportFigures {
+  std::uint64_t PerfectSquare = 0;
+  std::uint64_t IntervalCount = 0;
+  std::uint64_t PrimeCount = 0;
+  double PrimeRatio = 0;  // the double the step computes; rounded as FormatTwoDecimals does
+  std::int64_t LogCount = 0;
+  std::uint64_t LogRatioHundredths = 0;  // 100 * LogCount / IntervalCount, in hundredths
+  std::int64_t Difference = 0;
+  double Opened = 0;  // the square that opened the interval, a double (the status text)
 };
 
 // The same seven values as doubles: a line's columns read back from its
@@ -78,6 +96,9 @@ std::string FormatReportLine(const ReportValues& values);
 // kMaxLength bytes of spare capacity. Integral columns are written with
 // std::to_chars; other values take the literal text forms.
 void AppendReportLine(const ReportValues& values, std::string& out);
+// The line of the figures; one append, nothing allocated when `out` has
+// kMaxLength bytes of spare capacity.
+void AppendReportLine(const ReportFigures& figures, std::string& out);
 // The literal way: every column through NumberText, Trim and
 // FormatTwoDecimals. The reference the fast line is tested against.
 std::string FormatReportLinePlain(const ReportValues& values);
@@ -87,6 +108,9 @@ std::string FormatReportLinePlain(const ReportValues& values);
 // SignedNumberText, trimmed ("9 - 16: 7"). Appended to `out`, allocating
 // nothing when it has the room; integral values through std::to_chars.
 void AppendStatusText(Number opened, Number closed, Number length, std::string& out);
+// The status text of the figures: the same bytes as AppendStatusText of
+// the opening double, the closing square and the length.
+void AppendStatusText(const ReportFigures& figures, std::string& out);
 // The literal way, the reference.
 std::string StatusTextPlain(Number opened, Number closed, Number length);
 
