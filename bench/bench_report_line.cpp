@@ -1,6 +1,7 @@
 // The report line: closing one interval (values, line, status text, list),
-// then the line's text and the status text alone, each the literal way
-// first and the fast way after; and the run summary's reading of a line.
+// the interval's values and texts, then the line's text and the status text
+// alone, each the literal way first and the fast way after; and the run
+// summary's reading of a line.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "number/Number.h"
 #include "report/ReportLine.h"
 #include "report/RunSummary.h"
+#include "scan/IntervalFigures.h"
 #include "scan/ScanState.h"
 #include "scan/ScanWindow.h"
 #include "scan/StepNumber.h"
@@ -72,8 +74,10 @@ std::vector<std::uint64_t> Roots(std::uint64_t from) {
   return roots;
 }
 
-// One interval closed at k^2 after (k-1)^2, with a plausible prime count.
-void BM_CloseInterval(benchmark::State& state) {
+// One interval closed at k^2 after (k-1)^2, with a plausible prime count:
+// the literal arithmetic (the step of --plain), then the figures.
+template <velk::StepPrimality kPrimality>
+void CloseIntervals(benchmark::State& state) {
   const std::vector<std::uint64_t> roots = Roots(static_cast<std::uint64_t>(state.range(0)));
   NullWindow window;
   velk::ScanState scan;
@@ -83,46 +87,116 @@ void BM_CloseInterval(benchmark::State& state) {
     const long before = gAllocations.load(std::memory_order_relaxed);
     const std::uint64_t k = roots[i++ % roots.size()];
     scan.LastSquare = Number::Double(static_cast<double>((k - 1) * (k - 1)));
-    scan.PrimeCount = Number::Int16(static_cast<std::int16_t>(k / 8));
+    scan.PrimeCount = velk::PrimeCountNumber(k / 8);
     const auto square = static_cast<std::int64_t>(k * k);
-    benchmark::DoNotOptimize(
-        velk::CloseInterval(scan, window, static_cast<double>(square), Decimal::FromInt(square)));
+    benchmark::DoNotOptimize(velk::CloseInterval(scan, window, static_cast<double>(square),
+                                                 Decimal::FromInt(square), kPrimality));
     allocations += gAllocations.load(std::memory_order_relaxed) - before;
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["allocations_per_line"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
+void BM_CloseIntervalPlain(benchmark::State& state) {
+  CloseIntervals<velk::StepPrimality::kText>(state);
+}
+void BM_CloseInterval(benchmark::State& state) {
+  CloseIntervals<velk::StepPrimality::kWords>(state);
+}
+BENCHMARK(BM_CloseIntervalPlain)->Arg(9000)->Arg(1000000);
 BENCHMARK(BM_CloseInterval)->Arg(9000)->Arg(1000000);
+
+// What IntervalTexts takes: the opening, the count, the square as a double
+// and as a decimal.
+struct IntervalInput {
+  Number last;
+  Number primes;
+  double value;
+  Decimal n;
+};
+
+std::vector<IntervalInput> Inputs(std::uint64_t from) {
+  std::vector<IntervalInput> inputs;
+  for (const std::uint64_t k : Roots(from)) {
+    const auto square = static_cast<std::int64_t>(k * k);
+    inputs.push_back(IntervalInput{Number::Double(static_cast<double>((k - 1) * (k - 1))),
+                                   velk::PrimeCountNumber(k / 8), static_cast<double>(square),
+                                   Decimal::FromInt(square)});
+  }
+  return inputs;
+}
 
 // The values of those intervals, computed outside the timed loop.
 std::vector<velk::ReportValues> Values(std::uint64_t from) {
   std::vector<velk::ReportValues> values;
-  for (const std::uint64_t k : Roots(from)) {
-    const Number last = Number::Double(static_cast<double>((k - 1) * (k - 1)));
-    const Number n = Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(k * k)));
-    const Number length = Number::Double(static_cast<double>(k * k)) - last;
-    values.push_back(
-        velk::IntervalValues(last, Number::Int16(static_cast<std::int16_t>(k / 8)), n, length));
+  for (const IntervalInput& in : Inputs(from)) {
+    values.push_back(velk::IntervalValuesPlain(in.last, in.primes, Number::Dec(in.n),
+                                               Number::Double(in.value) - in.last));
   }
   return values;
 }
 
-// The line's values alone (the number model's arithmetic).
-void BM_IntervalValues(benchmark::State& state) {
-  const std::vector<std::uint64_t> roots = Roots(static_cast<std::uint64_t>(state.range(0)));
+// The line's values alone: the number model's arithmetic, then the figures.
+void BM_IntervalValuesPlain(benchmark::State& state) {
+  const std::vector<IntervalInput> inputs = Inputs(static_cast<std::uint64_t>(state.range(0)));
   std::size_t i = 0;
   for (auto _ : state) {
-    const std::uint64_t k = roots[i++ % roots.size()];
-    const Number last = Number::Double(static_cast<double>((k - 1) * (k - 1)));
-    const Number n = Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(k * k)));
-    const Number length = Number::Double(static_cast<double>(2 * k - 1));
-    benchmark::DoNotOptimize(
-        velk::IntervalValues(last, Number::Int16(static_cast<std::int16_t>(k / 8)), n, length));
+    const IntervalInput& in = inputs[i++ % inputs.size()];
+    benchmark::DoNotOptimize(velk::IntervalValuesPlain(in.last, in.primes, Number::Dec(in.n),
+                                                       Number::Double(in.value) - in.last));
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_IntervalValues)->Arg(9000)->Arg(1000000);
+BENCHMARK(BM_IntervalValuesPlain)->Arg(9000)->Arg(1000000);
+
+void BM_IntervalFigures(benchmark::State& state) {
+  const std::vector<IntervalInput> inputs = Inputs(static_cast<std::uint64_t>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const IntervalInput& in = inputs[i++ % inputs.size()];
+    benchmark::DoNotOptimize(velk::IntervalFigures(in.last, in.primes, in.value, in.n));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IntervalFigures)->Arg(9000)->Arg(1000000);
+
+// Values, line and status text together, into reused buffers: what a
+// worker's IntervalLines and the driver's CloseInterval pay a line.
+template <bool kPlain>
+void IntervalTexts(benchmark::State& state) {
+  const std::vector<IntervalInput> inputs = Inputs(static_cast<std::uint64_t>(state.range(0)));
+  std::string line;
+  std::string status;
+  line.reserve(velk::ReportLine::kMaxLength);
+  status.reserve(96);
+  std::size_t i = 0;
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = gAllocations.load(std::memory_order_relaxed);
+    const IntervalInput& in = inputs[i++ % inputs.size()];
+    line.clear();
+    status.clear();
+    if (kPlain) {
+      velk::IntervalTextsPlain(in.last, in.primes, in.value, in.n, line, status);
+    } else {
+      velk::IntervalTexts(in.last, in.primes, in.value, in.n, line, status);
+    }
+    benchmark::DoNotOptimize(line.data());
+    benchmark::DoNotOptimize(status.data());
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["allocations_per_line"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+void BM_IntervalTextsPlain(benchmark::State& state) {
+  IntervalTexts<true>(state);
+}
+void BM_IntervalTexts(benchmark::State& state) {
+  IntervalTexts<false>(state);
+}
+BENCHMARK(BM_IntervalTextsPlain)->Arg(9000)->Arg(1000000);
+BENCHMARK(BM_IntervalTexts)->Arg(9000)->Arg(1000000);
 
 void BM_ReportLinePlain(benchmark::State& state) {
   const std::vector<velk::ReportValues> values = Values(static_cast<std::uint64_t>(state.range(0)));

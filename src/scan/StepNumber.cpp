@@ -13,6 +13,7 @@
 #include "primality/SquareSteps.h"
 #include "primality/ZoneLimits.h"
 #include "report/ReportLine.h"
+#include "scan/IntervalFigures.h"
 #include "scan/PassResult.h"
 
 namespace velk {
@@ -43,7 +44,7 @@ Decimal CounterDecimal(double value) {
   return AsDecimal(Number::Double(value));
 }
 
-ReportValues IntervalValues(Number lastSquare, Number primeCount, Number n, Number length) {
+ReportValues IntervalValuesPlain(Number lastSquare, Number primeCount, Number n, Number length) {
   Number logCount;
   if (n == Number::Int16(1)) {
     logCount = Number::Int16(0);
@@ -73,33 +74,56 @@ std::string IntervalLine(std::uint64_t opened, std::uint64_t square, std::uint64
   const Number n = Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(square)));
   const Number lastSquare =
       opened == 0 ? Number::Dec(Decimal()) : Number::Double(static_cast<double>(opened));
+  const Number count = PrimeCountNumber(primes);
+  if (const auto figures =
+          IntervalFigures(lastSquare, count, static_cast<double>(square), n.DecimalValue())) {
+    std::string line;
+    line.reserve(ReportLine::kMaxLength);
+    AppendReportLine(*figures, line);
+    return line;
+  }
   const Number length =
       opened == 0 ? n - lastSquare : Number::Double(static_cast<double>(square)) - lastSquare;
-  return FormatReportLine(IntervalValues(lastSquare, PrimeCountNumber(primes), n, length));
+  return FormatReportLine(IntervalValuesPlain(lastSquare, count, n, length));
 }
 
 bool IntervalTexts(Number lastSquare, Number primeCount, double value, Decimal nd,
                    std::string& line, std::string& status) {
+  if (const auto figures = IntervalFigures(lastSquare, primeCount, value, nd)) {
+    AppendReportLine(*figures, line);
+    AppendStatusText(*figures, status);
+    return true;
+  }
+  return IntervalTextsPlain(lastSquare, primeCount, value, nd, line, status);
+}
+
+bool IntervalTextsPlain(Number lastSquare, Number primeCount, double value, Decimal nd,
+                        std::string& line, std::string& status) {
   const Number n = Number::Dec(nd);
   // In the first interval LastSquare is the decimal 0; the counter then
   // enters as its exact decimal.
   const Number length =
       lastSquare.IsDecimal() ? n - lastSquare : Number::Double(value) - lastSquare;
   if (!(length > Number::Int16(0))) return false;
-  const ReportValues values = IntervalValues(lastSquare, primeCount, n, length);
+  const ReportValues values = IntervalValuesPlain(lastSquare, primeCount, n, length);
   AppendReportLine(values, line);
   AppendStatusText(lastSquare, n, length, status);
   return true;
 }
 
-StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd) {
+StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd,
+                         StepPrimality primality) {
   // One pair of buffers for every line of the thread: no allocation per line.
   thread_local std::string line;
   thread_local std::string status;
   line.clear();
   line.reserve(ReportLine::kMaxLength);
   status.clear();
-  if (!IntervalTexts(state.LastSquare, state.PrimeCount, value, nd, line, status)) {
+  const bool closed =
+      primality == StepPrimality::kText
+          ? IntervalTextsPlain(state.LastSquare, state.PrimeCount, value, nd, line, status)
+          : IntervalTexts(state.LastSquare, state.PrimeCount, value, nd, line, status);
+  if (!closed) {
     state.LastSquare = Number::Double(value);
     state.PrimeCount = Number::Int16(0);
     return StepResult{};
@@ -149,7 +173,7 @@ StepResult StepNumber(ScanState& state, ScanWindow& window, double value, StepPr
   try {
     const Decimal nd = CounterDecimal(value);
     if (IsPerfectSquare(nd)) {
-      const StepResult closed = CloseInterval(state, window, value, nd);
+      const StepResult closed = CloseInterval(state, window, value, nd, primality);
       if (closed.outcome == StepOutcome::kWriteFailed) return closed;
     } else if (IsPerfectSquare(nd - Decimal::FromInt(1))) {
       state.LastSquare = Number::Double(value) - Number::Int16(1);

@@ -240,7 +240,7 @@ TEST(ReportLineFast, AgreesWithThePlainLineOnRealIntervals) {
     const Number n = Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(k * k)));
     const Number length = Number::Double(static_cast<double>(k * k)) - last;
     const Number primes = Number::Int32(static_cast<std::int32_t>(rng() % (2 * k)));
-    const ReportValues v = IntervalValues(last, primes, n, length);
+    const ReportValues v = IntervalValuesPlain(last, primes, n, length);
     EXPECT_EQ(FormatReportLine(v), FormatReportLinePlain(v)) << k;
     std::string status;
     AppendStatusText(last, n, length, status);

@@ -1,0 +1,159 @@
+#include "scan/IntervalFigures.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "number/Div128By64.h"
+#include "number/DoubleDigits.h"
+#include "number/PowersOfTen.h"
+
+// What the literal step computes for an interval opened at the double a and
+// closed at the integer n, of length len = n - a (a double) with c primes
+// (IntervalValuesPlain, in the number model's kinds):
+//   upper = n / Dec15(ln n)        a decimal division
+//   lower = a / ln a               doubles
+//   K     = Floor(upper - Dec15(lower))
+//   Prime Ratio = 100 * (c / len)  doubles
+//   Log Ratio   = 100 * (K / Dec15(len)), a decimal; Difference = c - K
+// where Dec15 is the conversion of a double to a decimal (its 15 significant
+// digits, RoundToDigits). The figures below are the same values, reached
+// with integers, and each step says why it gives what the decimals give.
+namespace velk {
+namespace {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+constexpr double kSquareLimit = 9007199254740992.0;  // 2^53: the counter's end
+constexpr double kDigitLimit = 1e15;                 // whole doubles written as digits
+
+// Dec15(x) = mag / 10^scale for x in [1, 10^15): RoundToDigits gives the
+// 15 digits that Decimal::FromDoubleDigits(x, 15) keeps (its trailing zeros
+// dropped, which does not change the value) with a scale of 14 minus the
+// first digit's exponent, inside 0..14, so no further rounding to 28
+// places takes part.
+struct Scaled {
+  u64 mag = 0;  // below 10^15
+  int scale = 0;
+};
+
+bool Dec15(double x, Scaled* out) noexcept {
+  if (!(x >= 1 && x < kDigitLimit)) return false;
+  const RoundedDigits r = RoundToDigits(x, 15);
+  const int scale = 14 - r.exponent;
+  if (scale < 0 || scale > 14) return false;
+  *out = Scaled{r.digits, scale};
+  return true;
+}
+
+// The count as a whole number from 0 below 10^15, and its double (what
+// the literal step divides). False for any other count.
+bool CountOf(Number count, u64* whole, double* asDouble) noexcept {
+  switch (count.kind()) {
+    case Number::Kind::kInt16:
+    case Number::Kind::kInt32:
+      if (count.IntValue() < 0) return false;
+      *whole = static_cast<u64>(count.IntValue());
+      *asDouble = static_cast<double>(count.IntValue());
+      return true;
+    case Number::Kind::kDouble: {
+      const double c = count.DoubleValue();
+      if (!(c >= 0 && c < kDigitLimit) || std::floor(c) != c) return false;
+      *whole = static_cast<u64>(c);
+      *asDouble = c;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::optional<ReportFigures> IntervalFigures(Number lastSquare, Number primeCount, double value,
+                                             Decimal nd) noexcept {
+  // The opening: an integral double from 2 up (ln a > 0, so lower is finite).
+  if (lastSquare.kind() != Number::Kind::kDouble) return std::nullopt;
+  const double a = lastSquare.DoubleValue();
+  if (!(a >= 2 && a < kSquareLimit) || std::floor(a) != a) return std::nullopt;
+  // The closing square: the counter's integer, its double exact below 2^53
+  // (so ln n is the ln of the same double the literal step converts), not
+  // 4, whose Log Count the step sets to 1 (and n > a >= 2 rules out 1).
+  std::int64_t n = 0;
+  if (!nd.TryToInt64(&n) || n == 4 || !(value > a && value < kSquareLimit) ||
+      static_cast<double>(n) != value) {
+    return std::nullopt;
+  }
+  // The length: a difference of two integers below 2^53, so the double is
+  // exact; below 10^15 Dec15(len) is len itself and its text its digits.
+  const double len = value - a;
+  if (!(len < kDigitLimit)) return std::nullopt;
+  u64 c = 0;
+  double cd = 0;
+  if (!CountOf(primeCount, &c, &cd)) return std::nullopt;
+
+  // Dec15(ln n) = M / 10^k (ln n > ln 3 > 1) and Dec15(lower) = P / 10^j
+  // (lower = a / ln a >= e for every a > 1).
+  Scaled logN;
+  Scaled lower;
+  if (!Dec15(std::log(value), &logN) || !Dec15(a / std::log(a), &lower)) return std::nullopt;
+  const u64 m = logN.mag;  // M
+  const u64 tenJ = static_cast<u64>(kPow10.value[lower.scale]);
+
+  // The exact difference upper* - Dec15(lower), with upper* = n * 10^k / M
+  // the unrounded quotient: n * 10^k < 2^53 * 10^14 < 2^100 fits, and so does
+  // its quotient q0 (about n / ln n, below 2^53).
+  u64 r0 = 0;
+  const auto q0 = static_cast<std::int64_t>(
+      DivU128ByU64(static_cast<u128>(n) * kPow10.value[logN.scale], m, &r0));
+  const std::int64_t p0 = static_cast<std::int64_t>(lower.mag / tenJ);
+  const u64 pf = lower.mag % tenJ;
+  // upper* - Dec15(lower) = (q0 - p0) + (r0 / M - pf / 10^j), the bracket in
+  // (-1, 1), and equal to t / W with t = r0 * 10^j - pf * M, W = M * 10^j
+  // (each product below 10^15 * 10^14 < 2^97). Its floor is q0 - p0, less
+  // one when t < 0.
+  const u128 left = static_cast<u128>(r0) * tenJ;
+  const u128 right = static_cast<u128>(pf) * m;
+  const u128 whole = static_cast<u128>(m) * tenJ;
+  const bool below = left < right;
+  const u128 apart = below ? right - left : left - right;  // |t| < W
+  // The literal step rounds twice before its Floor: upper, below 10^15 and
+  // so kept to at least 13 decimal places of a 96-bit magnitude (at most
+  // 5e-14 off), and the difference, below 10^15 as well (at most 5e-14
+  // more). Its value is then within 1e-13 of the exact one, and has the
+  // same floor whenever the exact one lies further than that from an
+  // integer. The figures are taken only beyond 2^-33 (about 1.2e-10):
+  // the distance t / W to the nearest integer, min(|t|, W - |t|) / W,
+  // must exceed floor(W / 2^33) / W.
+  const u128 nearest = apart < whole - apart ? apart : whole - apart;
+  if (nearest <= (whole >> 33)) return std::nullopt;
+  const std::int64_t logCount = q0 - p0 - (below ? 1 : 0);
+  const auto length = static_cast<u64>(len);
+  if (logCount < 0 || static_cast<u64>(logCount) >= length) return std::nullopt;
+
+  // The Log Ratio's text rounds 100 * K / len half away from zero at the
+  // hundredths: h = floor((20000 K + len) / (2 len)). The decimals round
+  // K / len to 28 places and the product by 100 to at least 26 (it is below
+  // 100), together at most 1e-26 off. Another value lies at least
+  // 1 / (200 len) > 5e-18 from every half-hundredth (20000 K - (2m + 1) len
+  // is a non-zero integer), so it rounds the same; an exact half has at most
+  // five decimal places (K / len = (2m + 1) / 20000), so the decimals hold
+  // it exactly and round it up, as h does.
+  u64 unused = 0;
+  const auto hundredths = static_cast<u64>(
+      DivU128ByU64(static_cast<u128>(logCount) * 20000 + length, 2 * length, &unused));
+
+  ReportFigures f;
+  f.PerfectSquare = static_cast<u64>(n);
+  f.IntervalCount = length;
+  f.PrimeCount = c;
+  f.PrimeRatio = 100.0 * (cd / len);  // the literal step's two double operations
+  f.LogCount = logCount;
+  f.LogRatioHundredths = hundredths;
+  // c and K are below 10^15: Dec15(c) is c, the decimal difference exact.
+  f.Difference = static_cast<std::int64_t>(c) - logCount;
+  f.Opened = a;
+  return f;
+}
+
+}  // namespace velk
