@@ -318,9 +318,11 @@ PrimeSieve::PrimeSieve(std::uint64_t low, std::uint64_t high, std::uint64_t stri
   Init(high, 7, strikeLimit);
 }
 
-PrimeSieve PrimeSieve::Beyond(std::uint64_t low, std::uint64_t high, std::uint64_t survivorLimit) {
+PrimeSieve PrimeSieve::Beyond(std::uint64_t low, std::uint64_t high, std::uint64_t survivorLimit,
+                              std::uint8_t classes) {
   static_cast<void>(low);
   PrimeSieve sieve;
+  sieve.classes_ = classes;
   sieve.Init(high, survivorLimit + 1, IntegerSqrt(high));
   return sieve;
 }
@@ -362,6 +364,9 @@ void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_
                                     list.begin());
   }
   primes_.erase(primes_.begin(), primes_.begin() + static_cast<std::ptrdiff_t>(skip));
+  if (classes_ != kAllClasses) {
+    std::erase_if(primes_, [this](std::uint32_t p) { return !InClasses(p); });
+  }
   primes_.shrink_to_fit();
   bucketStart_ = static_cast<std::size_t>(
       std::lower_bound(primes_.begin(), primes_.end(), kBucketFrom) - primes_.begin());
@@ -428,7 +433,7 @@ void PrimeSieve::RefillBase() {
         std::min({base.lastByte_, base.first_ + base.valid_ - 1, streamByte_ + kStretch});
     for (; streamByte_ <= stop; ++streamByte_, ++at) {
       const auto start = static_cast<std::uint32_t>(30 * streamByte_);
-      for (std::uint32_t bits = *at; bits != 0; bits &= bits - 1) {
+      for (std::uint32_t bits = *at & classes_; bits != 0; bits &= bits - 1) {
         out[count++] = start + kResidues[__builtin_ctz(bits)];
       }
     }
@@ -695,6 +700,16 @@ void PrimeSieve::CopyBytes(std::uint64_t firstByte, std::uint64_t lastByte, std:
     const std::uint8_t* from = seg_.data() + Hold(byte);
     const std::uint64_t stop = std::min(lastByte, first_ + valid_ - 1);
     std::memcpy(out, from, stop - byte + 1);
+    out += stop - byte + 1;
+    byte = stop + 1;
+  }
+}
+
+void PrimeSieve::AndBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out) {
+  for (std::uint64_t byte = firstByte; byte <= lastByte;) {
+    const std::uint8_t* from = seg_.data() + Hold(byte);
+    const std::uint64_t stop = std::min(lastByte, first_ + valid_ - 1);
+    for (std::uint64_t i = 0; i <= stop - byte; ++i) out[i] &= from[i];
     out += stop - byte + 1;
     byte = stop + 1;
   }

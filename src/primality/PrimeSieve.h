@@ -20,7 +20,9 @@
 //
 // Beyond mode strikes out only the primes from a first one (above the
 // survivors' limit) up to the square root: beside a survivor sieve it tells
-// which survivors are prime, without striking the small primes twice.
+// which survivors are prime, without striking the small primes twice. It
+// may take the base primes of some residue classes mod 30 only: sieves of
+// complementary classes share the work, their bytes ANDed.
 //
 // Instances share nothing mutable: several may sieve disjoint blocks of one
 // range in parallel threads. Memory stays bounded at any range below 2^53:
@@ -68,7 +70,13 @@ class PrimeSieve {
   // primes above `survivorLimit` up to the square root of high only. For n
   // in low..high above that root, n is prime exactly when it survives both
   // this sieve and PrimeSieve(low, high, survivorLimit).
-  static PrimeSieve Beyond(std::uint64_t low, std::uint64_t high, std::uint64_t survivorLimit);
+  // classes: only the base primes of these residue classes mod 30 (bits as
+  // in kResidueBit) strike. Sieves whose classes together are all eight
+  // strike, ANDed, exactly what one sieve of every class does, each with a
+  // share of the work and of the buckets.
+  static PrimeSieve Beyond(std::uint64_t low, std::uint64_t high, std::uint64_t survivorLimit,
+                           std::uint8_t classes = kAllClasses);
+  static constexpr std::uint8_t kAllClasses = 0xFF;
 
   // Queries are for n up to high. They are fast when they ascend (as the
   // scan's do); a jump ahead or a step back to an earlier segment
@@ -90,6 +98,8 @@ class PrimeSieve {
   // 30 b + the k-th residue prime to 30, kResidueBit) into out, for bytes
   // up to high / 30. A query like the others: it moves the sieve forward.
   void CopyBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out);
+  // The same bytes ANDed into out (which holds lastByte - firstByte + 1).
+  void AndBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out);
 
   bool Exact() const noexcept { return exact_; }
 
@@ -123,6 +133,7 @@ class PrimeSieve {
 
   PrimeSieve() = default;
   bool IsPrimeSlow(std::uint64_t n);
+  bool InClasses(std::uint64_t p) const { return (kResidueBit[p % 30] & classes_) != 0; }
   // Makes seg_ hold the block of 30 numbers `byte`; its offset in seg_.
   std::uint32_t Hold(std::uint64_t byte);
   // Strikes the primes from strikeFrom (7: all, with the pre-sieve
@@ -153,7 +164,8 @@ class PrimeSieve {
 
   std::uint64_t high_ = 0;
   bool exact_ = true;
-  int patterns_ = 0;  // pre-sieve patterns in use (a prefix of the groups)
+  std::uint8_t classes_ = kAllClasses;  // the residue classes of the base primes that strike
+  int patterns_ = 0;                    // pre-sieve patterns in use (a prefix of the groups)
 
   std::uint64_t lastByte_ = 0;     // high_ / 30
   std::uint64_t lastSegment_ = 0;  // lastByte_'s segment

@@ -1,51 +1,76 @@
 #include "primality/SharedPrimeSieve.h"
 
+#include <utility>
+
 namespace velk {
 
 SharedPrimeSieve::SharedPrimeSieve(std::uint64_t first, std::uint64_t last,
-                                   std::uint64_t survivorLimit)
-    : sieve_(PrimeSieve::Beyond(first, last, survivorLimit)), next_(first) {}
-
-bool SharedPrimeSieve::AwaitTurn(std::unique_lock<std::mutex>& lock, std::uint64_t lo) {
-  // A spent sieve fails every later call at once: the block whose turn
-  // comes next may belong to a worker that gave up on it.
-  turn_.wait(lock, [&] { return stopped_ || failure_ || next_ >= lo; });
-  if (failure_) std::rethrow_exception(failure_);
-  return !stopped_;
+                                   std::uint64_t survivorLimit, unsigned lanes) {
+  unsigned count = 1;
+  while (count * 2 <= lanes && count < 8) count *= 2;
+  // Lane k takes the residue classes (the bits of a sieve byte) c with
+  // c mod count == k: the primes of each class are about as many, and as
+  // large, as those of any other, so the lanes' work is about equal.
+  for (unsigned k = 0; k < count; ++k) {
+    std::uint8_t classes = 0;
+    for (unsigned c = k; c < 8; c += count) classes = static_cast<std::uint8_t>(classes | 1u << c);
+    lanes_.push_back(
+        std::make_unique<Lane>(PrimeSieve::Beyond(first, last, survivorLimit, classes), first));
+  }
 }
 
-void SharedPrimeSieve::Pass(std::uint64_t hi) {
-  next_ = hi + 1;
-  turn_.notify_all();  // the next block's worker is among the waiting ones
+bool SharedPrimeSieve::AwaitTurn(Lane& lane, std::unique_lock<std::mutex>& lock, std::uint64_t lo) {
+  // A spent lane fails every later call at once: the block whose turn
+  // comes next may belong to a worker that gave up on it.
+  lane.turn.wait(lock, [&] { return lane.stopped || lane.failure || lane.next >= lo; });
+  if (lane.failure) std::rethrow_exception(lane.failure);
+  return !lane.stopped && lane.next == lo;
+}
+
+void SharedPrimeSieve::Pass(Lane& lane, std::uint64_t hi) {
+  lane.next = hi + 1;
+  lane.turn.notify_all();  // the next block's worker is among the waiting ones
 }
 
 bool SharedPrimeSieve::Fill(std::uint64_t lo, std::uint64_t hi, Block* block) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!AwaitTurn(lock, lo)) return false;
-  try {
-    block->firstByte_ = lo / 30;
-    block->bytes_.resize(hi / 30 - lo / 30 + 1);
-    sieve_.CopyBytes(lo / 30, hi / 30, block->bytes_.data());
-  } catch (...) {
-    failure_ = std::current_exception();
-    Pass(hi);
-    throw;
+  block->firstByte_ = lo / 30;
+  block->bytes_.resize(hi / 30 - lo / 30 + 1);
+  for (std::size_t k = 0; k < lanes_.size(); ++k) {
+    Lane& lane = *lanes_[k];
+    std::unique_lock<std::mutex> lock(lane.mutex);
+    if (!AwaitTurn(lane, lock, lo)) return false;
+    try {
+      if (k == 0) {
+        lane.sieve.CopyBytes(lo / 30, hi / 30, block->bytes_.data());
+      } else {
+        lane.sieve.AndBytes(lo / 30, hi / 30, block->bytes_.data());
+      }
+    } catch (...) {
+      lane.failure = std::current_exception();
+      Pass(lane, hi);
+      throw;
+    }
+    Pass(lane, hi);
   }
-  Pass(hi);
   return true;
 }
 
 void SharedPrimeSieve::Skip(std::uint64_t lo, std::uint64_t hi) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (AwaitTurn(lock, lo)) Pass(hi);
+  for (const auto& lane : lanes_) {
+    std::unique_lock<std::mutex> lock(lane->mutex);
+    if (lane->stopped) return;
+    if (AwaitTurn(*lane, lock, lo)) Pass(*lane, hi);
+  }
 }
 
 void SharedPrimeSieve::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
+  for (const auto& lane : lanes_) {
+    {
+      std::lock_guard<std::mutex> lock(lane->mutex);
+      lane->stopped = true;
+    }
+    lane->turn.notify_all();
   }
-  turn_.notify_all();
 }
 
 }  // namespace velk

@@ -1,27 +1,37 @@
-// SharedPrimeSieve: which survivors are prime from 10^12 on, from one sieve
+// SharedPrimeSieve: which survivors are prime from 10^12 on, from sieves
 // that every worker of a pass shares.
 //
 // The survivors of the small primes (PrimeSieve with a strike limit) still
 // include composites with larger factors only. PrimeSieve::Beyond strikes
 // those larger primes, up to the root of the pass's last number; near 2^53
 // that is 5.5 million base primes and, over a long range, 42 MiB of
-// buckets. One such sieve walks the pass's range once, in order, and the
+// buckets. Such a sieve walks the pass's range once, in order, and the
 // workers take their blocks' bytes from it in turn: the pass keeps a single
 // set of base primes and buckets at any thread count, and no base prime is
-// positioned anew for a block. Moving the sieve through a block costs a few
-// percent of the block's randomised trials, so one lock is enough.
+// positioned anew for a block.
+//
+// Taking turns makes the sieve's walk a part of the pass that no second
+// core can speed up: from 10^15 about a twelfth of its work, which held 15
+// workers to 7 times one. So the base primes are split by residue class
+// mod 30 among 1, 2, 4 or 8 lanes, each a Beyond sieve of its classes with
+// its own turns: a worker takes its block through the lanes in order
+// (copying the first lane's bytes, ANDing the others'), and while it is in
+// one lane, the workers of the blocks before and after it are in the
+// others. Every lane still walks the range once, with its share of the base
+// primes and buckets.
 //
 // The contract, for the workers of a pass over first..last:
 // - every block from first on is handed to Fill (or Skip) exactly once, in
 //   ascending order, each block starting right after the previous one; a
-//   call for a later block waits until the one before it was filled or
-//   skipped;
+//   call for a later block waits, lane by lane, until the one before it
+//   was filled or skipped there;
 // - Stop (before the workers are joined) wakes every waiting call.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -48,31 +58,43 @@ class SharedPrimeSieve {
 
   // For the blocks of first..last, with survivorLimit <= first and
   // last < 2^53 (so that the numbers are above the square of every
-  // survivor prime). Sieves nothing yet.
-  SharedPrimeSieve(std::uint64_t first, std::uint64_t last, std::uint64_t survivorLimit);
+  // survivor prime), in `lanes` lanes (1, 2, 4 or 8; others are rounded
+  // down to one of these). Sieves nothing yet.
+  SharedPrimeSieve(std::uint64_t first, std::uint64_t last, std::uint64_t survivorLimit,
+                   unsigned lanes = 1);
 
   // Fills `block` for lo..hi, the next block of the pass (see the contract
-  // above), waiting for its turn. False, with nothing filled, once Stop
-  // was called. Throws what sieving throws (std::bad_alloc); the sieve is
-  // then spent and every later call throws the same.
+  // above), waiting for its turn in each lane. False once Stop was called
+  // (the block is then of no use). Throws what sieving throws
+  // (std::bad_alloc); the lane is then spent and every later call that
+  // reaches it throws the same.
   bool Fill(std::uint64_t lo, std::uint64_t hi, Block* block);
-  // The next block lo..hi will not be filled (its worker gave up on it):
-  // later blocks go on. Waits for its turn as Fill does.
+  // The next block lo..hi will not be filled (its worker gave up on it, in
+  // Fill or before): later blocks go on. Waits for its turn in each lane
+  // that the block has not passed yet.
   void Skip(std::uint64_t lo, std::uint64_t hi);
   // Every waiting and later call returns at once (Fill: false).
   void Stop();
 
- private:
-  // Waits until lo's turn or Stop; true on lo's turn.
-  bool AwaitTurn(std::unique_lock<std::mutex>& lock, std::uint64_t lo);
-  void Pass(std::uint64_t hi);
+  unsigned Lanes() const noexcept { return static_cast<unsigned>(lanes_.size()); }
 
-  std::mutex mutex_;
-  std::condition_variable turn_;
-  PrimeSieve sieve_;
-  std::uint64_t next_;  // the first number of the next block
-  bool stopped_ = false;
-  std::exception_ptr failure_;
+ private:
+  struct Lane {
+    explicit Lane(PrimeSieve&& s, std::uint64_t first) : sieve(std::move(s)), next(first) {}
+    std::mutex mutex;
+    std::condition_variable turn;
+    PrimeSieve sieve;
+    std::uint64_t next;  // the first number of the next block
+    bool stopped = false;
+    std::exception_ptr failure;
+  };
+
+  // Waits until the lane reaches lo or Stop. True when lo's block is the
+  // lane's next (its turn); false when stopped or the block has passed it.
+  static bool AwaitTurn(Lane& lane, std::unique_lock<std::mutex>& lock, std::uint64_t lo);
+  static void Pass(Lane& lane, std::uint64_t hi);
+
+  std::vector<std::unique_ptr<Lane>> lanes_;
 };
 
 }  // namespace velk

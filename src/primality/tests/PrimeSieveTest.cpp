@@ -444,6 +444,41 @@ TEST_P(BeyondWindow, StrikesEveryLargerPrimeAndNoOther) {
   }
 }
 
+// Sieves of some residue classes only, ANDed (as the shared sieve's lanes
+// hand them out), give the bytes of one sieve of every class, split two,
+// four and eight ways; without the first lane's classes composites stand.
+TEST_P(BeyondWindow, ClassesTogetherStrikeWhatAllDo) {
+  constexpr std::uint64_t kSurvivorLimit = 65536;
+  const std::uint64_t low = GetParam().low;
+  const std::uint64_t high = low + GetParam().length - 1;
+  const std::uint64_t firstByte = low / 30;
+  const std::uint64_t lastByte = high / 30;
+  std::vector<std::uint8_t> all(lastByte - firstByte + 1);
+  PrimeSieve::Beyond(low, high, kSurvivorLimit).CopyBytes(firstByte, lastByte, all.data());
+  for (const unsigned lanes : {2u, 4u, 8u}) {
+    SCOPED_TRACE(lanes);
+    std::vector<std::uint8_t> anded(all.size(), 0xFF);
+    std::vector<std::uint8_t> withoutFirst(all.size(), 0xFF);
+    for (unsigned k = 0; k < lanes; ++k) {
+      std::uint8_t classes = 0;
+      for (unsigned c = k; c < 8; c += lanes)
+        classes = static_cast<std::uint8_t>(classes | 1u << c);
+      PrimeSieve lane = PrimeSieve::Beyond(low, high, kSurvivorLimit, classes);
+      // ANDed in two calls, the second from the middle of a segment on.
+      std::vector<std::uint8_t> mine(all.size(), 0xFF);
+      const std::uint64_t middle = firstByte + (lastByte - firstByte) / 2;
+      lane.AndBytes(firstByte, middle, mine.data());
+      lane.AndBytes(middle + 1, lastByte, mine.data() + (middle + 1 - firstByte));
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        anded[i] &= mine[i];
+        if (k > 0) withoutFirst[i] &= mine[i];
+      }
+    }
+    EXPECT_TRUE(anded == all);
+    EXPECT_FALSE(withoutFirst == all);
+  }
+}
+
 const BeyondCase kBeyondWindows[] = {
     {"From1e12", 1000000000000, 2 * kSegmentNumbers + 12345},
     // Streamed base primes start with a root of 2^20.

@@ -26,12 +26,16 @@ struct Claimed {
 
 // Four workers claim blocks of random length in order (under a lock, as the
 // pool's workers do), then fill them unlocked; every survivor of every block
-// gets a single sieve's verdict. One block in seven is skipped.
-TEST(SharedPrimeSieve, WorkersFillTheirBlocksInTurn) {
+// gets a single sieve's verdict, whatever the lanes the base primes are
+// split among. One block in seven is skipped.
+class SharedPrimeSieveLanes : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
   // A segment and a half: blocks on both sides of a segment's end.
   const std::uint64_t first = 9007199254740991 - kSegmentNumbers - kSegmentNumbers / 2;
   const std::uint64_t last = 9007199254740991;
-  SharedPrimeSieve shared(first, last, kSurvivorLimit);
+  SharedPrimeSieve shared(first, last, kSurvivorLimit, GetParam());
+  ASSERT_EQ(shared.Lanes(), GetParam());
   std::mutex claimLock;
   std::uint64_t nextLow = first;
   std::uint64_t seq = 0;
@@ -89,9 +93,12 @@ TEST(SharedPrimeSieve, WorkersFillTheirBlocksInTurn) {
   EXPECT_GT(blocks, 8u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Lanes, SharedPrimeSieveLanes, ::testing::Values(1u, 2u, 4u, 8u),
+                         [](const auto& info) { return std::to_string(info.param) + "Lanes"; });
+
 TEST(SharedPrimeSieve, StopWakesACallWaitingForItsTurn) {
   const std::uint64_t first = 1000000000000;
-  SharedPrimeSieve shared(first, first + 100000, kSurvivorLimit);
+  SharedPrimeSieve shared(first, first + 100000, kSurvivorLimit, 4);
   std::atomic<int> result{-1};
   // The block before this one is never filled: the call waits until Stop.
   std::thread waiting([&] {
