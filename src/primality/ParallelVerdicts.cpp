@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "primality/PrimeSieve.h"
 #include "primality/SievedVerdicts.h"
 #include "primality/SquareSteps.h"
 #include "primality/SurvivorPolicy.h"
@@ -31,6 +32,11 @@ constexpr auto kFirstWait = std::chrono::milliseconds(12);
 constexpr auto kWaitSlice = std::chrono::milliseconds(4);
 // The first kRamp blocks of a pass grow from 1/2^kRamp of the full size.
 constexpr std::uint64_t kRamp = 9;
+
+// Near the range's end a block is at most 1/kTailShares of what is left.
+// A fixed share, not one per worker: the blocks, and with them the
+// segments, are the same for every worker count.
+constexpr std::uint64_t kTailShares = 32;
 
 // How far a thread's heap grows at a time (see GrowHeapsInLargeSteps).
 constexpr int kHeapStep = 16 << 20;
@@ -241,7 +247,17 @@ bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* 
   // The first blocks are small, so that the first lines come at once; they
   // double up to the full size.
   const std::uint64_t full = probable ? options_.probableBlock : options_.exactBlock;
-  const std::uint64_t size = std::max<std::uint64_t>(1, full >> (kRamp - std::min(*seq, kRamp)));
+  std::uint64_t size = std::max<std::uint64_t>(1, full >> (kRamp - std::min(*seq, kRamp)));
+  // Near the end they halve again, so that the workers run out of blocks
+  // together: with full blocks up to the end, the last round kept a few
+  // workers busy for up to a block's time while the others had nothing
+  // left. Below 10^12 not under one segment, as a block sieves every
+  // segment it touches in full.
+  const std::uint64_t smallest =
+      probable ? std::max<std::uint64_t>(1, full >> kRamp)
+               : std::min<std::uint64_t>(full, std::uint64_t{30} * PrimeSieve::kSegmentBytes);
+  const std::uint64_t left = last_ - *lo + 1;
+  while (size > smallest && size % 2 == 0 && left / kTailShares < size) size /= 2;
   // Blocks end on multiples of their size, so that full blocks meet the
   // sieve's segments whole (the default sizes are two segments below 10^12
   // and half of one from there).
@@ -268,6 +284,7 @@ void ParallelVerdicts::WorkerLoop() {
   std::uint64_t lo = 0;
   std::uint64_t hi = 0;
   bool fill = false;
+  bool prepared = false;
   while (Claim(lock, &seq, &lo, &hi, &fill)) {
     if (options_.probe != nullptr && options_.probe->holdBlocks.load()) {
       workAvailable_.wait(lock, [this] { return stopping_; });
@@ -284,6 +301,11 @@ void ParallelVerdicts::WorkerLoop() {
       if (!decider) decider = std::make_unique<BlockDecider>(first_, last_, options_, abandon_);
       const SharedPrimeSieve::Block* primes = nullptr;
       if (fill) {
+        // The first workers position one lane each side by side.
+        if (!prepared) {
+          prepared = true;
+          shared_->PrepareNextLane();
+        }
         // False: the pool stops; nobody waits for this block any more.
         if (!shared_->Fill(lo, hi, &decider->Primes())) return;
         fill = false;

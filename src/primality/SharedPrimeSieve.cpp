@@ -5,7 +5,8 @@
 namespace velk {
 
 SharedPrimeSieve::SharedPrimeSieve(std::uint64_t first, std::uint64_t last,
-                                   std::uint64_t survivorLimit, unsigned lanes) {
+                                   std::uint64_t survivorLimit, unsigned lanes)
+    : first_(first) {
   unsigned count = 1;
   while (count * 2 <= lanes && count < 8) count *= 2;
   // Lane k takes the residue classes (the bits of a sieve byte) c with
@@ -60,6 +61,25 @@ void SharedPrimeSieve::Skip(std::uint64_t lo, std::uint64_t hi) {
     std::unique_lock<std::mutex> lock(lane->mutex);
     if (lane->stopped) return;
     if (AwaitTurn(*lane, lock, lo)) Pass(*lane, hi);
+  }
+}
+
+void SharedPrimeSieve::PrepareNextLane() {
+  const unsigned k = prepared_.fetch_add(1, std::memory_order_relaxed);
+  if (k >= lanes_.size()) return;
+  Lane& lane = *lanes_[k];
+  std::lock_guard<std::mutex> lock(lane.mutex);
+  // Only before the lane's first block: reading its first byte positions
+  // the base primes and sieves the first segment, which that block's
+  // bytes then come from.
+  if (lane.stopped || lane.failure || lane.next != first_) return;
+  try {
+    std::uint8_t byte = 0;
+    lane.sieve.CopyBytes(first_ / 30, first_ / 30, &byte);
+  } catch (...) {
+    lane.failure = std::current_exception();
+    lane.turn.notify_all();
+    throw;
   }
 }
 

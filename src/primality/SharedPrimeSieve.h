@@ -28,6 +28,7 @@
 // - Stop (before the workers are joined) wakes every waiting call.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -73,6 +74,11 @@ class SharedPrimeSieve {
   // Fill or before): later blocks go on. Waits for its turn in each lane
   // that the block has not passed yet.
   void Skip(std::uint64_t lo, std::uint64_t hi);
+  // Positions the next lane that nobody has positioned yet at the pass's
+  // first number (each lane once; nothing when all are), so that the
+  // first blocks do not wait for every lane to position its base primes in
+  // turn. Any worker may call it, at any time; throws as Fill does.
+  void PrepareNextLane();
   // Every waiting and later call returns at once (Fill: false).
   void Stop();
 
@@ -94,7 +100,9 @@ class SharedPrimeSieve {
   static bool AwaitTurn(Lane& lane, std::unique_lock<std::mutex>& lock, std::uint64_t lo);
   static void Pass(Lane& lane, std::uint64_t hi);
 
+  const std::uint64_t first_;
   std::vector<std::unique_ptr<Lane>> lanes_;
+  std::atomic<unsigned> prepared_{0};  // lanes handed to PrepareNextLane
 };
 
 }  // namespace velk
