@@ -3,10 +3,15 @@
 # share the machine's state: the randomised zone from 10^12 and from 10^15,
 # the sieved range 1..10^10, the same range against primesieve counting it
 # on every core, and GNU parallel running --plan pieces one thread each next
-# to --threads. Each figure is the median of RUNS runs (default 3), the
-# commands taken in turn run by run; every file is checked against the
-# one-thread run's. Then the peak memory of 1, 4 and all threads near 10^12,
-# 4*10^14 and 2^53.
+# to --threads. Each figure is the median of RUNS runs (default 7), the
+# commands taken in turn run by run (a shared host drifts: only figures of
+# the same rounds compare), wall time and CPU time (user + sys) of the whole
+# process; every file is checked against the one-thread run's. Then what
+# bounds the ratio on this machine: as many independent one-thread
+# processes as cores, each over its share of 1..10^10 and of 10^15..+10^9,
+# against one process over the whole (the CPU that running every core at
+# once adds, with nothing shared), and primesieve's own ratio. Then the
+# peak memory of 1, 4 and all threads near 10^12, 4*10^14 and 2^53.
 # Targets (15 cores; about 4/5 of the core count elsewhere): all threads >=
 # 12x one thread on 10^12..+2*10^9, 10^15..+10^9 and 1..10^10; 1..10^10 on
 # all threads at most primesieve's time; peak memory below 48 MiB on one
@@ -16,21 +21,44 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$here/build}"
 scan="$build/bin/velk-scan"
-runs="${RUNS:-3}"
+runs="${RUNS:-7}"
 cores="$(nproc)"
 [ -x "$scan" ] || { echo "bench_parallel.sh: $scan is missing (build velk-scan)" >&2; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# wall COMMAND...: prints the wall seconds of one run.
-wall() {
-  local begin="$EPOCHREALTIME"
-  "$@" > /dev/null 2> "$work/stderr" || { cat "$work/stderr" >&2; return 1; }
-  awk -v a="$begin" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f\n", b - a}'
+# timed COMMAND...: prints the wall and the CPU seconds (user + sys) of one
+# run, or the wall and "-" without GNU time or for a shell function.
+timed() {
+  if [ -x /usr/bin/time ] && ! declare -F "$1" > /dev/null; then
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" > /dev/null 2> "$work/stderr" \
+      || { cat "$work/stderr" >&2; return 1; }
+    awk '{printf "%.3f %.2f\n", $1, $2 + $3}' "$work/time"
+  else
+    local begin="$EPOCHREALTIME"
+    "$@" > /dev/null 2> "$work/stderr" || { cat "$work/stderr" >&2; return 1; }
+    awk -v a="$begin" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f -\n", b - a}'
+  fi
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# wallOf/cpuOf: the medians of the walls and CPU times of timed's lines.
+wallOf() { printf '%s\n' "$@" | cut -d' ' -f1 | median; }
+cpuOf() { printf '%s\n' "$@" | cut -d' ' -f2 | { grep -v -- - || echo 0; } | median; }
+# shares FROM TO N: N one-thread velk-scan processes at once, each over
+# its share of FROM..TO; prints their summed CPU seconds.
+shares() {
+  local k a b step=$((($2 - $1 + 1) / $3))
+  for k in $(seq 0 $(($3 - 1))); do
+    a=$(($1 + k * step)); b=$((k == $3 - 1 ? $2 : a + step - 1))
+    /usr/bin/time -f "%U %S" -o "$work/share.$k" "$scan" --from "$a" --to "$b" --no-save -q \
+      --threads 1 &
+  done
+  wait
+  cat "$work"/share.* | awk '{s += $1 + $2} END {printf "%.2f\n", s}'
+  rm -f "$work"/share.*
+}
 
 # pieces FROM TO N DIR: GNU parallel, one velk-scan per piece and core, then
 # the pieces joined in order into DIR/joined.txt.
@@ -49,35 +77,60 @@ for range in "1000000000000 1002000000000" "1000000000000000 1000001000000000"; 
   one=() all=()
   for i in $(seq "$runs"); do
     mkdir -p "$work/p1" "$work/pN"
-    one+=("$(wall "$scan" --from "$from" --to "$to" --dir "$work/p1" -q --threads 1 --overwrite)")
-    all+=("$(wall "$scan" --from "$from" --to "$to" --dir "$work/pN" -q --threads "$cores" --overwrite)")
+    one+=("$(timed "$scan" --from "$from" --to "$to" --dir "$work/p1" -q --threads 1 --overwrite)")
+    all+=("$(timed "$scan" --from "$from" --to "$to" --dir "$work/pN" -q --threads "$cores" --overwrite)")
   done
   cmp -s "$work/p1/PSQP-$from.txt" "$work/pN/PSQP-$from.txt" || { echo "files differ ($from)" >&2; exit 1; }
-  t1="$(printf '%s\n' "${one[@]}" | median)"; tN="$(printf '%s\n' "${all[@]}" | median)"
-  echo "$from..$to: --threads 1 ${t1} s, --threads $cores ${tN} s: $(ratio "$t1" "$tN")x"
+  t1="$(wallOf "${one[@]}")"; tN="$(wallOf "${all[@]}")"
+  echo "$from..$to: --threads 1 ${t1} s (cpu $(cpuOf "${one[@]}") s), --threads $cores ${tN} s" \
+    "(cpu $(cpuOf "${all[@]}") s): $(ratio "$t1" "$tN")x"
 done
 
-# 2. 1..10^10: the sieve decides; primesieve's count on every core beside it.
-one=() all=() ps=() par=()
+# 2. 1..10^10: the sieve decides; primesieve's count on every core and on
+# one beside it.
+one=() all=() ps=() ps1=() par=()
 for i in $(seq "$runs"); do
   mkdir -p "$work/s1" "$work/sN" "$work/sP$i"
-  one+=("$(wall "$scan" --from 1 --to 10000000000 --dir "$work/s1" -q --threads 1 --overwrite)")
-  all+=("$(wall "$scan" --from 1 --to 10000000000 --dir "$work/sN" -q --threads "$cores" --overwrite)")
-  ps+=("$(wall primesieve 1e10 --count --threads "$cores")")
+  one+=("$(timed "$scan" --from 1 --to 10000000000 --dir "$work/s1" -q --threads 1 --overwrite)")
+  all+=("$(timed "$scan" --from 1 --to 10000000000 --dir "$work/sN" -q --threads "$cores" --overwrite)")
+  ps+=("$(timed primesieve 1e10 --count --threads "$cores")")
+  ps1+=("$(timed primesieve 1e10 --count --threads 1)")
   if command -v parallel > /dev/null; then
-    par+=("$(wall pieces 1 10000000000 30 "$work/sP$i")")
+    par+=("$(timed pieces 1 10000000000 30 "$work/sP$i")")
   fi
 done
 cmp -s "$work/s1/PSQP-1.txt" "$work/sN/PSQP-1.txt" || { echo "files differ (1..10^10)" >&2; exit 1; }
-t1="$(printf '%s\n' "${one[@]}" | median)"; tN="$(printf '%s\n' "${all[@]}" | median)"
-tp="$(printf '%s\n' "${ps[@]}" | median)"
-echo "1..10^10: --threads 1 ${t1} s, --threads $cores ${tN} s: $(ratio "$t1" "$tN")x"
-echo "1..10^10: --threads $cores ${tN} s, primesieve 1e10 --count (all threads) ${tp} s: $(ratio "$tN" "$tp")x primesieve's time"
+t1="$(wallOf "${one[@]}")"; tN="$(wallOf "${all[@]}")"
+tp="$(wallOf "${ps[@]}")"; tp1="$(wallOf "${ps1[@]}")"
+echo "1..10^10: --threads 1 ${t1} s (cpu $(cpuOf "${one[@]}") s), --threads $cores ${tN} s" \
+  "(cpu $(cpuOf "${all[@]}") s): $(ratio "$t1" "$tN")x"
+echo "1..10^10: --threads $cores ${tN} s, primesieve 1e10 --count (all threads) ${tp} s" \
+  "(cpu $(cpuOf "${ps[@]}") s): $(ratio "$tN" "$tp")x primesieve's time"
+echo "primesieve 1e10 --count: 1 thread ${tp1} s (cpu $(cpuOf "${ps1[@]}") s), all threads ${tp} s:" \
+  "$(ratio "$tp1" "$tp")x"
 if [ "${#par[@]}" -gt 0 ]; then
   cmp -s "$work/s1/PSQP-1.txt" "$work/sP1/joined.txt" || { echo "joined pieces differ" >&2; exit 1; }
-  tg="$(printf '%s\n' "${par[@]}" | median)"
-  echo "1..10^10: GNU parallel of --plan 30 (-j $cores, --threads 1 each) ${tg} s, --threads $cores ${tN} s"
+  echo "1..10^10: GNU parallel of --plan 30 (-j $cores, --threads 1 each) $(wallOf "${par[@]}") s," \
+    "--threads $cores ${tN} s"
 fi
+
+# What every core at once costs with nothing shared: the CPU of $cores
+# independent one-thread processes over shares of a range against one over
+# all of it (their ratio bounds what threads can reach).
+if [ -x /usr/bin/time ]; then
+  for range in "2 10000000000" "1000000000000001 1000001000000000"; do
+    read -r from to <<< "$range"
+    whole=() split=()
+    for i in $(seq "$runs"); do
+      whole+=("$(timed "$scan" --from "$from" --to "$to" --no-save -q --threads 1)")
+      split+=("x $(shares "$from" "$to" "$cores")")
+    done
+    c1="$(cpuOf "${whole[@]}")"; cN="$(cpuOf "${split[@]}")"
+    echo "$from..$to: one process cpu ${c1} s, $cores processes at once over its shares cpu ${cN} s:" \
+      "at most $(awk -v a="$c1" -v b="$cN" -v n="$cores" 'BEGIN {printf "%.1f", n * a / b}')x on $cores cores"
+  done
+fi
+
 # 3. Peak memory near 10^12, 4*10^14 and 2^53 (10^8 numbers each) for 1, 4
 # and all threads, and for far more threads than cores. Targets: below
 # 48 MiB on one thread, below 128 MiB on any count.
