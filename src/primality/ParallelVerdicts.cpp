@@ -148,10 +148,11 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
   // Enough slots that every worker has a block in hand and one waiting.
   slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));
   if (last >= kProbableStart && BesideSievePays(std::max(first, kProbableStart), last)) {
-    // About a lane for two workers: each lane's turns then keep two
-    // workers' trials going, and one lane's walk is a small part of the pass.
+    // About a lane for four workers: one lane's walk is then a small part
+    // of the pass. More lanes cost more than they save: a lane's segment
+    // and buckets move to the cache of whichever worker takes its turn.
     unsigned lanes = 1;
-    while (lanes < 8 && 2 * lanes < workers) lanes *= 2;
+    while (lanes < 8 && 4 * lanes < workers) lanes *= 2;
     shared_.emplace(std::max(first, kProbableStart), last, kStrikeLimit, lanes);
   }
   threads_.reserve(workers);

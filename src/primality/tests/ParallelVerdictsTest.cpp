@@ -52,7 +52,7 @@ const RangeCase kRanges[] = {
     {"AcrossTenToTwelve", 999999990000, 1000000010000, 4096, 1000},
     {"AboveTenToFifteen", 1000000000000000 - 3000, 1000000000000000 + 3000, 999, 250},
     // Long enough for the workers' shared sieve of the larger primes (in 1,
-    // 2, 4 and 8 lanes by the worker count), whose base primes from 2^20 on
+    // 2 and 4 lanes by the worker count), whose base primes from 2^20 on
     // are streamed.
     {"SharedSieveFrom2e12", 2000000000000, 2000000000000 + 60000, 3001, 1000},
 };
