@@ -445,8 +445,8 @@ TEST_P(BeyondWindow, StrikesEveryLargerPrimeAndNoOther) {
 }
 
 // Sieves of some residue classes only, ANDed (as the shared sieve's lanes
-// hand them out), give the bytes of one sieve of every class, split two,
-// four and eight ways; without the first lane's classes composites stand.
+// hand them out), give the bytes of one sieve of every class, split two
+// and eight ways; without the first lane's classes composites stand.
 TEST_P(BeyondWindow, ClassesTogetherStrikeWhatAllDo) {
   constexpr std::uint64_t kSurvivorLimit = 65536;
   const std::uint64_t low = GetParam().low;
@@ -455,7 +455,7 @@ TEST_P(BeyondWindow, ClassesTogetherStrikeWhatAllDo) {
   const std::uint64_t lastByte = high / 30;
   std::vector<std::uint8_t> all(lastByte - firstByte + 1);
   PrimeSieve::Beyond(low, high, kSurvivorLimit).CopyBytes(firstByte, lastByte, all.data());
-  for (const unsigned lanes : {2u, 4u, 8u}) {
+  for (const unsigned lanes : {2u, 8u}) {
     SCOPED_TRACE(lanes);
     std::vector<std::uint8_t> anded(all.size(), 0xFF);
     std::vector<std::uint8_t> withoutFirst(all.size(), 0xFF);

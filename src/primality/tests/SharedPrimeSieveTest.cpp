@@ -93,7 +93,8 @@ TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
   EXPECT_GT(blocks, 8u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, SharedPrimeSieveLanes, ::testing::Values(1u, 2u, 4u, 8u),
+// One lane and one class a lane (2 and 4 lanes: the pool's tests).
+INSTANTIATE_TEST_SUITE_P(Lanes, SharedPrimeSieveLanes, ::testing::Values(1u, 8u),
                          [](const auto& info) { return std::to_string(info.param) + "Lanes"; });
 
 TEST(SharedPrimeSieve, StopWakesACallWaitingForItsTurn) {
