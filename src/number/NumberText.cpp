@@ -241,7 +241,16 @@ bool DoubleHundredths(double value, unsigned __int128* hundredths) noexcept {
 
 char* WriteHundredths(char* out, unsigned __int128 hundredths, bool negative) noexcept {
   u64 cents = 0;
-  const u128 whole = DivU128ByU64(hundredths, 100, &cents);
+  u128 whole = 0;
+  if (hundredths <= ~u64{0}) {
+    // Every ratio of a report line: a 64-bit division by a constant, which
+    // the compiler turns into a multiplication.
+    const auto h = static_cast<u64>(hundredths);
+    whole = h / 100;
+    cents = h % 100;
+  } else {
+    whole = DivU128ByU64(hundredths, 100, &cents);
+  }
   char* p = out;
   if (negative && hundredths != 0) *p++ = '-';
   if (whole != 0) p = WriteDigits(p, whole);  // an integer part of 0 is written as nothing

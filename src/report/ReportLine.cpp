@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "number/NumberText.h"
 
@@ -97,15 +98,27 @@ void AppendReportLine(const ReportValues& v, std::string& out) {
   AppendCount(v.Difference, out);
 }
 
-void AppendReportLine(const ReportFigures& f, std::string& out) {
-  // Every column is the text AppendReportLine gives the values' kinds:
-  // whole numbers below 10^15 (and the square below 2^53, a decimal) are
-  // their digits, the ratios FormatTwoDecimals' hundredths.
-  char buf[ReportLine::kMaxLength + kHundredthsMaxLength];
+namespace {
+
+// Room for the line of any figures: seven columns of at most 20 bytes and
+// the separators, or a Prime Ratio beyond 2^61 in FormatTwoDecimals' digits
+// (a double's integer part has at most 309 of them).
+constexpr std::size_t kFiguresLineRoom = ReportLine::kMaxLength + 320;
+
+// The line of the figures from `buf`; `square` and `length` receive the
+// digits of those two columns, which the status text repeats. Every column
+// is the text AppendReportLine gives the values' kinds: whole numbers below
+// 10^15 (and the square below 2^53, a decimal) are their digits, the ratios
+// FormatTwoDecimals' hundredths.
+char* WriteFiguresLine(char* buf, const ReportFigures& f, std::string_view* square,
+                       std::string_view* length) {
   char* p = buf;
   p = WriteInteger(p, static_cast<std::int64_t>(f.PerfectSquare));
+  *square = std::string_view(buf, static_cast<std::size_t>(p - buf));
   p = WriteSeparator(p);
+  char* const lengthAt = p;
   p = WriteInteger(p, static_cast<std::int64_t>(f.IntervalCount));
+  *length = std::string_view(lengthAt, static_cast<std::size_t>(p - lengthAt));
   p = WriteSeparator(p);
   p = WriteInteger(p, static_cast<std::int64_t>(f.PrimeCount));
   p = WriteSeparator(p);
@@ -113,39 +126,54 @@ void AppendReportLine(const ReportFigures& f, std::string& out) {
   if (DoubleHundredths(f.PrimeRatio, &hundredths)) {
     p = WriteHundredths(p, hundredths, f.PrimeRatio < 0);
   } else {
-    // Not reached for a count below 10^15: the ratio stays far below 2^61.
+    // Not reached for a count below 10^15: its ratio stays far below 2^61.
     const std::string text = FormatTwoDecimals(Number::Double(f.PrimeRatio));
-    out.append(buf, static_cast<std::size_t>(p - buf));
-    out += text;
-    p = buf;
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
   }
   p = WriteSeparator(p);
   p = WriteInteger(p, f.LogCount);
   p = WriteSeparator(p);
   p = WriteHundredths(p, f.LogRatioHundredths, false);
   p = WriteSeparator(p);
-  p = WriteInteger(p, f.Difference);
-  out.append(buf, static_cast<std::size_t>(p - buf));
+  return WriteInteger(p, f.Difference);
 }
 
-void AppendStatusText(const ReportFigures& f, std::string& out) {
+}  // namespace
+
+void AppendReportLine(const ReportFigures& f, std::string& out) {
+  char buf[kFiguresLineRoom];
+  std::string_view square;
+  std::string_view length;
+  const char* end = WriteFiguresLine(buf, f, &square, &length);
+  out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
+void AppendReportTexts(const ReportFigures& f, std::string& line, std::string& status) {
+  char buf[kFiguresLineRoom];
+  std::string_view square;
+  std::string_view length;
+  const char* end = WriteFiguresLine(buf, f, &square, &length);
+  line.append(buf, static_cast<std::size_t>(end - buf));
   if (!(f.Opened < 1e15)) {
-    // Beyond 15 digits the opening double takes its exponent form.
+    // From 10^15 the opening double takes its exponent form.
     AppendStatusText(Number::Double(f.Opened),
                      Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(f.PerfectSquare))),
-                     Number::Double(static_cast<double>(f.IntervalCount)), out);
+                     Number::Double(static_cast<double>(f.IntervalCount)), status);
     return;
   }
-  char buf[3 * 20 + 5];
-  char* p = WriteInteger(buf, static_cast<std::int64_t>(f.Opened));
-  *p++ = ' ';
-  *p++ = '-';
-  *p++ = ' ';
-  p = WriteInteger(p, static_cast<std::int64_t>(f.PerfectSquare));
-  *p++ = ':';
-  *p++ = ' ';
-  p = WriteInteger(p, static_cast<std::int64_t>(f.IntervalCount));
-  out.append(buf, static_cast<std::size_t>(p - buf));
+  // The opening's digits, then those of the square and the length again.
+  char text[3 * 20 + 5];
+  char* p = WriteInteger(text, static_cast<std::int64_t>(f.Opened));
+  std::memcpy(p, " - ", 3);
+  p += 3;
+  std::memcpy(p, square.data(), square.size());
+  p += square.size();
+  std::memcpy(p, ": ", 2);
+  p += 2;
+  std::memcpy(p, length.data(), length.size());
+  p += length.size();
+  status.append(text, static_cast<std::size_t>(p - text));
 }
 
 void AppendStatusText(Number opened, Number closed, Number length, std::string& out) {

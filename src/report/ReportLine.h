@@ -99,6 +99,10 @@ void AppendReportLine(const ReportValues& values, std::string& out);
 // The line of the figures; one append, nothing allocated when `out` has
 // kMaxLength bytes of spare capacity.
 void AppendReportLine(const ReportFigures& figures, std::string& out);
+// The same line appended to `line`, and to `status` the status text: the
+// bytes of AppendStatusText of the opening double, the closing square and
+// the length.
+void AppendReportTexts(const ReportFigures& figures, std::string& line, std::string& status);
 // The literal way: every column through NumberText, Trim and
 // FormatTwoDecimals. The reference the fast line is tested against.
 std::string FormatReportLinePlain(const ReportValues& values);
@@ -108,9 +112,6 @@ std::string FormatReportLinePlain(const ReportValues& values);
 // SignedNumberText, trimmed ("9 - 16: 7"). Appended to `out`, allocating
 // nothing when it has the room; integral values through std::to_chars.
 void AppendStatusText(Number opened, Number closed, Number length, std::string& out);
-// The status text of the figures: the same bytes as AppendStatusText of
-// the opening double, the closing square and the length.
-void AppendStatusText(const ReportFigures& figures, std::string& out);
 // The literal way, the reference.
 std::string StatusTextPlain(Number opened, Number closed, Number length);
 

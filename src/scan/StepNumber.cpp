@@ -90,8 +90,7 @@ std::string IntervalLine(std::uint64_t opened, std::uint64_t square, std::uint64
 bool IntervalTexts(Number lastSquare, Number primeCount, double value, Decimal nd,
                    std::string& line, std::string& status) {
   if (const auto figures = IntervalFigures(lastSquare, primeCount, value, nd)) {
-    AppendReportLine(*figures, line);
-    AppendStatusText(*figures, status);
+    AppendReportTexts(*figures, line, status);
     return true;
   }
   return IntervalTextsPlain(lastSquare, primeCount, value, nd, line, status);
