@@ -248,5 +248,59 @@ TEST(ReportLineFast, AgreesWithThePlainLineOnRealIntervals) {
   }
 }
 
+// Figures against the values of the same kinds the step computes: the
+// ratio patterns, a ratio beyond 2^61 (FormatTwoDecimals' digits), a
+// negative Difference, and an opening past 10^15 (its exponent form).
+TEST(ReportLineFigures, GiveTheBytesOfTheSameValues) {
+  struct Case {
+    const char* name;
+    ReportFigures f;
+    const char* line;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"the third interval",
+       {16, 7, 2, 100.0 * (2.0 / 7.0), 1, 1429, 1, 9},
+       "16 , 7 , 2 , 28.57 , 1 , 14.29 , 1",
+       "9 - 16: 7"},
+      {"a ratio of 0, a negative Difference",
+       {10201, 201, 0, 0.0, 80, 3980, -80, 10000},
+       "10201 , 201 , 0 , . , 80 , 39.8 , -80",
+       "10000 - 10201: 201"},
+      {"a half", {36, 2, 1, 50.0, 0, 50, 1, 34}, "36 , 2 , 1 , 50. , 0 , .5 , 1", "34 - 36: 2"},
+      {"a ratio beyond 2^61",
+       {100, 1, 900000000000000, 1e20, 0, 0, 900000000000000, 99},
+       "100 , 1 , 900000000000000 , 100000000000000000000. , 0 , . , 900000000000000",
+       "99 - 100: 1"},
+      {"an opening past 10^15",
+       {9007199136250225, 189812529, 5012345, 100.0 * (5012345.0 / 189812529.0), 5172281, 272,
+        -159936, 9007198946437696},
+       "9007199136250225 , 189812529 , 5012345 , 2.64 , 5172281 , 2.72 , -159936",
+       "9.0071989464377E+15 - 9007199136250225: 189812529"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReportFigures& f = c.f;
+    const ReportValues v{Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(f.PerfectSquare))),
+                         Number::Double(static_cast<double>(f.IntervalCount)),
+                         Number::Double(static_cast<double>(f.PrimeCount)),
+                         Number::Double(f.PrimeRatio),
+                         Number::Dec(Decimal::FromInt(f.LogCount)),
+                         Number::Dec(Decimal::FromParts(f.LogRatioHundredths, 2, false)),
+                         Number::Dec(Decimal::FromInt(f.Difference))};
+    std::string line = "x";
+    AppendReportLine(f, line);
+    EXPECT_EQ(line, std::string("x") + c.line);
+    EXPECT_EQ(line.substr(1), FormatReportLinePlain(v));
+    std::string texts;
+    std::string status = "y";
+    AppendReportTexts(f, texts, status);
+    EXPECT_EQ(texts, c.line);
+    EXPECT_EQ(status, std::string("y") + c.status);
+    EXPECT_EQ(status.substr(1),
+              StatusTextPlain(Number::Double(f.Opened), v.PerfectSquare, v.IntervalCount));
+  }
+}
+
 }  // namespace
 }  // namespace velk
