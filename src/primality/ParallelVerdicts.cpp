@@ -39,7 +39,7 @@ constexpr std::uint64_t kRamp = 9;
 constexpr std::uint64_t kTailShares = 32;
 
 // How far a thread's heap grows at a time (see GrowHeapsInLargeSteps).
-constexpr int kHeapStep = 16 << 20;
+constexpr int kHeapStep = 8 << 20;
 
 // Each worker allocates from a heap of its thread's own, which the C
 // library grows by changing the process's memory map a few pages at a
