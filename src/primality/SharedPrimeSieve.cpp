@@ -20,17 +20,31 @@ SharedPrimeSieve::SharedPrimeSieve(std::uint64_t first, std::uint64_t last,
   }
 }
 
+void SharedPrimeSieve::Lane::Wake(bool all) {
+  for (Waiter* w = waiting; w != nullptr; w = w->next) {
+    if (all || w->lo <= next) w->turn.notify_one();
+  }
+}
+
 bool SharedPrimeSieve::AwaitTurn(Lane& lane, std::unique_lock<std::mutex>& lock, std::uint64_t lo) {
   // A spent lane fails every later call at once: the block whose turn
   // comes next may belong to a worker that gave up on it.
-  lane.turn.wait(lock, [&] { return lane.stopped || lane.failure || lane.next >= lo; });
+  const auto ready = [&] { return lane.stopped || lane.failure || lane.next >= lo; };
+  if (!ready()) {
+    Waiter me{lo, {}, lane.waiting};
+    lane.waiting = &me;
+    me.turn.wait(lock, ready);
+    Waiter** link = &lane.waiting;
+    while (*link != &me) link = &(*link)->next;
+    *link = me.next;
+  }
   if (lane.failure) std::rethrow_exception(lane.failure);
   return !lane.stopped && lane.next == lo;
 }
 
 void SharedPrimeSieve::Pass(Lane& lane, std::uint64_t hi) {
   lane.next = hi + 1;
-  lane.turn.notify_all();  // the next block's worker is among the waiting ones
+  lane.Wake(false);  // the next block's worker, if it waits already
 }
 
 bool SharedPrimeSieve::Fill(std::uint64_t lo, std::uint64_t hi, Block* block) {
@@ -48,7 +62,8 @@ bool SharedPrimeSieve::Fill(std::uint64_t lo, std::uint64_t hi, Block* block) {
       }
     } catch (...) {
       lane.failure = std::current_exception();
-      Pass(lane, hi);
+      lane.next = hi + 1;
+      lane.Wake(true);  // every later call fails at once
       throw;
     }
     Pass(lane, hi);
@@ -78,18 +93,16 @@ void SharedPrimeSieve::PrepareNextLane() {
     lane.sieve.CopyBytes(first_ / 30, first_ / 30, &byte);
   } catch (...) {
     lane.failure = std::current_exception();
-    lane.turn.notify_all();
+    lane.Wake(true);
     throw;
   }
 }
 
 void SharedPrimeSieve::Stop() {
   for (const auto& lane : lanes_) {
-    {
-      std::lock_guard<std::mutex> lock(lane->mutex);
-      lane->stopped = true;
-    }
-    lane->turn.notify_all();
+    std::lock_guard<std::mutex> lock(lane->mutex);
+    lane->stopped = true;
+    lane->Wake(true);
   }
 }
 

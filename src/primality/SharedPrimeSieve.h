@@ -85,14 +85,24 @@ class SharedPrimeSieve {
   unsigned Lanes() const noexcept { return static_cast<unsigned>(lanes_.size()); }
 
  private:
+  // A call waiting for its block's turn in a lane, on the waiting thread's
+  // stack: each is woken alone when its turn comes (a wake-up of every
+  // waiting worker at each turn cost more CPU than the lanes save).
+  struct Waiter {
+    std::uint64_t lo;
+    std::condition_variable turn;
+    Waiter* next;
+  };
   struct Lane {
     explicit Lane(PrimeSieve&& s, std::uint64_t first) : sieve(std::move(s)), next(first) {}
     std::mutex mutex;
-    std::condition_variable turn;
     PrimeSieve sieve;
     std::uint64_t next;  // the first number of the next block
     bool stopped = false;
     std::exception_ptr failure;
+    Waiter* waiting = nullptr;  // the calls waiting for their turn
+    // Wakes the waiting calls whose turn has come, or all of them.
+    void Wake(bool all);
   };
 
   // Waits until the lane reaches lo or Stop. True when lo's block is the
