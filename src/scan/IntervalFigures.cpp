@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "number/Div128By64.h"
-#include "number/DoubleDigits.h"
 #include "number/PowersOfTen.h"
 
 // What the literal step computes for an interval opened at the double a and
@@ -16,8 +16,9 @@
 //   Prime Ratio = 100 * (c / len)  doubles
 //   Log Ratio   = 100 * (K / Dec15(len)), a decimal; Difference = c - K
 // where Dec15 is the conversion of a double to a decimal (its 15 significant
-// digits, RoundToDigits). The figures below are the same values, reached
-// with integers, and each step says why it gives what the decimals give.
+// digits, correctly rounded: FifteenDigitsOf). The figures below are the
+// same values, reached with integers, and each step says why it gives what
+// the decimals give.
 namespace velk {
 namespace {
 
@@ -27,24 +28,41 @@ using u128 = unsigned __int128;
 constexpr double kSquareLimit = 9007199254740992.0;  // 2^53: the counter's end
 constexpr double kDigitLimit = 1e15;                 // whole doubles written as digits
 
-// Dec15(x) = mag / 10^scale for x in [1, 10^15): RoundToDigits gives the
-// 15 digits that Decimal::FromDoubleDigits(x, 15) keeps (its trailing zeros
-// dropped, which does not change the value) with a scale of 14 minus the
-// first digit's exponent, inside 0..14, so no further rounding to 28
-// places takes part.
-struct Scaled {
-  u64 mag = 0;  // below 10^15
-  int scale = 0;
-};
+}  // namespace
 
-bool Dec15(double x, Scaled* out) noexcept {
+bool FifteenDigitsOf(double x, ScaledDigits* out) noexcept {
   if (!(x >= 1 && x < kDigitLimit)) return false;
-  const RoundedDigits r = RoundToDigits(x, 15);
-  const int scale = 14 - r.exponent;
-  if (scale < 0 || scale > 14) return false;
-  *out = Scaled{r.digits, scale};
+  u64 bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  // x = m * 2^(binary - 52), in [2^binary, 2^(binary + 1)), binary 0..49.
+  const int binary = static_cast<int>(bits >> 52) - 1023;
+  const u64 m = (bits & ((u64{1} << 52) - 1)) | (u64{1} << 52);
+  // The first digit's exponent: floor(binary * log10 2) (78913 / 2^18 is
+  // within 8e-7 of log10 2, and binary * log10 2 lies at least 0.01 above
+  // an integer for every binary from 1 to 49) or one more, which x against
+  // the next power of ten (a double exactly) tells.
+  int exponent = (binary * 78913) >> 18;
+  if (x >= kPow10Double.value[exponent + 1]) ++exponent;
+  // x * 10^(14 - exponent), in [10^14, 10^15), rounded to nearest, ties to
+  // even: m * 10^(14 - exponent) < 2^53 * 10^14 < 2^100, over 2^shift with
+  // shift = 52 - binary in 3..52.
+  const int shift = 52 - binary;
+  const u128 scaled = static_cast<u128>(m) * static_cast<u64>(kPow10.value[14 - exponent]);
+  auto digits = static_cast<u64>(scaled >> shift);
+  const u128 rest = scaled & ((u128{1} << shift) - 1);
+  const u128 half = u128{1} << (shift - 1);
+  if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+  if (digits == static_cast<u64>(kPow10.value[15])) {
+    // Rounded up to the next power of ten: its first digit and 14 zeros.
+    digits = static_cast<u64>(kPow10.value[14]);
+    ++exponent;
+  }
+  if (exponent > 14) return false;  // x rounds to 10^15
+  *out = ScaledDigits{digits, 14 - exponent};
   return true;
 }
+
+namespace {
 
 // The count as a whole number from 0 below 10^15, and its double (what
 // the literal step divides). False for any other count.
@@ -94,10 +112,12 @@ std::optional<ReportFigures> IntervalFigures(Number lastSquare, Number primeCoun
 
   // Dec15(ln n) = M / 10^k (ln n > ln 3 > 1) and Dec15(lower) = P / 10^j
   // (lower = a / ln a >= e for every a > 1).
-  Scaled logN;
-  Scaled lower;
-  if (!Dec15(std::log(value), &logN) || !Dec15(a / std::log(a), &lower)) return std::nullopt;
-  const u64 m = logN.mag;  // M
+  ScaledDigits logN;
+  ScaledDigits lower;
+  if (!FifteenDigitsOf(std::log(value), &logN) || !FifteenDigitsOf(a / std::log(a), &lower)) {
+    return std::nullopt;
+  }
+  const u64 m = logN.digits;  // M
   const u64 tenJ = static_cast<u64>(kPow10.value[lower.scale]);
 
   // The exact difference upper* - Dec15(lower), with upper* = n * 10^k / M
@@ -106,8 +126,8 @@ std::optional<ReportFigures> IntervalFigures(Number lastSquare, Number primeCoun
   u64 r0 = 0;
   const auto q0 = static_cast<std::int64_t>(
       DivU128ByU64(static_cast<u128>(n) * kPow10.value[logN.scale], m, &r0));
-  const std::int64_t p0 = static_cast<std::int64_t>(lower.mag / tenJ);
-  const u64 pf = lower.mag % tenJ;
+  const std::int64_t p0 = static_cast<std::int64_t>(lower.digits / tenJ);
+  const u64 pf = lower.digits % tenJ;
   // upper* - Dec15(lower) = (q0 - p0) + (r0 / M - pf / 10^j), the bracket in
   // (-1, 1), and equal to t / W with t = r0 * 10^j - pf * M, W = M * 10^j
   // (each product below 10^15 * 10^14 < 2^97). Its floor is q0 - p0, less

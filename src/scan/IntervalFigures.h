@@ -4,6 +4,7 @@
 // and the status text written from them are the literal step's bytes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "number/Decimal.h"
@@ -11,6 +12,19 @@
 #include "report/ReportLine.h"
 
 namespace velk {
+
+// A double x in [1, 10^15) as the number model's conversion to a decimal
+// (Decimal::FromDoubleDigits(x, 15), by RoundToDigits) has it: its 15
+// significant digits, rounded to nearest with ties to even, over
+// 10^scale (scale 0..14; the trailing zeros that the decimal drops do not
+// change the value). False outside that range. The figures' own
+// conversion, without the general one's search for the exponent;
+// RoundToDigits is its reference.
+struct ScaledDigits {
+  std::uint64_t digits = 0;  // 10^14 <= digits < 10^15
+  int scale = 0;
+};
+bool FifteenDigitsOf(double x, ScaledDigits* out) noexcept;
 
 // The figures of the interval opened at lastSquare with primeCount primes
 // and closed at the square n (`value`: the counter, n as a double). nullopt

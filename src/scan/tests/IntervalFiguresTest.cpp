@@ -14,6 +14,7 @@
 #include <string>
 
 #include "number/Decimal.h"
+#include "number/DoubleDigits.h"
 #include "number/Number.h"
 #include "number/NumericError.h"
 #include "scan/IntervalFigures.h"
@@ -35,6 +36,54 @@ Number CountOfKind(int kind, std::uint64_t c) {
     default:
       return Number::Double(static_cast<double>(c));
   }
+}
+
+// FifteenDigitsOf against the number model's conversion: seeded doubles of
+// every binade from 1 to 10^15, the two terms the figures convert, the
+// neighbours of each power of ten (where the rounding carries into the
+// next digit), the binades' ends, and the exact ties (a half above a
+// 15-digit integer, to even either way).
+TEST(FifteenDigits, AreTheDigitsOfTheDecimalConversion) {
+  const auto expectSame = [](double x) {
+    ScaledDigits fast;
+    const RoundedDigits reference = RoundToDigits(x, 15);
+    // From 10^15 - 1/2 the digits round to 10^15, outside the range.
+    ASSERT_EQ(FifteenDigitsOf(x, &fast), reference.exponent < 15) << x;
+    if (reference.exponent == 15) return;
+    ASSERT_EQ(fast.digits, reference.digits) << x;
+    ASSERT_EQ(fast.scale, 14 - reference.exponent) << x;
+  };
+  std::mt19937_64 rng(15);
+  for (int i = 0; i < 100000; ++i) {
+    const double x = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, rng() % 50);
+    if (x < 1e15) expectSame(x);
+    const double n = 3 + static_cast<double>(rng() % ((std::uint64_t{1} << 53) - 3));
+    expectSame(std::log(n));
+    const double a = 2 + static_cast<double>(rng() % ((std::uint64_t{1} << 52) - 2));
+    expectSame(a / std::log(a));
+  }
+  for (int k = 0; k <= 15; ++k) {
+    const double power = std::pow(10.0, k);
+    double x = power;
+    for (int step = 0; step < 64; ++step) {
+      x = std::nextafter(x, 0.0);
+      if (x >= 1 && x < 1e15) expectSame(x);
+    }
+    x = power;
+    for (int step = 0; step < 64 && x < 1e15; ++step, x = std::nextafter(x, 1e300)) expectSame(x);
+  }
+  for (int b = 0; b < 50; ++b) {
+    expectSame(std::ldexp(1.0, b));
+    if (b > 0) expectSame(std::nextafter(std::ldexp(1.0, b), 0.0));
+  }
+  for (int i = 0; i < 1000; ++i) {
+    expectSame(static_cast<double>(100000000000000 + rng() % 900000000000000) + 0.5);
+  }
+  ScaledDigits unused;
+  EXPECT_FALSE(FifteenDigitsOf(std::nextafter(1.0, 0.0), &unused));
+  EXPECT_FALSE(FifteenDigitsOf(1e15, &unused));
+  EXPECT_FALSE(FifteenDigitsOf(std::nextafter(1e15, 0.0), &unused));  // rounds to 10^15
+  EXPECT_FALSE(FifteenDigitsOf(std::nan(""), &unused));
 }
 
 // A count of the interval's length: its ends now and then, else any.
