@@ -36,7 +36,7 @@ constexpr std::uint64_t kRamp = 9;
 // Near the range's end a block is at most 1/kTailShares of what is left.
 // A fixed share, not one per worker: the blocks, and with them the
 // segments, are the same for every worker count.
-constexpr std::uint64_t kTailShares = 32;
+constexpr std::uint64_t kTailShares = 16;
 
 // How far a thread's heap grows at a time (see GrowHeapsInLargeSteps).
 constexpr int kHeapStep = 8 << 20;
