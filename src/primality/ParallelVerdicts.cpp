@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "primality/IntegerSqrt.h"
 #include "primality/PrimeSieve.h"
 #include "primality/SievedVerdicts.h"
 #include "primality/SquareSteps.h"
@@ -37,6 +38,10 @@ constexpr std::uint64_t kRamp = 9;
 // A fixed share, not one per worker: the blocks, and with them the
 // segments, are the same for every worker count.
 constexpr std::uint64_t kTailShares = 16;
+
+// Where the shared sieve of the larger primes gets lanes: from a root of
+// the pass's end of 2^22 (ends from about 1.8 * 10^13).
+constexpr std::uint64_t kLanesFromRoot = std::uint64_t{1} << 22;
 
 // How far a thread's heap grows at a time (see GrowHeapsInLargeSteps).
 constexpr int kHeapStep = 8 << 20;
@@ -151,8 +156,12 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
     // About a lane for four workers: one lane's walk is then a small part
     // of the pass. More lanes cost more than they save: a lane's segment
     // and buckets move to the cache of whichever worker takes its turn.
+    // Below a root of kLanesFromRoot the sieve has few base primes, and
+    // one lane keeps up with every worker (at 10^12 more only cost CPU).
     unsigned lanes = 1;
-    while (lanes < 8 && 4 * lanes < workers) lanes *= 2;
+    if (IntegerSqrt(last) >= kLanesFromRoot) {
+      while (lanes < 8 && 4 * lanes < workers) lanes *= 2;
+    }
     shared_.emplace(std::max(first, kProbableStart), last, kStrikeLimit, lanes);
   }
   threads_.reserve(workers);
