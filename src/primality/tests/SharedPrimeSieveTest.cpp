@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,14 +29,20 @@ struct Claimed {
 // pool's workers do), then fill them unlocked; every survivor of every block
 // gets a single sieve's verdict, whatever the lanes the base primes are
 // split among. One block in seven is skipped.
-class SharedPrimeSieveLanes : public ::testing::TestWithParam<unsigned> {};
+struct LanesCase {
+  const char* name;
+  unsigned lanes;
+  std::uint64_t last;
+};
+
+class SharedPrimeSieveLanes : public ::testing::TestWithParam<LanesCase> {};
 
 TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
   // A segment and a half: blocks on both sides of a segment's end.
-  const std::uint64_t first = 9007199254740991 - kSegmentNumbers - kSegmentNumbers / 2;
-  const std::uint64_t last = 9007199254740991;
-  SharedPrimeSieve shared(first, last, kSurvivorLimit, GetParam());
-  ASSERT_EQ(shared.Lanes(), GetParam());
+  const std::uint64_t last = GetParam().last;
+  const std::uint64_t first = last - kSegmentNumbers - kSegmentNumbers / 2;
+  SharedPrimeSieve shared(first, last, kSurvivorLimit, GetParam().lanes);
+  ASSERT_EQ(shared.Lanes(), GetParam().lanes);
   std::mutex claimLock;
   std::uint64_t nextLow = first;
   std::uint64_t seq = 0;
@@ -93,9 +100,16 @@ TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
   EXPECT_GT(blocks, 8u);
 }
 
-// One lane and one class a lane (2 and 4 lanes: the pool's tests).
-INSTANTIATE_TEST_SUITE_P(Lanes, SharedPrimeSieveLanes, ::testing::Values(1u, 8u),
-                         [](const auto& info) { return std::to_string(info.param) + "Lanes"; });
+// One lane up to 2^53, and one class a lane (2 and 4 lanes: the pool's
+// tests) at 10^15, where each lane's own sieve of the base primes is
+// shorter (a sanitizer run's time).
+const LanesCase kLanes[] = {
+    {"OneLaneUpTo2To53", 1, 9007199254740991},
+    {"EightLanesNear1e15", 8, 1000000000000000 + 12345},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, SharedPrimeSieveLanes, ::testing::ValuesIn(kLanes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SharedPrimeSieve, StopWakesACallWaitingForItsTurn) {
   const std::uint64_t first = 1000000000000;
