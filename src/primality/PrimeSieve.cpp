@@ -133,33 +133,50 @@ void StrikeClass(std::uint8_t* seg, std::uint32_t end, std::uint32_t q, std::uin
 }
 
 // The primes below 2^20 (enough for every range below 2^40), computed once
-// and shared read-only; below 2^16 each sieve makes its own, at once.
+// and shared read-only; below 2^16 each sieve makes its own, at once. Those
+// below 2^17 have a table of their own: every sieve below 10^10 and every
+// survivor sieve needs no more, and the first of the workers to ask builds
+// the table while the others wait for it.
 constexpr std::uint32_t kTableLimit = 1u << 20;
+constexpr std::uint32_t kSmallTableLimit = 1u << 17;
 constexpr std::uint32_t kOwnLimit = 1u << 16;
 
 // The primes up to limit, by a plain sieve over the odd numbers (one bit
-// each, and the list reserved at once: for a limit near 10^8 both stay
-// near the size of the list).
+// each, and the list reserved at once), read out a word at a time.
 std::vector<std::uint32_t> PlainPrimes(std::uint64_t limit) {
   std::vector<std::uint32_t> primes;
   if (limit < 2) return primes;
   const double x = static_cast<double>(limit);
   primes.reserve(static_cast<std::size_t>(1.26 * x / std::log(x)) + 16);  // above pi(x)
   primes.push_back(2);
-  const std::uint64_t half = limit / 2 + 1;  // index i stands for 2 i + 1
-  std::vector<bool> composite(half, false);
-  for (std::uint64_t i = 1; i < half; ++i) {
-    if (composite[i]) continue;
+  // Bit i stands for 2 i + 1, for i below half (so 2 i + 1 <= limit).
+  const std::uint64_t half = (limit - 1) / 2 + 1;
+  std::vector<std::uint64_t> composite(half / 64 + 1, 0);
+  composite[0] = 1;  // 1
+  for (std::uint64_t i = 1; (2 * i + 1) * (2 * i + 1) <= limit; ++i) {
+    if ((composite[i / 64] >> (i % 64)) & 1) continue;
     const std::uint64_t p = 2 * i + 1;
-    if (p > limit) break;
-    primes.push_back(static_cast<std::uint32_t>(p));
-    for (std::uint64_t j = p * p / 2; j < half; j += p) composite[j] = true;
+    for (std::uint64_t j = p * p / 2; j < half; j += p) {
+      composite[j / 64] |= std::uint64_t{1} << (j % 64);
+    }
+  }
+  for (std::uint64_t w = 0; w < composite.size(); ++w) {
+    for (std::uint64_t bits = ~composite[w]; bits != 0; bits &= bits - 1) {
+      const std::uint64_t i = 64 * w + static_cast<std::uint64_t>(__builtin_ctzll(bits));
+      if (i >= half) break;
+      primes.push_back(static_cast<std::uint32_t>(2 * i + 1));
+    }
   }
   return primes;
 }
 
 const std::vector<std::uint32_t>& PrimeTable() {
   static const std::vector<std::uint32_t> table = PlainPrimes(kTableLimit - 1);
+  return table;
+}
+
+const std::vector<std::uint32_t>& SmallPrimeTable() {
+  static const std::vector<std::uint32_t> table = PlainPrimes(kSmallTableLimit - 1);
   return table;
 }
 
@@ -343,7 +360,7 @@ void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_
 
   std::vector<std::uint32_t>& list = primes_;
   if (listed >= kOwnLimit && listed < kTableLimit) {
-    const auto& table = PrimeTable();
+    const auto& table = listed < kSmallTableLimit ? SmallPrimeTable() : PrimeTable();
     list.assign(table.begin(), std::upper_bound(table.begin(), table.end(), listed));
   } else {
     list = PlainPrimes(listed);
