@@ -1,6 +1,7 @@
 #include "primality/PrimeSieve.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -448,6 +449,21 @@ void PrimeSieve::RefillBase() {
     const std::uint8_t* at = base.seg_.data() + base.Hold(streamByte_);
     const std::uint64_t stop =
         std::min({base.lastByte_, base.first_ + base.valid_ - 1, streamByte_ + kStretch});
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes at a time, one step per prime and none per empty byte
+      // (a byte loop's branch on each byte missed often: most of the set-up
+      // of a pass near 10^15, whose lanes each read every byte).
+      const std::uint64_t mask = 0x0101010101010101ull * classes_;
+      for (; streamByte_ + 8 <= stop + 1; streamByte_ += 8, at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        for (word &= mask; word != 0; word &= word - 1) {
+          const auto bit = static_cast<std::uint32_t>(__builtin_ctzll(word));
+          out[count++] =
+              static_cast<std::uint32_t>(30 * (streamByte_ + bit / 8)) + kResidues[bit % 8];
+        }
+      }
+    }
     for (; streamByte_ <= stop; ++streamByte_, ++at) {
       const auto start = static_cast<std::uint32_t>(30 * streamByte_);
       for (std::uint32_t bits = *at & classes_; bits != 0; bits &= bits - 1) {
