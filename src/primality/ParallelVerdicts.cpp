@@ -153,14 +153,16 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
   // Enough slots that every worker has a block in hand and one waiting.
   slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));
   if (last >= kProbableStart && BesideSievePays(std::max(first, kProbableStart), last)) {
-    // About a lane for four workers: one lane's walk is then a small part
-    // of the pass. More lanes cost more than they save: a lane's segment
-    // and buckets move to the cache of whichever worker takes its turn.
-    // Below a root of kLanesFromRoot the sieve has few base primes, and
-    // one lane keeps up with every worker (at 10^12 more only cost CPU).
+    // About a lane for two workers: one lane's walk is then a small part
+    // of the pass, and the first workers position the lanes' base primes
+    // side by side (near 2^53 a lane for four workers is as fast but
+    // starts later). Below a root of kLanesFromRoot the sieve has few base
+    // primes, and one lane keeps up with every worker (at 10^12 more only
+    // cost CPU: a lane's segment and buckets move to the cache of
+    // whichever worker takes its turn).
     unsigned lanes = 1;
     if (IntegerSqrt(last) >= kLanesFromRoot) {
-      while (lanes < 8 && 4 * lanes < workers) lanes *= 2;
+      while (lanes < 8 && 2 * lanes < workers) lanes *= 2;
     }
     shared_.emplace(std::max(first, kProbableStart), last, kStrikeLimit, lanes);
   }

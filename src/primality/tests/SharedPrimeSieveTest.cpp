@@ -100,7 +100,7 @@ TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
   EXPECT_GT(blocks, 8u);
 }
 
-// One lane up to 2^53, and one class a lane (2 and 4 lanes: the pool's
+// One lane up to 2^53, and one class a lane (2, 4 and 8 lanes: the pool's
 // tests) at 10^15, where each lane's own sieve of the base primes is
 // shorter (a sanitizer run's time).
 const LanesCase kLanes[] = {
