@@ -32,9 +32,11 @@ trap 'rm -rf "$work"' EXIT
 # run, or the wall and "-" without GNU time or for a shell function.
 timed() {
   if [ -x /usr/bin/time ] && ! declare -F "$1" > /dev/null; then
-    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" > /dev/null 2> "$work/stderr" \
+    # The wall from the shell's clock: GNU time's has 10 ms steps.
+    local begin="$EPOCHREALTIME"
+    /usr/bin/time -f "%U %S" -o "$work/time" "$@" > /dev/null 2> "$work/stderr" \
       || { cat "$work/stderr" >&2; return 1; }
-    awk '{printf "%.3f %.2f\n", $1, $2 + $3}' "$work/time"
+    awk -v a="$begin" -v b="$EPOCHREALTIME" '{printf "%.3f %.2f\n", b - a, $1 + $2}' "$work/time"
   else
     local begin="$EPOCHREALTIME"
     "$@" > /dev/null 2> "$work/stderr" || { cat "$work/stderr" >&2; return 1; }
