@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "primality/IntegerSqrt.h"
+#include "number/IntegerSqrt.h"
 #include "primality/SievedVerdicts.h"
 #include "primality/SurvivorPolicy.h"
 

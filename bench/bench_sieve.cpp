@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "primality/IntegerSqrt.h"
+#include "number/IntegerSqrt.h"
 #include "primality/PrimeSieve.h"
 #include "primality/PrimeSievePlain.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "number/NumericError.h"
-#include "primality/SquareSteps.h"
+#include "number/SquareSteps.h"
 #include "report/ReportLine.h"
 #include "scan/PassRange.h"
 #include "scan/ShownText.h"

@@ -7,7 +7,7 @@
 
 #include "cli/ScanCost.h"
 #include "number/NumberText.h"
-#include "primality/SquareSteps.h"
+#include "number/SquareSteps.h"
 #include "scan/PassRange.h"
 #include "scan/ShownText.h"
 

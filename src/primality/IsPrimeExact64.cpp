@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "bignum/ModArith64.h"
-#include "primality/IntegerSqrt.h"
+#include "number/IntegerSqrt.h"
 
 namespace velk {
 namespace {

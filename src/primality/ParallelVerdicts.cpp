@@ -14,10 +14,10 @@
 #include <thread>
 #include <utility>
 
-#include "primality/IntegerSqrt.h"
+#include "number/IntegerSqrt.h"
+#include "number/SquareSteps.h"
 #include "primality/PrimeSieve.h"
 #include "primality/SievedVerdicts.h"
-#include "primality/SquareSteps.h"
 #include "primality/SurvivorPolicy.h"
 #include "primality/ZoneLimits.h"
 

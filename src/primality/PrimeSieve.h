@@ -41,7 +41,7 @@
 #include <memory>
 #include <vector>
 
-#include "primality/IntegerSqrt.h"
+#include "number/IntegerSqrt.h"
 
 namespace velk {
 

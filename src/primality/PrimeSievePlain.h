@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "primality/IntegerSqrt.h"
+#include "number/IntegerSqrt.h"
 
 namespace velk {
 

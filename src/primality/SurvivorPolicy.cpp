@@ -1,6 +1,6 @@
 #include "primality/SurvivorPolicy.h"
 
-#include "primality/IntegerSqrt.h"
+#include "number/IntegerSqrt.h"
 
 namespace velk {
 namespace {

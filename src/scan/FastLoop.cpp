@@ -5,7 +5,7 @@
 
 #include "number/Decimal.h"
 #include "number/NumericError.h"
-#include "primality/SquareSteps.h"
+#include "number/SquareSteps.h"
 #include "primality/ZoneLimits.h"
 #include "report/IntervalTexts.h"
 #include "scan/ListCut.h"

@@ -4,7 +4,7 @@
 
 #include "number/Decimal.h"
 #include "number/NumericError.h"
-#include "primality/SquareSteps.h"
+#include "number/SquareSteps.h"
 #include "report/IntervalTexts.h"
 #include "scan/StepNumber.h"
 

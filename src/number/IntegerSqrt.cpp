@@ -1,4 +1,4 @@
-#include "primality/IntegerSqrt.h"
+#include "number/IntegerSqrt.h"
 
 #include <cmath>
 

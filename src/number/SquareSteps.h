@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "primality/IntegerSqrt.h"
+#include "number/IntegerSqrt.h"
 
 namespace velk {
 
