@@ -10,7 +10,7 @@
 
 #include "number/IntegerSqrt.h"
 #include "primality/PrimeSieve.h"
-#include "primality/PrimeSievePlain.h"
+#include "testing/PrimeSievePlain.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "number/IsPrimeTrial.h"
 #include "number/Number.h"
 #include "primality/PrimeSieve.h"
-#include "primality/PrimeSievePlain.h"
 #include "testing/PrimeOracles.h"
+#include "testing/PrimeSievePlain.h"
 
 namespace velk {
 namespace {

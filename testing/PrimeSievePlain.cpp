@@ -1,4 +1,4 @@
-#include "primality/PrimeSievePlain.h"
+#include "testing/PrimeSievePlain.h"
 
 #include <algorithm>
 #include <cmath>
