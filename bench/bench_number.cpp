@@ -10,6 +10,7 @@
 #include "number/Decimal.h"
 #include "number/IsPrimeTrial.h"
 #include "number/Number.h"
+#include "number/NumberLimits.h"
 #include "number/NumberText.h"
 #include "number/Quotient.h"
 #include "testing/NumberTextPlain.h"
@@ -138,7 +139,7 @@ std::vector<Number> DecimalTexts(bool wide) {
   std::vector<Number> values;
   for (int i = 0; i < 1024; ++i) {
     const Decimal::u128 magnitude =
-        wide ? ((Decimal::u128{rng() >> 32} << 64) | rng()) : (rng() % 9007199254740992ULL);
+        wide ? ((Decimal::u128{rng() >> 32} << 64) | rng()) : (rng() % velk::kExactIntegerLimit);
     values.push_back(Number::Dec(Decimal::FromParts(magnitude, wide ? 3 : 0, false)));
   }
   return values;

@@ -16,6 +16,7 @@
 
 #include "number/Decimal.h"
 #include "number/Number.h"
+#include "number/NumberLimits.h"
 #include "primality/IsPrimeExact64.h"
 #include "primality/IsPrimeProbable.h"
 #include "primality/StrongTrial64.h"
@@ -50,9 +51,9 @@ std::vector<std::uint64_t> ProbablePrimes(std::uint64_t from, std::size_t count)
   return out;
 }
 
-constexpr std::uint64_t kTenTo12 = 1000000000000;
+constexpr std::uint64_t kTenTo12 = velk::kProbableFrom;
 constexpr std::uint64_t k4e14 = 400000000000000;
-constexpr std::uint64_t kBelowTwoTo53 = (std::uint64_t{1} << 53) - 100000000;
+constexpr std::uint64_t kBelowTwoTo53 = velk::kExactIntegerLimit - 100000000;
 
 // Each iteration tests one number of the list, in turn.
 void BM_Plain(benchmark::State& state, const std::vector<std::uint64_t>* numbers) {

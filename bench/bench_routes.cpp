@@ -14,13 +14,14 @@
 #include <cstdint>
 
 #include "number/IntegerSqrt.h"
+#include "number/NumberLimits.h"
 #include "primality/SievedVerdicts.h"
 #include "primality/SurvivorPolicy.h"
 
 namespace {
 
 std::uint64_t End(std::int64_t exponent) {
-  if (exponent == 53) return (std::uint64_t{1} << 53) - 1;
+  if (exponent == 53) return velk::kExactIntegerLimit - 1;
   std::uint64_t end = 1;
   for (std::int64_t i = 0; i < exponent; ++i) end *= 10;
   return end;

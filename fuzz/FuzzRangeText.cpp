@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "number/NumberLimits.h"
 #include "number/NumberText.h"
 #include "number/NumericError.h"
 #include "scan/HeadlessWindow.h"
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(window.RangeEnabled());
   }
   // What must be refused.
-  if (!fromOk || !toOk || (toOk && end >= 9007199254740992.0)) Check(refused);
+  if (!fromOk || !toOk || (toOk && end >= velk::kExactIntegerLimit)) Check(refused);
   // A first number that would lead out of the results folder ("." and ".."
   // give plain names there).
   if (save && (from.find('/') != std::string::npos || from.find('\0') != std::string::npos)) {

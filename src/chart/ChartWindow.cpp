@@ -27,6 +27,7 @@
 
 #include "chart/AccessibleNames.h"
 #include "chart/Decimate.h"
+#include "number/NumberLimits.h"
 #include "report/ReportLine.h"
 #include "report/RunSummary.h"
 
@@ -130,7 +131,7 @@ QLineSeries* MakeSeries(const QString& name, QChart* chart, QValueAxis* x, QValu
 
 // Whole numbers with digit grouping, as on the axes.
 QString Grouped(double value) {
-  if (std::floor(value) == value && std::abs(value) < 9007199254740992.0) {
+  if (std::floor(value) == value && std::abs(value) < kExactIntegerLimit) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
   }
   return QString::fromStdString(SummaryNumber(value));

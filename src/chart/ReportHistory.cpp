@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "number/Number.h"
+#include "number/NumberLimits.h"
 
 namespace velk {
 namespace {
 
 // Below this every integer is a double; the scan's counter stays below it.
-constexpr double kExactIntegers = 9007199254740992.0;
 
 }  // namespace
 
@@ -91,7 +91,7 @@ std::optional<std::size_t> ReportHistory::Nearest(double perfectSquare) const {
 std::string ReportHistory::LineText(const ReportDoubles& point) {
   ReportValues values = ReportValuesOf(point);
   const double square = point.PerfectSquare;
-  if (std::floor(square) == square && std::abs(square) < kExactIntegers) {
+  if (std::floor(square) == square && std::abs(square) < kExactIntegerLimit) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(square));
     values.PerfectSquare = Number::Dec(

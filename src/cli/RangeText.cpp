@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "number/Number.h"
+#include "number/NumberLimits.h"
 #include "number/NumberText.h"
 #include "number/NumericError.h"
 #include "scan/PassRange.h"
@@ -13,8 +14,8 @@
 namespace velk {
 namespace {
 
-// The largest number a pass steps, 2^53 - 1, in digits.
-constexpr const char* kLargestStepped = "9007199254740991";
+// The largest number a pass steps, 2^53 - 1.
+constexpr std::uint64_t kLargestStepped = kExactIntegerLimit - 1;
 
 bool IsSkipped(char c) {
   return c == ' ' || c == '\t' || c == '\n';
@@ -84,10 +85,10 @@ std::string Advice(const std::string& clean) {
       const std::uint64_t b = std::stoull(std::string(base));
       const std::uint64_t e = std::stoull(std::string(exponent));
       const auto value = Power(b, e);
-      if (!value || static_cast<double>(*value) >= kCounterLimit) {
+      if (!value || static_cast<double>(*value) >= kExactIntegerLimit) {
         // 2^53 itself is where the counter stops stepping by 1: name the
         // largest number a pass takes, not one that is refused next.
-        return "write " + sign + kLargestStepped +
+        return "write " + sign + std::to_string(kLargestStepped) +
                (sign.empty() ? " (2^53 - 1), the largest" : " (1 - 2^53), the smallest") +
                " number a pass steps";
       }

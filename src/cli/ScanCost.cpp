@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "number/NumberLimits.h"
+
 namespace velk {
 namespace {
 
@@ -30,7 +32,7 @@ constexpr std::array<Point, 10> kTable = {{
     {1e14, 0.270},
     {1e15, 0.310},
     {4e15, 0.330},
-    {9.007199254740992e15, 0.370},
+    {static_cast<double>(kExactIntegerLimit), 0.370},
 }};
 
 // The cost of segment i (from kTable[i] to kTable[i + 1]) up to x inside it.

@@ -8,6 +8,7 @@
 
 #include "number/Div128By64.h"
 #include "number/DoubleDigits.h"
+#include "number/NumberLimits.h"
 #include "number/NumericError.h"
 #include "number/PowersOfTen.h"
 #include "number/WideUint.h"
@@ -216,7 +217,7 @@ Decimal::operator double() const noexcept {
   double r;
   if (scale_ == 0) {
     r = static_cast<double>(mag);  // correctly rounded conversion
-  } else if (mag < (u128{1} << 53) && scale_ <= 22) {
+  } else if (mag < kExactIntegerLimit && scale_ <= 22) {
     // Both operands exact: one correctly rounded division.
     r = static_cast<double>(static_cast<u64>(mag)) / kPow10Double.value[scale_];
   } else {

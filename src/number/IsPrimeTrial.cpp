@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "number/NumberLimits.h"
 #include "number/Quotient.h"
 
 namespace velk {
@@ -33,7 +34,7 @@ bool HasDivisor(u64 n, u64 limit) {
     const auto n32 = static_cast<std::uint32_t>(n);
     return HasDivisorUpTo(limit, [n32](u64 i) { return n32 % static_cast<std::uint32_t>(i) == 0; });
   }
-  if (n < (u64{1} << 53)) {
+  if (n < kExactIntegerLimit) {
     // The double quotient is within one of the true one (n and i are exact,
     // the division is correctly rounded); the remainder is then corrected.
     const double nd = static_cast<double>(n);

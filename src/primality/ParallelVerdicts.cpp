@@ -19,12 +19,12 @@
 #include "primality/PrimeSieve.h"
 #include "primality/SievedVerdicts.h"
 #include "primality/SurvivorPolicy.h"
-#include "primality/ZoneLimits.h"
+#include "number/NumberLimits.h"
 
 namespace velk {
 namespace {
 
-constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
+constexpr std::uint64_t kProbableStart = kProbableFrom;
 
 // A wait lets the window run first after kFirstWait, then every kWaitSlice:
 // short waits (the first blocks, a busy machine) then leave the yields,

@@ -13,13 +13,14 @@
 
 #include "number/Decimal.h"
 #include "number/Number.h"
+#include "number/NumberLimits.h"
 
 namespace velk {
 
 // The bits come from the generator as a 24-bit integer.
 inline constexpr std::uint32_t kProbableBitsLimit = std::uint32_t{1} << 24;
 // The integer route covers n below this.
-inline constexpr std::uint64_t kProbableBaseLimit = std::uint64_t{1} << 53;
+inline constexpr std::uint64_t kProbableBaseLimit = kExactIntegerLimit;
 
 // The single in [0, 1) that the bits stand for: exact, as 24 bits fit a
 // float's mantissa.

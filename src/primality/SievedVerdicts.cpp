@@ -5,12 +5,12 @@
 
 #include "number/NumericError.h"
 #include "primality/IsPrimeProbable.h"
-#include "primality/ZoneLimits.h"
+#include "number/NumberLimits.h"
 
 namespace velk {
 namespace {
 
-constexpr auto kProbableStart = static_cast<std::uint64_t>(kProbableFrom);
+constexpr std::uint64_t kProbableStart = kProbableFrom;
 
 std::uint64_t SplitMix(std::uint64_t x) noexcept {
   x += 0x9E3779B97F4A7C15ull;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "number/Div128By64.h"
+#include "number/NumberLimits.h"
 #include "number/PowersOfTen.h"
 
 // What the literal step computes for an interval opened at the double a and
@@ -25,13 +26,10 @@ namespace {
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
 
-constexpr double kSquareLimit = 9007199254740992.0;  // 2^53: the counter's end
-constexpr double kDigitLimit = 1e15;                 // whole doubles written as digits
-
 }  // namespace
 
 bool FifteenDigitsOf(double x, ScaledDigits* out) noexcept {
-  if (!(x >= 1 && x < kDigitLimit)) return false;
+  if (!(x >= 1 && x < kDigitsLimit)) return false;
   u64 bits = 0;
   std::memcpy(&bits, &x, sizeof bits);
   // x = m * 2^(binary - 52), in [2^binary, 2^(binary + 1)), binary 0..49.
@@ -76,7 +74,7 @@ bool CountOf(Number count, u64* whole, double* asDouble) noexcept {
       return true;
     case Number::Kind::kDouble: {
       const double c = count.DoubleValue();
-      if (!(c >= 0 && c < kDigitLimit) || std::floor(c) != c) return false;
+      if (!(c >= 0 && c < kDigitsLimit) || std::floor(c) != c) return false;
       *whole = static_cast<u64>(c);
       *asDouble = c;
       return true;
@@ -93,19 +91,19 @@ std::optional<ReportFigures> IntervalFigures(Number lastSquare, Number primeCoun
   // The opening: an integral double from 2 up (ln a > 0, so lower is finite).
   if (lastSquare.kind() != Number::Kind::kDouble) return std::nullopt;
   const double a = lastSquare.DoubleValue();
-  if (!(a >= 2 && a < kSquareLimit) || std::floor(a) != a) return std::nullopt;
+  if (!(a >= 2 && a < kExactIntegerLimit) || std::floor(a) != a) return std::nullopt;
   // The closing square: the counter's integer, its double exact below 2^53
   // (so ln n is the ln of the same double the literal step converts), not
   // 4, whose Log Count the step sets to 1 (and n > a >= 2 rules out 1).
   std::int64_t n = 0;
-  if (!nd.TryToInt64(&n) || n == 4 || !(value > a && value < kSquareLimit) ||
+  if (!nd.TryToInt64(&n) || n == 4 || !(value > a && value < kExactIntegerLimit) ||
       static_cast<double>(n) != value) {
     return std::nullopt;
   }
   // The length: a difference of two integers below 2^53, so the double is
   // exact; below 10^15 Dec15(len) is len itself and its text its digits.
   const double len = value - a;
-  if (!(len < kDigitLimit)) return std::nullopt;
+  if (!(len < kDigitsLimit)) return std::nullopt;
   u64 c = 0;
   double cd = 0;
   if (!CountOf(primeCount, &c, &cd)) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "number/NumberLimits.h"
 #include "number/NumberText.h"
 
 namespace velk {
@@ -44,7 +45,7 @@ bool AppendInteger(Number value, std::string& out) {
       break;
     case Number::Kind::kDouble: {
       const double d = value.DoubleValue();
-      if (!(d > -1e15 && d < 1e15) || std::floor(d) != d) return false;
+      if (!(std::fabs(d) < kDigitsLimit) || std::floor(d) != d) return false;
       whole = static_cast<std::int64_t>(d);
       break;
     }
@@ -155,7 +156,7 @@ void AppendReportTexts(const ReportFigures& f, std::string& line, std::string& s
   std::string_view length;
   const char* end = WriteFiguresLine(buf, f, &square, &length);
   line.append(buf, static_cast<std::size_t>(end - buf));
-  if (!(f.Opened < 1e15)) {
+  if (!(f.Opened < kDigitsLimit)) {
     // From 10^15 the opening double takes its exponent form.
     AppendStatusText(Number::Double(f.Opened),
                      Number::Dec(Decimal::FromInt(static_cast<std::int64_t>(f.PerfectSquare))),

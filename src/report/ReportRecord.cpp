@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "number/NumberLimits.h"
+
 namespace velk {
 namespace {
 
@@ -14,7 +16,6 @@ bool AllDigits(std::string_view text) {
 }
 
 // Below this every whole number is a double; the scan's counter stays below it.
-constexpr double kExactIntegers = 9007199254740992.0;
 
 void AppendUnsigned(std::uint64_t value, std::string& out) {
   char digits[24];
@@ -109,7 +110,7 @@ std::string JsonRecord(std::string_view line) {
 
 std::optional<SquareTerm> SquareTermOf(const ReportDoubles& f) {
   const double square = f.PerfectSquare;
-  if (!(square >= 1 && square < kExactIntegers) || std::floor(square) != square) {
+  if (!(square >= 1 && square < kExactIntegerLimit) || std::floor(square) != square) {
     return std::nullopt;
   }
   const auto n = static_cast<std::uint64_t>(square);

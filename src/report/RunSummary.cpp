@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "number/NumberLimits.h"
+
 namespace velk {
 namespace {
-
-constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
 
 // The first line with a new extreme keeps it: ties go to the earlier square.
 void Lower(std::optional<SummaryExtreme>& extreme, double value, double square) {
@@ -50,7 +50,7 @@ constexpr Named kExtremes[] = {
 
 std::string SummaryNumber(double value) {
   char text[32];
-  if (std::floor(value) == value && std::abs(value) < kExactIntegers) {
+  if (std::floor(value) == value && std::abs(value) < kExactIntegerLimit) {
     const auto end = std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr;
     return std::string(text, end);
   }

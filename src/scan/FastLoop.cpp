@@ -4,9 +4,9 @@
 #include <cassert>
 
 #include "number/Decimal.h"
+#include "number/NumberLimits.h"
 #include "number/NumericError.h"
 #include "number/SquareSteps.h"
-#include "primality/ZoneLimits.h"
 #include "report/IntervalTexts.h"
 #include "scan/ListCut.h"
 #include "scan/PassRange.h"
@@ -15,13 +15,13 @@ namespace velk {
 
 std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last) {
   count_ = static_cast<std::uint64_t>(AsDouble(state_.PrimeCount));
-  assert(first >= 2 && static_cast<double>(last) < kCounterLimit);
+  assert(first >= 2 && last < kExactIntegerLimit);
   root_ = RootAtOrAbove(first);  // square_ = smallest square >= first
   square_ = root_ * root_;
   intervalStart_ = SquareAtOrBelow(first - 1) + 1;  // first may be the number after a square
   selectPending_ = true;
 
-  const auto kExactEnd = static_cast<std::uint64_t>(kProbableFrom) - 1;
+  const std::uint64_t kExactEnd = kProbableFrom - 1;
   std::uint64_t c = first;
   if (ahead_ != nullptr) {
     if (auto r = RunAhead(c, last)) return r;
@@ -241,7 +241,6 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
     window_.Yield();  // reaches ProcessEvents
     return !state_.StopRequested;
   };
-  const auto probableStart = static_cast<std::uint64_t>(kProbableFrom);
   VerdictSegment s;
   while (c <= last) {
     if (!ahead_->Next(&s, keepWaiting)) {
@@ -253,7 +252,7 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
     // Squares and the numbers after them are segments of their own.
     if (c == square_) {
       window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
-      const bool probable = c >= probableStart;
+      const bool probable = c >= kProbableFrom;
       const StepResult result = AtSquare(
           c, probable ? AfterSquare::kAskVerdict : AfterSquare::kComplete, ahead_->Note(s));
       if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <variant>
 
+#include "number/NumberLimits.h"
 #include "number/NumericError.h"
 #include "primality/ParallelVerdicts.h"
 #include "primality/SievedVerdicts.h"

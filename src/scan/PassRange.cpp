@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "number/Number.h"
+#include "number/NumberLimits.h"
 #include "number/NumberText.h"
 #include "number/NumericError.h"
 #include "number/Quotient.h"
@@ -29,7 +30,7 @@ std::string QuotedText(const std::string& text) {
 }
 
 bool CounterSteps(double from, double to) {
-  return std::fabs(from) < kCounterLimit && to < kCounterLimit;
+  return std::fabs(from) < kExactIntegerLimit && to < kExactIntegerLimit;
 }
 
 std::optional<RangeNumbers> ReadRangeNumbers(const std::string& fromText,
@@ -68,15 +69,15 @@ Result<PassRange> ReadPassRange(const std::string& fromText, const std::string& 
   } catch (const NumericError&) {
     return BeyondDoubles("last", toText);
   }
-  if (range.end >= kCounterLimit) {
-    return Failure{"The last number " + QuotedText(toText) +
-                   " must be below 9007199254740992 (2^53): from there on the counter "
-                   "cannot advance by 1."};
+  if (range.end >= kExactIntegerLimit) {
+    return Failure{"The last number " + QuotedText(toText) + " must be below " +
+                   std::to_string(kExactIntegerLimit) +
+                   " (2^53): from there on the counter cannot advance by 1."};
   }
-  if (range.start <= -kCounterLimit && range.start <= range.end) {
-    return Failure{"The first number " + QuotedText(fromText) +
-                   " must be above -9007199254740992 (-2^53): below it the counter cannot "
-                   "advance by 1."};
+  if (range.start <= -static_cast<double>(kExactIntegerLimit) && range.start <= range.end) {
+    return Failure{"The first number " + QuotedText(fromText) + " must be above -" +
+                   std::to_string(kExactIntegerLimit) +
+                   " (-2^53): below it the counter cannot advance by 1."};
   }
   return range;
 }

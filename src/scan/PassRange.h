@@ -13,9 +13,6 @@
 
 namespace velk {
 
-// The double counter advances by 1 only strictly between -2^53 and 2^53.
-inline constexpr double kCounterLimit = 9007199254740992.0;  // 2^53
-
 // Whether a whole first number and a last number lie where the counter
 // steps by 1 (the checks of the pieces and the resume, which need both).
 bool CounterSteps(double from, double to);

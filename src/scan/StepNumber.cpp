@@ -6,12 +6,12 @@
 #include <string>
 
 #include "number/IsPrimeTrial.h"
+#include "number/NumberLimits.h"
 #include "number/NumberText.h"
 #include "number/NumericError.h"
 #include "number/Quotient.h"
 #include "number/SquareSteps.h"
 #include "primality/IsPrimeProbable.h"
-#include "primality/ZoneLimits.h"
 #include "report/IntervalTexts.h"
 #include "report/ReportLine.h"
 #include "scan/PassResult.h"

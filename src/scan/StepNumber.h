@@ -8,7 +8,7 @@
 
 #include "number/Decimal.h"
 #include "number/Number.h"
-#include "primality/ZoneLimits.h"
+#include "number/NumberLimits.h"
 #include "report/IntervalTexts.h"
 #include "report/ReportLine.h"
 #include "scan/ScanState.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "cli/ScanCost.h"
-#include "primality/ZoneLimits.h"
+#include "number/NumberLimits.h"
 
 namespace velk {
 namespace {
 
-constexpr double kTwoTo53 = 9007199254740992.0;
+constexpr auto kTwoTo53 = static_cast<double>(kExactIntegerLimit);
 
 // Numbers from 1 to 2^53, `perDecade` to each factor of ten, and the
 // meeting point of the zones.
