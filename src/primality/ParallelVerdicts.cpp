@@ -108,22 +108,14 @@ class BlockDecider {
           square = root * root;
         }
         const PrimeVerdicts::Verdict verdict = verdicts_.IsPrime(p);
-        out.push_back({p, p, verdict == PrimeVerdicts::Verdict::kPrime ? 1u : 0u,
-                       verdict == PrimeVerdicts::Verdict::kGaveUp});
+        out.push_back({p, p, verdict == PrimeVerdicts::Verdict::kPrime ? 1u : 0u});
         ++p;
         CountPiece();
         continue;
       }
       const std::uint64_t checkpointEnd = (p / options_.checkpoint + 1) * options_.checkpoint - 1;
       const std::uint64_t end = std::min({hi, square - 1, checkpointEnd});
-      // A number that gives up ends the run and is a segment of its own.
-      while (p <= end) {
-        const PrimeVerdicts::RunCount run = verdicts_.CountRun(p, end);
-        if (run.end > p) out.push_back({p, run.end - 1, run.primes, false});
-        if (!run.gaveUp) break;
-        out.push_back({run.end, run.end, 0, true});
-        p = run.end + 1;
-      }
+      out.push_back({p, end, verdicts_.CountRun(p, end)});
       p = end + 1;
       CountPiece();
     }

@@ -6,8 +6,8 @@
 // its thread's randomised-test generator, and leaves it in a
 // ring of slots; the driver (on the calling thread) reads the blocks in
 // order as a stream of segments. A segment is a run of numbers with its
-// prime count; every perfect square, every number after a square and
-// every number whose test gave up is a segment of its own, so the driver
+// prime count; every perfect square and every number after a square is a
+// segment of its own, so the driver
 // can treat them one by one, exactly as the single-threaded loop does. The
 // ring bounds the look-ahead (and the memory) whatever the thread count.
 //
@@ -40,7 +40,6 @@ struct VerdictSegment {
   std::uint64_t first = 0;
   std::uint64_t last = 0;
   std::uint64_t primes = 0;  // the numbers of [first, last] decided prime
-  bool abandoned = false;    // a single number whose test gave up (NumericError)
   // What BlockNotes left for the segment: noteBytes bytes from `note` in
   // its block's text (ParallelVerdicts::Note), or kNoNote.
   std::uint32_t note = kNoNote;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
-#include "number/NumericError.h"
-#include "primality/IsPrimeProbable.h"
 #include "number/NumberLimits.h"
+#include "primality/IsPrimeProbable.h"
+#include "primality/ProbableBase.h"
 
 namespace velk {
 namespace {
@@ -27,7 +28,11 @@ SievedVerdicts::SievedVerdicts(std::uint64_t first, std::uint64_t last, std::uin
       last_(last),
       seed_(seed),
       ownSieve_(ownSieve && last >= kProbableStart &&
-                velk::SieveDecides(std::max(first, kProbableStart), last, route)) {}
+                velk::SieveDecides(std::max(first, kProbableStart), last, route)) {
+  // Below 2^53 the randomised test runs in machine words, which never
+  // throw: no verdict of this source can fail.
+  assert(first <= last && last < kProbableBaseLimit);
+}
 
 void SievedVerdicts::Within(std::uint64_t lo, std::uint64_t hi, SharedPrimeSieve::Block* primes) {
   within_ = true;
@@ -48,11 +53,7 @@ PrimeSieve& SievedVerdicts::Survivors() {
 
 PrimeVerdicts::Verdict SievedVerdicts::Probable(std::uint64_t n) {
   if (seed_ != 0) SeedProbableGenerator(SplitMix(seed_ ^ SplitMix(n)));
-  try {
-    return IsPrimeProbable(n) ? Verdict::kPrime : Verdict::kComposite;
-  } catch (const NumericError&) {
-    return Verdict::kGaveUp;
-  }
+  return IsPrimeProbable(n) ? Verdict::kPrime : Verdict::kComposite;
 }
 
 PrimeVerdicts::Verdict SievedVerdicts::IsPrime(std::uint64_t n) {
@@ -64,16 +65,15 @@ PrimeVerdicts::Verdict SievedVerdicts::IsPrime(std::uint64_t n) {
   return Probable(n);
 }
 
-PrimeVerdicts::RunCount SievedVerdicts::CountRun(std::uint64_t a, std::uint64_t b) {
-  if (a < kProbableStart || ByOwnSieve()) return RunCount{Exact().CountPrimes(a, b), b + 1, false};
-  if (block_ != nullptr) return RunCount{block_->CountPrimes(a, b), b + 1, false};
-  RunCount run{0, b + 1, false};
+std::uint64_t SievedVerdicts::CountRun(std::uint64_t a, std::uint64_t b) {
+  if (a < kProbableStart || ByOwnSieve()) return Exact().CountPrimes(a, b);
+  if (block_ != nullptr) return block_->CountPrimes(a, b);
+  std::uint64_t primes = 0;
   PrimeSieve& survivors = Survivors();
   // From survivor to survivor, a batch at a time, whose trials 1 are taken
   // side by side (IsPrimeProbableRun: the same answers as one call after
-  // the other). Below 2^53 the machine words decide, which never give up.
-  // The last jump stops at b, so that the sieve does not move past the run
-  // for nothing.
+  // the other). The last jump stops at b, so that the sieve does not move
+  // past the run for nothing.
   constexpr std::size_t kBatch = 64;
   std::array<std::uint64_t, kBatch> numbers{};
   std::array<std::uint64_t, kBatch> seeds{};
@@ -88,9 +88,9 @@ PrimeVerdicts::RunCount SievedVerdicts::CountRun(std::uint64_t a, std::uint64_t 
     }
     IsPrimeProbableRun({numbers.data(), count}, {seeds.data(), seed_ != 0 ? count : 0},
                        {answers.data(), count});
-    for (std::size_t i = 0; i < count; ++i) run.primes += answers[i] ? 1u : 0u;
+    for (std::size_t i = 0; i < count; ++i) primes += answers[i] ? 1u : 0u;
   }
-  return run;
+  return primes;
 }
 
 }  // namespace velk

@@ -48,7 +48,7 @@ class SievedVerdicts : public PrimeVerdicts {
   bool SieveDecides() const noexcept { return within_ ? block_ != nullptr : ownSieve_; }
 
   Verdict IsPrime(std::uint64_t n) override;
-  RunCount CountRun(std::uint64_t a, std::uint64_t b) override;
+  std::uint64_t CountRun(std::uint64_t a, std::uint64_t b) override;
 
  private:
   PrimeSieve& Exact();

@@ -125,19 +125,9 @@ void FastLoop::AtIntervalStart(std::uint64_t c) {
   count_ = 0;
 }
 
-// Counts c when prime. False when the randomised test gave up: the literal
-// step ends there, before its selection and repaint.
-bool FastLoop::CountVerdict(std::uint64_t c) {
-  switch (verdicts_->IsPrime(c)) {
-    case PrimeVerdicts::Verdict::kPrime:
-      ++count_;
-      return true;
-    case PrimeVerdicts::Verdict::kComposite:
-      return true;
-    case PrimeVerdicts::Verdict::kGaveUp:
-      break;
-  }
-  return false;
+// Counts c when prime.
+void FastLoop::CountVerdict(std::uint64_t c) {
+  if (verdicts_->IsPrime(c) == PrimeVerdicts::Verdict::kPrime) ++count_;
 }
 
 // Below 10^12: every verdict is exact and the step never yields inside, so
@@ -164,7 +154,7 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
     std::uint64_t runEnd = std::min(event - 1, top);
     const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
     runEnd = std::min(runEnd, c + left - 1);
-    count_ += verdicts_->CountRun(c, runEnd).primes;
+    count_ += verdicts_->CountRun(c, runEnd);
     window_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
     Complete();
     window_.SkipYields(static_cast<int>(runEnd - c));
@@ -187,13 +177,15 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
       if (c == square_) {
         const StepResult result = AtSquare(c, AfterSquare::kAskVerdict);
         if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
-        // The literal step asks about the square too; the answer is no,
-        // but the randomised test may also give up, and then the step ends
-        // there.
-        if (result.outcome == StepOutcome::kDone && CountVerdict(c)) Complete();
+        // The literal step asks about the square too; the answer is no.
+        if (result.outcome == StepOutcome::kDone) {
+          CountVerdict(c);
+          Complete();
+        }
       } else {
         AtIntervalStart(c);
-        if (CountVerdict(c)) Complete();
+        CountVerdict(c);
+        Complete();
       }
       if (auto r = AfterStep(c)) return r;
       ++c;
@@ -201,22 +193,12 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
     }
     const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
     const std::uint64_t runEnd = std::min({square_ - 1, last, c + left - 1});
-    const PrimeVerdicts::RunCount run = verdicts_->CountRun(c, runEnd);
-    if (run.end > c) {
-      count_ += run.primes;
-      window_.SetCurrent(static_cast<double>(run.end - 1), state_.StatusTail, state_.StatusVersion);
-      Complete();
-      window_.SkipYields(static_cast<int>(run.end - 1 - c));
-      if (auto r = AfterStep(run.end - 1)) return r;
-    }
-    c = run.end;
-    if (run.gaveUp) {
-      // The number whose test gave up: its step ends before the selection
-      // and repaint.
-      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
-      if (auto r = AfterStep(c)) return r;
-      ++c;
-    }
+    count_ += verdicts_->CountRun(c, runEnd);
+    window_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
+    Complete();
+    window_.SkipYields(static_cast<int>(runEnd - c));
+    if (auto r = AfterStep(runEnd)) return r;
+    c = runEnd + 1;
   }
   return std::nullopt;
 }
@@ -256,23 +238,19 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
       const StepResult result = AtSquare(
           c, probable ? AfterSquare::kAskVerdict : AfterSquare::kComplete, ahead_->Note(s));
       if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
-      if (probable && result.outcome == StepOutcome::kDone && !s.abandoned) {
+      if (probable && result.outcome == StepOutcome::kDone) {
         count_ += s.primes;
         Complete();
       }
     } else if (c == intervalStart_) {
       window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       AtIntervalStart(c);
-      if (!s.abandoned) {
-        count_ += s.primes;
-        Complete();
-      }
+      count_ += s.primes;
+      Complete();
     } else {
-      // A number whose test gave up is a segment of its own: its step ends
-      // before the selection and repaint.
-      if (!s.abandoned) count_ += s.primes;
+      count_ += s.primes;
       window_.SetCurrent(static_cast<double>(s.last), state_.StatusTail, state_.StatusVersion);
-      if (!s.abandoned) Complete();
+      Complete();
       const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
       window_.SkipYields(static_cast<int>(std::min(s.last - c, left - 1)));
     }

@@ -48,7 +48,7 @@ class FastLoop {
   // note: the line and status text a worker made for the interval ("": none).
   StepResult AtSquare(std::uint64_t c, AfterSquare after, std::string_view note = {});
   void AtIntervalStart(std::uint64_t c);
-  bool CountVerdict(std::uint64_t c);
+  void CountVerdict(std::uint64_t c);
   std::optional<PassResult> RunExact(std::uint64_t c, std::uint64_t top);
   std::optional<PassResult> RunProbable(std::uint64_t c, std::uint64_t last);
   std::optional<PassResult> RunAhead(std::uint64_t& c, std::uint64_t last);

@@ -45,7 +45,7 @@ void IntervalLines::Annotate(std::vector<VerdictSegment>& segments, std::string&
       opened = s.first - 1;
       count = 0;
     }
-    if (open && !s.abandoned) count += s.primes;
+    if (open) count += s.primes;
   }
 }
 

@@ -78,7 +78,6 @@ TEST_P(ParallelVerdictsTest, TilesTheRangeWithTheExactCounts) {
     SCOPED_TRACE("segment " + std::to_string(s.first) + ".." + std::to_string(s.last));
     ASSERT_EQ(s.first, next);
     ASSERT_LE(s.first, s.last);
-    EXPECT_FALSE(s.abandoned);
     EXPECT_EQ(s.primes, exact.CountPrimes(s.first, s.last));
     // No square or number after a square inside a longer segment; no
     // segment across a checkpoint.
@@ -115,7 +114,7 @@ TEST(ParallelVerdictsSeedTest, SameSegmentsForEveryWorkerCount) {
     ParallelVerdicts verdicts(1000000000000000, 1000000000000000 + 20000, options);
     std::vector<std::uint64_t> flat;
     for (const VerdictSegment& s : AllSegments(verdicts)) {
-      flat.insert(flat.end(), {s.first, s.last, s.primes, s.abandoned ? 1u : 0u});
+      flat.insert(flat.end(), {s.first, s.last, s.primes});
     }
     return flat;
   };
@@ -262,9 +261,7 @@ TEST_P(VerdictRouteTest, TheRuleChoosesAndEitherRouteGivesTheExactVerdicts) {
         PrimeSieve exact(a, b);
         expected = exact.CountPrimes(a, b);
       }
-      const PrimeVerdicts::RunCount run = verdicts.CountRun(a, b);
-      ASSERT_EQ(run.primes, expected) << a << ".." << b;
-      ASSERT_EQ(run.end, b + 1);
+      ASSERT_EQ(verdicts.CountRun(a, b), expected) << a << ".." << b;
       if (b < c.last) {
         const PrimeVerdicts::Verdict v = verdicts.IsPrime(b + 1);
         ASSERT_EQ(v == PrimeVerdicts::Verdict::kPrime, testing::IsPrimeByFixedBases(b + 1))
