@@ -130,6 +130,16 @@ void FastLoop::CountVerdict(std::uint64_t c) {
   if (verdicts_->IsPrime(c) == PrimeVerdicts::Verdict::kPrime) ++count_;
 }
 
+// The numbers c..runEnd as one step of the source's count: each of them
+// counts as a yield, as its own step would.
+std::optional<PassResult> FastLoop::StepRun(std::uint64_t c, std::uint64_t runEnd) {
+  count_ += verdicts_->CountRun(c, runEnd);
+  window_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
+  Complete();
+  window_.SkipYields(static_cast<int>(runEnd - c));
+  return AfterStep(runEnd);
+}
+
 // Below 10^12: every verdict is exact and the step never yields inside, so
 // the numbers between two events are a run counted in one go.
 std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top) {
@@ -154,11 +164,7 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
     std::uint64_t runEnd = std::min(event - 1, top);
     const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
     runEnd = std::min(runEnd, c + left - 1);
-    count_ += verdicts_->CountRun(c, runEnd);
-    window_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
-    Complete();
-    window_.SkipYields(static_cast<int>(runEnd - c));
-    if (auto r = AfterStep(runEnd)) return r;
+    if (auto r = StepRun(c, runEnd)) return r;
     c = runEnd + 1;
   }
   return std::nullopt;
@@ -193,11 +199,7 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
     }
     const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
     const std::uint64_t runEnd = std::min({square_ - 1, last, c + left - 1});
-    count_ += verdicts_->CountRun(c, runEnd);
-    window_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
-    Complete();
-    window_.SkipYields(static_cast<int>(runEnd - c));
-    if (auto r = AfterStep(runEnd)) return r;
+    if (auto r = StepRun(c, runEnd)) return r;
     c = runEnd + 1;
   }
   return std::nullopt;

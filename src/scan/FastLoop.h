@@ -49,6 +49,7 @@ class FastLoop {
   StepResult AtSquare(std::uint64_t c, AfterSquare after, std::string_view note = {});
   void AtIntervalStart(std::uint64_t c);
   void CountVerdict(std::uint64_t c);
+  std::optional<PassResult> StepRun(std::uint64_t c, std::uint64_t runEnd);
   std::optional<PassResult> RunExact(std::uint64_t c, std::uint64_t top);
   std::optional<PassResult> RunProbable(std::uint64_t c, std::uint64_t last);
   std::optional<PassResult> RunAhead(std::uint64_t& c, std::uint64_t last);
