@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -34,6 +35,11 @@ struct LanesCase {
   unsigned lanes;
   std::uint64_t last;
 };
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const LanesCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SharedPrimeSieveLanes : public ::testing::TestWithParam<LanesCase> {};
 
