@@ -230,6 +230,8 @@ int Hold(QApplication& app, const char* folder, int seconds, bool chart) {
 }
 
 int main(int argc, char** argv) {
+  // The heap policy of velk's main, so that the bench times the same pass.
+  velk::GrowHeapsInLargeSteps();
   if (argc >= 3 && (std::strcmp(argv[1], "save") == 0 || std::strcmp(argv[1], "oom") == 0)) {
     return AsTheProgram(argc, argv);
   }

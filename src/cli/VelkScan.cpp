@@ -693,6 +693,9 @@ int main(int argc, char** argv) {
   stdoutClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
   if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') programName = argv[0];
   velk::PrepareProcess();
+  // The workers' heaps grow by large steps: each small growth flushes the
+  // TLB of every core of the pass.
+  velk::GrowHeapsInLargeSteps();
   try {
     const velk::ParsedCommandLine parsed = velk::ParseScanOptions(argc, argv);
     switch (parsed.action) {

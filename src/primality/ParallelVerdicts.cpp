@@ -1,6 +1,5 @@
 #include "primality/ParallelVerdicts.h"
 
-#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,26 +52,6 @@ constexpr std::uint64_t kSharedFromRoot = std::uint64_t{1} << 22;
 // slower at 10^15: each lane's bytes are copied into every block; and at 24
 // workers no faster, with 19 MiB more).
 constexpr unsigned kWorkersPerLane = 2;
-
-// How far a thread's heap grows at a time (see GrowHeapsInLargeSteps).
-constexpr int kHeapStep = 8 << 20;
-
-// Each worker allocates from a heap of its thread's own, which the C
-// library grows by changing the process's memory map a few pages at a
-// time. Every such change interrupts every core that runs a thread of the
-// process to flush its TLB, and in a virtual machine the interrupts and the
-// page walks after them cost far more than the growth itself: with 15
-// workers below 10^12, the 200-400 flushes of a pass added about a third to
-// its CPU time, all of it in the other workers' sieving. Growing by
-// kHeapStep at a time (address space only: pages become memory as they are
-// touched) leaves a few flushes per pass. The same step is kept when a heap
-// is trimmed, so at most that much freed memory stays with the process.
-void GrowHeapsInLargeSteps() {
-#if defined(__GLIBC__)
-  static const bool done = [] { return ::mallopt(M_TOP_PAD, kHeapStep) == 1; }();
-  static_cast<void>(done);
-#endif
-}
 
 // One worker's deciders: its own SievedVerdicts (made when first needed,
 // then queried in ascending order, jumping ahead from block to block), the
@@ -160,7 +139,6 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
       notes_(notes),
       nextLow_(first),
       position_(first) {
-  GrowHeapsInLargeSteps();
   const unsigned workers = std::clamp(options.deciders, 1u, kMaxWorkers);
   workers_ = workers;
   // Enough slots that every worker has a block in hand and one waiting.

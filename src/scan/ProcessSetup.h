@@ -1,5 +1,7 @@
 // PrepareProcess: what both programs do first in main, before they open
 // anything, so that no outside state can turn an ordinary fault into lost data.
+// GrowHeapsInLargeSteps: how the C library grows the heaps of a process whose
+// pass runs on many cores; process-wide, so each program's main sets it.
 #pragma once
 
 namespace velk {
@@ -11,5 +13,10 @@ namespace velk {
 // failed-write path (message, whole lines kept) instead of killing the
 // process mid-run.
 void PrepareProcess();
+
+// Lets every heap of the process (each worker thread allocates from one of
+// its own) grow and shrink by 8 MiB at a time: see the .cpp for why. Address
+// space only: pages become memory as they are touched.
+void GrowHeapsInLargeSteps();
 
 }  // namespace velk

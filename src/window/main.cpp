@@ -45,6 +45,9 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 int main(int /*argc*/, char** argv) {
   // Before anything is opened: fds 0-2 taken, SIGXFSZ ignored.
   velk::PrepareProcess();
+  // The workers' heaps grow by large steps: each small growth flushes the
+  // TLB of every core of the pass.
+  velk::GrowHeapsInLargeSteps();
   qtHandler = qInstallMessageHandler(OnQtMessage);
   // Only the program's name reaches Qt, so no option changes what it does.
   int qtArgc = 1;
