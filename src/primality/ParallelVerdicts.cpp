@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "number/IntegerSqrt.h"
+#include "number/NumberLimits.h"
 #include "number/SquareSteps.h"
 #include "primality/PrimeSieve.h"
 #include "primality/SievedVerdicts.h"
 #include "primality/SurvivorPolicy.h"
-#include "number/NumberLimits.h"
 
 namespace velk {
 namespace {
@@ -105,7 +105,7 @@ class BlockDecider {
 
  private:
   void CountPiece() {
-    if (options_.probe != nullptr) options_.probe->pieces.fetch_add(1, std::memory_order_relaxed);
+    if (options_.watch != nullptr) options_.watch->PieceDecided();
   }
 
   SievedVerdicts verdicts_;
@@ -203,7 +203,7 @@ int ParallelVerdicts::StartWorker() {
 
 void ParallelVerdicts::Shutdown() noexcept {
   abandon_.store(true, std::memory_order_relaxed);
-  if (options_.probe != nullptr) options_.probe->piecesAtStop = options_.probe->pieces.load();
+  if (options_.watch != nullptr) options_.watch->Stopping();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -282,7 +282,7 @@ void ParallelVerdicts::WorkerLoop() {
   bool fill = false;
   bool prepared = false;
   while (Claim(lock, &seq, &lo, &hi, &fill)) {
-    if (options_.probe != nullptr && options_.probe->holdBlocks.load()) {
+    if (options_.watch != nullptr && options_.watch->HoldsBlock()) {
       workAvailable_.wait(lock, [this] { return stopping_; });
       break;
     }

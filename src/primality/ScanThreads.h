@@ -4,24 +4,28 @@
 // blocks ahead (ParallelVerdicts) and the driver walks their verdicts.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "primality/SurvivorPolicy.h"
 
 namespace velk {
 
-// What tests watch and hold of a pool of workers (ParallelVerdicts); no
-// run has one.
-struct WorkerProbe {
-  // While true, each worker holds the block it claims undecided until the
-  // pool stops: the driver then has to wait for its next block.
-  std::atomic<bool> holdBlocks{false};
-  // Pieces of blocks decided (a square, the number after one, or a run of
-  // at most `checkpoint` numbers), and how many when the pool was told to
-  // stop: a stop makes each worker give up after the piece in its hands.
-  std::atomic<std::uint64_t> pieces{0};
-  std::atomic<std::uint64_t> piecesAtStop{0};
+// What the owner of a pool of workers (ParallelVerdicts) may watch of them
+// and hold them at. The pool calls it from its workers' threads and from
+// the thread that stops it, so an implementation must be thread-safe. A
+// pass sets none; the suites' testing/WorkerProbe counts and holds.
+class WorkerWatch {
+ public:
+  virtual ~WorkerWatch() = default;
+  // A worker decided a piece of its block: a square, the number after one,
+  // or a run of at most `checkpoint` numbers.
+  virtual void PieceDecided() noexcept = 0;
+  // The pool was told to stop: each worker gives up after the piece in its
+  // hands.
+  virtual void Stopping() noexcept = 0;
+  // Whether a worker holds the block it has just claimed undecided until
+  // the pool stops (the driver then waits for that block).
+  virtual bool HoldsBlock() noexcept = 0;
 };
 
 struct ScanThreads {
@@ -45,8 +49,8 @@ struct ScanThreads {
   std::uint64_t exactBlock = std::uint64_t{4} * 30 * (std::uint64_t{1} << 18);
   std::uint64_t probableBlock = std::uint64_t{30} * (std::uint64_t{1} << 20);
   std::uint64_t checkpoint = std::uint64_t{1} << 20;
-  // For tests only: null in every run.
-  WorkerProbe* probe = nullptr;
+  // A watch on the workers, or null (every pass).
+  WorkerWatch* watch = nullptr;
 };
 
 // The processors this process may run on (its affinity mask, which a

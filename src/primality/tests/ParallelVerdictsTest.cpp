@@ -19,6 +19,7 @@
 #include "primality/StrongTrial64.h"
 #include "primality/SurvivorPolicy.h"
 #include "testing/PrimeOracles.h"
+#include "testing/WorkerProbe.h"
 
 namespace velk {
 namespace {
@@ -156,12 +157,12 @@ TEST(ParallelVerdictsStopTest, GiveUpAndDestroyMidway) {
 // hands, not decide the rest of it (a pass that stops waits for the join):
 // counted in pieces of blocks, not timed.
 TEST(ParallelVerdictsStopTest, WorkersGiveUpTheirBlocksAtAStop) {
-  WorkerProbe probe;
+  testing::WorkerProbe probe;
   ScanThreads options;
   options.deciders = 3;
   options.probableBlock = std::uint64_t{1} << 22;  // 4096 pieces each, past the first blocks
   options.checkpoint = 1024;
-  options.probe = &probe;
+  options.watch = &probe;
   const std::uint64_t first = 1000000000000;
   {
     ParallelVerdicts verdicts(first, first + (std::uint64_t{1} << 30), options);

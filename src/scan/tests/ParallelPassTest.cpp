@@ -24,6 +24,7 @@
 #include "primality/StrongTrial64.h"
 #include "scan/tests/ScanTestSupport.h"
 #include "testing/ScanStateText.h"
+#include "testing/WorkerProbe.h"
 
 namespace velk {
 namespace {
@@ -342,10 +343,10 @@ namespace {
 // end, the pass still gives every line (the square's among them).
 TEST(ParallelPassWait, APauseDuringTheWaitLosesNoNumber) {
   TempFolder folder;
-  WorkerProbe probe;
+  testing::WorkerProbe probe;
   ScanRun run("1", "100", folder.Path(), true);
   run.state.Threads.deciders = 2;
-  run.state.Threads.probe = &probe;
+  run.state.Threads.watch = &probe;
   run.stopsAt = {63};
   ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kStopped);
   ASSERT_EQ(AsDouble(run.state.ResumeAt), 63);
