@@ -32,9 +32,9 @@ std::uint64_t Take(const std::uint8_t*& data, std::size_t& size) {
   return v;
 }
 
-std::string Outcome(bool (*test)(velk::Number, velk::YieldHook), velk::Number n) {
+std::string Outcome(bool (*test)(velk::Number), velk::Number n) {
   try {
-    return test(n, {}) ? "prime" : "composite";
+    return test(n) ? "prime" : "composite";
   } catch (const velk::NumericError& e) {
     return "error " + std::to_string(static_cast<int>(e.Kind()));
   }
@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velk::SeedProbableGenerator(seed);
   const std::string plain = Outcome(&velk::IsPrimeProbablePlain, value);
   velk::SeedProbableGenerator(seed);
-  Check(Outcome(static_cast<bool (*)(velk::Number, velk::YieldHook)>(&velk::IsPrimeProbable),
-                value) == plain);
+  Check(Outcome(static_cast<bool (*)(velk::Number)>(&velk::IsPrimeProbable), value) == plain);
 
   // The trial, for odd moduli up to 2^62 - 1.
   const std::uint64_t m = (raw % (velk::StrongTrial64::kLimit - 3)) | 1;

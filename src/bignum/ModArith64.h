@@ -8,7 +8,6 @@
 
 #include "bignum/BytePrimitives.h"
 #include "number/Div128By64.h"
-#include "number/Yield.h"
 
 namespace velk {
 
@@ -77,11 +76,10 @@ class Montgomery64 {
 
 // base^e mod m for m >= 2 and base < m, square-and-multiply from the least
 // significant bit in the order of the byte loop: `bitAt(t)` is bit t of the
-// exponent, `bits` its bit length. Makes max(1, bits) turns and yields at
-// the end of every turn but the last.
+// exponent, `bits` its bit length. Makes max(1, bits) turns.
 template <typename BitAt>
 std::uint64_t PowMod64(std::uint64_t base, std::int64_t bits, BitAt bitAt, std::uint64_t m,
-                       YieldHook yield, TurnCounts* counts) {
+                       TurnCounts* counts) {
   const std::int64_t turns = bits > 0 ? bits : 1;
   auto loop = [&](std::uint64_t one, std::uint64_t p, auto mul) {
     std::uint64_t r = one;
@@ -93,7 +91,6 @@ std::uint64_t PowMod64(std::uint64_t base, std::int64_t bits, BitAt bitAt, std::
       if (t + 1 >= turns) break;
       p = mul(p, p);
       if (counts != nullptr) ++counts->products;
-      yield();
     }
     return r;
   };

@@ -8,25 +8,25 @@
 namespace velk {
 
 ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
-                       std::int32_t length, YieldHook yield, TurnCounts* counts) {
+                       std::int32_t length, TurnCounts* counts) {
   RequireTurnOperands(length, base, exponent, m);
   std::uint64_t mv = 0;
   std::uint64_t bv = 0;
   if (m[0] != 0 || !BytesToU64(m, length, &mv) || mv < 2 || !BytesToU64(base, length, &bv) ||
       bv >= mv) {
-    return PowModBytesPlain(base, exponent, m, length, yield, counts);
+    return PowModBytesPlain(base, exponent, m, length, counts);
   }
   const auto last = static_cast<std::size_t>(length - 1);
   auto bitAt = [&exponent, last](std::int64_t t) {
     const unsigned byte = exponent[last - static_cast<std::size_t>(t / 8)];
     return ((byte >> static_cast<unsigned>(t % 8)) & 1u) != 0;
   };
-  const std::uint64_t r = PowMod64(bv, BitLength(exponent, length), bitAt, mv, yield, counts);
+  const std::uint64_t r = PowMod64(bv, BitLength(exponent, length), bitAt, mv, counts);
   return U64ToBytes(r, length);
 }
 
 ByteNumber PowModBytesPlain(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
-                            std::int32_t length, YieldHook yield, TurnCounts* counts) {
+                            std::int32_t length, TurnCounts* counts) {
   RequireTurnOperands(length, base, exponent, m);
   const auto last = static_cast<std::size_t>(length - 1);
   ByteNumber r(static_cast<std::size_t>(length));
@@ -44,7 +44,6 @@ ByteNumber PowModBytesPlain(const ByteNumber& base, const ByteNumber& exponent, 
     if (IsZeroBytes(e, length)) break;
     p = MulModBytesPlain(p, p, m, length);
     if (counts != nullptr) ++counts->products;
-    yield();
   }
   return r;
 }

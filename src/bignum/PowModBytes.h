@@ -1,8 +1,7 @@
 // PowModBytes: base^exponent mod m on byte numbers of the common length L,
 // by squaring and multiplying over the bits of the exponent from the least
 // significant one, stopping once the bits left are all zero. An exponent of
-// bit length b takes max(1, b) turns; `yield` is called at the end of every
-// turn but the last (b - 1 times). The operands are left unchanged; the
+// bit length b takes max(1, b) turns. The operands are left unchanged; the
 // result is a new L-byte number.
 //
 // An L above 4095 throws NumericError kOverflow before the first turn;
@@ -11,22 +10,20 @@
 // velk::PowModBytes takes a machine-word route when m fits 64 bits, byte 0
 // of m is 0, m >= 2 and base < m, where the byte loop is exact; otherwise,
 // and always in PowModBytesPlain, it runs the byte loop. Both give the same
-// bytes, turns, products and yields.
+// bytes, turns and products.
 #pragma once
 
 #include <cstdint>
 
 #include "bignum/ByteNumber.h"
 #include "bignum/BytePrimitives.h"
-#include "number/Yield.h"
 
 namespace velk {
 
 ByteNumber PowModBytes(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
-                       std::int32_t length, YieldHook yield = {}, TurnCounts* counts = nullptr);
+                       std::int32_t length, TurnCounts* counts = nullptr);
 
 ByteNumber PowModBytesPlain(const ByteNumber& base, const ByteNumber& exponent, const ByteNumber& m,
-                            std::int32_t length, YieldHook yield = {},
-                            TurnCounts* counts = nullptr);
+                            std::int32_t length, TurnCounts* counts = nullptr);
 
 }  // namespace velk

@@ -85,10 +85,10 @@ std::string PlainHexText(std::uint64_t v) {
 }  // namespace
 
 std::string PowModHex(std::string_view base, std::string_view exponent, std::string_view modulus,
-                      YieldHook yield, TurnCounts* counts) {
+                      TurnCounts* counts) {
   // Operands within 64 bits that meet the byte loop's preconditions (the
   // modulus always gets its zero byte 0 from HexToBytes): the power straight
-  // from the texts, with the same turns and yields.
+  // from the texts, with the same turns.
   std::uint64_t b = 0;
   std::uint64_t e = 0;
   std::uint64_t m = 0;
@@ -96,10 +96,10 @@ std::string PowModHex(std::string_view base, std::string_view exponent, std::str
       b < m) {
     auto bitAt = [e](std::int64_t t) { return ((e >> t) & 1u) != 0; };
     return PlainHexText(
-        PowMod64(b, static_cast<std::int64_t>(std::bit_width(e)), bitAt, m, yield, counts));
+        PowMod64(b, static_cast<std::int64_t>(std::bit_width(e)), bitAt, m, counts));
   }
   const Operands ops = Prepare(base, exponent, modulus);
-  const ByteNumber r = PowModBytes(ops.a, ops.b, ops.c, ops.length, yield, counts);
+  const ByteNumber r = PowModBytes(ops.a, ops.b, ops.c, ops.length, counts);
   // The digits of BytesToHex(r) from the first one that is not "0".
   std::string text;
   text.reserve(2 * r.size());
@@ -112,9 +112,9 @@ std::string PowModHex(std::string_view base, std::string_view exponent, std::str
 }
 
 std::string PowModHexPlain(std::string_view base, std::string_view exponent,
-                           std::string_view modulus, YieldHook yield, TurnCounts* counts) {
+                           std::string_view modulus, TurnCounts* counts) {
   const Operands ops = Prepare(base, exponent, modulus);
-  const ByteNumber r = PowModBytesPlain(ops.a, ops.b, ops.c, ops.length, yield, counts);
+  const ByteNumber r = PowModBytesPlain(ops.a, ops.b, ops.c, ops.length, counts);
   const std::string t = BytesToHex(r);
   std::size_t position = 0;
   while (position < t.size() && t[position] == '0') ++position;

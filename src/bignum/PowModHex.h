@@ -3,7 +3,7 @@
 // hexadecimal text: no leading zeros, the empty text for 0.
 //
 // A text that is not hexadecimal throws NumericError kInvalidArgument; a
-// byte count above 32767 throws kOverflow. `yield` is passed to PowModBytes.
+// byte count above 32767 throws kOverflow.
 //
 // velk::PowModHex uses the fast PowModBytes and writes the digits of the
 // result directly; PowModHexPlain follows the byte route literally.
@@ -13,15 +13,13 @@
 #include <string_view>
 
 #include "bignum/BytePrimitives.h"
-#include "number/Yield.h"
 
 namespace velk {
 
 std::string PowModHex(std::string_view base, std::string_view exponent, std::string_view modulus,
-                      YieldHook yield = {}, TurnCounts* counts = nullptr);
+                      TurnCounts* counts = nullptr);
 
 std::string PowModHexPlain(std::string_view base, std::string_view exponent,
-                           std::string_view modulus, YieldHook yield = {},
-                           TurnCounts* counts = nullptr);
+                           std::string_view modulus, TurnCounts* counts = nullptr);
 
 }  // namespace velk

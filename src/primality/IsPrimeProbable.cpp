@@ -115,7 +115,7 @@ std::uint32_t DrawProbableBits() {
 
 }  // namespace detail
 
-bool IsPrimeProbablePlain(Number value, YieldHook yield) {
+bool IsPrimeProbablePlain(Number value) {
   const Decimal n = AsDecimal(value);
   if (const std::optional<bool> quick = QuickAnswer(n)) return *quick;
 
@@ -144,20 +144,17 @@ bool IsPrimeProbablePlain(Number value, YieldHook yield) {
     Decimal exponent = d;
     for (int k = 0; k < exponents; ++k) {
       if (k > 0) exponent = exponent * two;
-      const std::string power =
-          PowModHex(baseText, DecToHex(Number::Dec(exponent)), modulusText, yield);
+      const std::string power = PowModHex(baseText, DecToHex(Number::Dec(exponent)), modulusText);
       const Decimal x = HexToDec(power).value_or(Decimal());
       passed = x == nMinusOne || (k == 0 && x == one);
       if (passed) break;
-      yield();
     }
     if (!passed) return false;
     if (j >= kTrials) return Confirmed(n);
-    yield();
   }
 }
 
-bool IsPrimeProbableText(Number value, YieldHook yield) {
+bool IsPrimeProbableText(Number value) {
   TextRouteCalls& calls = ThreadTextRouteCalls();
   const Decimal n = AsDecimal(value);
   const Decimal one = Decimal::FromInt(1);
@@ -178,7 +175,7 @@ bool IsPrimeProbableText(Number value, YieldHook yield) {
       const std::string modulusText = DecToHexPlain(Number::Dec(n));
       calls.decToHex += 3;
       TurnCounts counts;
-      const std::string power = PowModHexPlain(baseText, exponentText, modulusText, yield, &counts);
+      const std::string power = PowModHexPlain(baseText, exponentText, modulusText, &counts);
       ++calls.powModHex;
       calls.turns += counts.turns;
       calls.products += counts.products;
@@ -186,11 +183,9 @@ bool IsPrimeProbableText(Number value, YieldHook yield) {
       ++calls.hexToDec;
       passed = x == nMinusOne || (k == 0 && x == one);
       if (passed) break;
-      yield();
     }
     if (!passed) return false;
     if (j >= kTrials) return Confirmed(n);
-    yield();
   }
 }
 
@@ -223,7 +218,7 @@ constexpr std::array<Divisor, kSmallPrimes.size()> MakeDivisors() {
 constexpr std::array<Divisor, kSmallPrimes.size()> kDivisors = MakeDivisors();
 
 // Whether the machine-word route answers n at once (even, or a multiple of
-// a small prime other than itself): false, with no draw and no yield.
+// a small prime other than itself): false, with no draw.
 bool AnsweredAtOnce(std::uint64_t n) {
   if (n % 2 == 0) return true;
   for (std::size_t i = 0; i < kDivisors.size(); ++i) {
@@ -234,51 +229,38 @@ bool AnsweredAtOnce(std::uint64_t n) {
   return false;
 }
 
-// The rest of the machine-word route for an n that passed trial 1 (a
-// yield after it already made). seed: where a composite's later bases come
-// from (its own seed, from the second draw), or none (the stream drawn on).
-bool AfterFirstTrial(std::uint64_t n, YieldHook& yield, const std::uint64_t* seed = nullptr) {
+// The rest of the machine-word route for an n that passed trial 1. seed:
+// where a composite's later bases come from (its own seed, from the second
+// draw), or none (the stream drawn on).
+bool AfterFirstTrial(std::uint64_t n, const std::uint64_t* seed = nullptr) {
   // A number that passed trial 1 is almost always prime, and the answer
   // comes from the exact test. A prime passes trials 2 to 5 with every
-  // base, so it takes none of them, only their yields; what the literal
-  // route computes (five trials, then the confirmation) gives the same
-  // answer.
-  if (IsPrimeExact64(n)) {
-    for (int j = 2; j < kTrials; ++j) yield();
-    return true;
-  }
-  // A composite that passed trial 1: trials 2 to 5 side by side, for the
-  // yields of those the literal route takes, up to the first that fails
-  // (the answer is false whatever they say).
+  // base, so it takes none of them; what the literal route computes (five
+  // trials, then the confirmation) gives the same answer.
+  if (IsPrimeExact64(n)) return true;
+  // A composite that passed trial 1: the answer is false whatever trials 2
+  // to 5 would say, so none is taken; their bases are drawn all the same,
+  // so that the stream stands where five trials leave it, as for the
+  // literal route's composite that passes them all.
   if (seed != nullptr) {
     SeedProbableGenerator(*seed);
     NextBits();
   }
-  const StrongTrial64 trial(n);
-  std::array<std::uint64_t, StrongTrial64::kLanes> bases{};
-  for (std::uint64_t& base : bases) base = ProbableBase(n, trial.D(), NextBits());
-  const std::size_t failed = trial.FirstFailure(bases);
-  // One yield per trial taken after the first, but not after a fifth that passes.
-  const std::size_t yields = failed < bases.size() ? failed + 1 : bases.size() - 1;
-  for (std::size_t i = 0; i < yields; ++i) yield();
+  for (int j = 2; j <= kTrials; ++j) NextBits();
   return false;
 }
 
 }  // namespace
 
-bool IsPrimeProbable(std::uint64_t n, YieldHook yield) {
+bool IsPrimeProbable(std::uint64_t n) {
   if (n < 3 || n >= kProbableBaseLimit) {
-    return IsPrimeProbablePlain(Number::Dec(Decimal::FromParts(n, 0, false)), yield);
+    return IsPrimeProbablePlain(Number::Dec(Decimal::FromParts(n, 0, false)));
   }
   if (AnsweredAtOnce(n)) return false;
 
   const StrongTrial64 trial(n);
-  if (!trial.Passes(ProbableBase(n, trial.D(), NextBits()))) {
-    yield();
-    return false;
-  }
-  yield();
-  return AfterFirstTrial(n, yield);
+  if (!trial.Passes(ProbableBase(n, trial.D(), NextBits()))) return false;
+  return AfterFirstTrial(n);
 }
 
 namespace {
@@ -286,7 +268,7 @@ namespace {
 // numbers[first..end) of IsPrimeProbableRun, with at most kRunLanes of them
 // to be tried.
 void DecideRun(std::span<const std::uint64_t> numbers, std::span<const std::uint64_t> seeds,
-               std::span<bool> answers, std::size_t first, std::size_t end, YieldHook& yield) {
+               std::span<bool> answers, std::size_t first, std::size_t end) {
   constexpr std::size_t kLanes = StrongTrial64::kRunLanes;
   std::array<std::uint64_t, kLanes> bases{};
   alignas(StrongTrial64) unsigned char storage[kLanes * sizeof(StrongTrial64)]{};
@@ -307,19 +289,16 @@ void DecideRun(std::span<const std::uint64_t> numbers, std::span<const std::uint
   for (std::size_t i = first; i < end; ++i) {
     const std::size_t l = lane[i - first];
     answers[i] = false;
-    if (l == kLanes) continue;
-    yield();
-    if (!passed[l]) continue;
+    if (l == kLanes || !passed[l]) continue;
     // A composite's trials 2 to 5 draw from its own seed, as its call would.
-    answers[i] = AfterFirstTrial(numbers[i], yield, seeds.empty() ? nullptr : &seeds[i]);
+    answers[i] = AfterFirstTrial(numbers[i], seeds.empty() ? nullptr : &seeds[i]);
   }
 }
 
 }  // namespace
 
 void IsPrimeProbableRun(std::span<const std::uint64_t> numbers,
-                        std::span<const std::uint64_t> seeds, std::span<bool> answers,
-                        YieldHook yield) {
+                        std::span<const std::uint64_t> seeds, std::span<bool> answers) {
   constexpr std::size_t kLanes = StrongTrial64::kRunLanes;
   constexpr std::size_t kRunMost = 64;  // DecideRun's lanes
   const auto inWords = [&](std::size_t i) {
@@ -330,7 +309,7 @@ void IsPrimeProbableRun(std::span<const std::uint64_t> numbers,
     if (!inWords(first)) {
       // Outside the machine words: the call itself.
       if (!seeds.empty()) SeedProbableGenerator(seeds[first]);
-      answers[first] = IsPrimeProbable(numbers[first], yield);
+      answers[first] = IsPrimeProbable(numbers[first]);
       ++first;
       continue;
     }
@@ -342,19 +321,19 @@ void IsPrimeProbableRun(std::span<const std::uint64_t> numbers,
       tried += AnsweredAtOnce(numbers[end]) ? 0u : 1u;
       ++end;
     }
-    DecideRun(numbers, seeds, answers, first, end, yield);
+    DecideRun(numbers, seeds, answers, first, end);
     first = end;
   }
 }
 
-bool IsPrimeProbable(Number value, YieldHook yield) {
+bool IsPrimeProbable(Number value) {
   const Decimal n = AsDecimal(value);
   std::int64_t whole = 0;
   if (n.TryToInt64(&whole) && whole >= 3 &&
       static_cast<std::uint64_t>(whole) < kProbableBaseLimit) {
-    return IsPrimeProbable(static_cast<std::uint64_t>(whole), yield);
+    return IsPrimeProbable(static_cast<std::uint64_t>(whole));
   }
-  return IsPrimeProbablePlain(Number::Dec(n), yield);
+  return IsPrimeProbablePlain(Number::Dec(n));
 }
 
 }  // namespace velk

@@ -14,9 +14,10 @@
 // (StrongTrial64, ProbableBase, trial 1 on the same draw as the literal
 // route's), otherwise by the literal route. The machine words ask the exact
 // test once trial 1 has passed: a prime then takes no more trials (it
-// would pass them with any base), a composite takes trials 2 to 5 for the
-// literal route's yields. Only the draws after trial 1 differ between the
-// routes, and no answer depends on them.
+// would pass them with any base), and neither does a composite (the exact
+// test has answered), whose four later bases are still drawn, so that the
+// stream stands where five trials leave it. Only the draws after trial 1
+// differ between the routes, and no answer depends on them.
 #pragma once
 
 #include <cstdint>
@@ -24,21 +25,14 @@
 
 #include "number/Decimal.h"
 #include "number/Number.h"
-#include "number/Yield.h"
 
 namespace velk {
 
 // n is taken by AsDecimal. Needs n >= 2: n = 1 throws NumericError kOverflow
 // (the 16-bit halving count passes 32767). Other NumericErrors of the number
 // model pass through (a value beyond the decimal range: kOverflow at entry).
-//
-// Yields: the literal route after every failing exponent, between trials and
-// inside the modular powers; the machine-word route once after every trial
-// but a fifth that passes (so four times for a prime, j times for a
-// composite that fails trial j), as its trials take microseconds. Answers
-// found by division take no trial and do not yield.
-bool IsPrimeProbable(Number n, YieldHook yield = {});
-bool IsPrimeProbablePlain(Number n, YieldHook yield = {});
+bool IsPrimeProbable(Number n);
+bool IsPrimeProbablePlain(Number n);
 
 // The test exactly as written, for velk-scan --plain: every number, odd or
 // even, takes its trials (no answer by division), every power goes through
@@ -47,7 +41,7 @@ bool IsPrimeProbablePlain(Number n, YieldHook yield = {});
 // AddModBytes; HexToDecPlain), the base and the split of n - 1 by the number
 // model; then the same confirmation. The same answers as IsPrimeProbable;
 // about a thousand times slower.
-bool IsPrimeProbableText(Number n, YieldHook yield = {});
+bool IsPrimeProbableText(Number n);
 
 // What IsPrimeProbableText has done on this thread so far: calls of the
 // text route's conversions and powers, and the powers' turns and products
@@ -64,17 +58,16 @@ TextRouteCalls TextRouteCallsSoFar();
 // The scan's entry: the same answer as IsPrimeProbable of the decimal n.
 // Allocates nothing for n below 2^53 (once a thread has made its generator);
 // thread-safe (one generator per thread).
-bool IsPrimeProbable(std::uint64_t n, YieldHook yield = {});
+bool IsPrimeProbable(std::uint64_t n);
 
 // One after the other on this thread, for every i: IsPrimeProbable
 // (numbers[i]), after SeedProbableGenerator(seeds[i]) when seeds is not
-// empty; answers[i] their answers, with as many yields. Only faster:
+// empty; answers[i] their answers. Only faster:
 // trial 1 of up to four numbers is taken side by side (their draws made
 // ahead); one that passes it (a prime, or a rare composite) goes on alone
 // (with seeds, drawing from its own seed again).
 void IsPrimeProbableRun(std::span<const std::uint64_t> numbers,
-                        std::span<const std::uint64_t> seeds, std::span<bool> answers,
-                        YieldHook yield = {});
+                        std::span<const std::uint64_t> seeds, std::span<bool> answers);
 
 // The bases come from one generator per thread, seeded once from
 // std::random_device and the clock and then drawn on; tests call this to make

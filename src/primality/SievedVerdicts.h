@@ -8,8 +8,7 @@
 // A pass on one thread asks it on the calling thread; each worker of
 // ParallelVerdicts keeps one for the blocks it decides: its own exact
 // sieve, or from a root of 2^22 striking the small primes over its block
-// and taking the larger ones' bytes from the sieve the workers share. The randomised test does not
-// yield here: the loop counts a run's numbers as yields.
+// and taking the larger ones' bytes from the sieve the workers share.
 #pragma once
 
 #include <cstdint>

@@ -80,7 +80,7 @@ std::optional<PassResult> RunPlain(ScanState& state, ScanWindow& window, double&
                                    double end, StepPrimality primality = StepPrimality::kWords) {
   for (; counter <= end; counter += 1) {
     window.SetCurrent(counter, state.StatusTail, state.StatusVersion);
-    // From 10^12 the step yields inside: earlier lines go out first.
+    // From 10^12 a step can take long: earlier lines go out first.
     if (counter >= kProbableFrom) {
       if (auto r = FlushPending(state, window)) return r;
     }

@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <string>
 
-#include "number/Yield.h"
-
 namespace velk {
 
 class ScanWindow {
@@ -68,10 +66,6 @@ class ScanWindow {
       yieldCountdown_ = yieldInterval_;
       ProcessEvents();
     }
-  }
-  // The same yield, as a hook for the numeric code (primality, bignum).
-  YieldHook AsYieldHook() noexcept {
-    return YieldHook([](void* self) { static_cast<ScanWindow*>(self)->Yield(); }, this);
   }
 
   // For a driver that steps a run of numbers at once: the yields left until

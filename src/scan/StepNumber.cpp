@@ -82,8 +82,8 @@ StepResult CloseIntervalWith(ScanState& state, ScanWindow& window, double value,
       batch.listCount = window.ListCount();
     }
     state.FileNo.Append(lineText);
-    // From 10^12 the step yields inside (the randomised test), so its
-    // line goes out at once.
+    // From 10^12 a line goes out at once: there a number can take long
+    // (the text route's powers), and a kill should find the lines before it.
     if (value >= kProbableFrom || state.FileNo.PendingBytes() >= ResultsFile::kBatchBytes) {
       if (const WriteFailure failure = FlushLines(state)) {
         return StepResult{StepOutcome::kWriteFailed, failure};
@@ -117,8 +117,7 @@ StepResult StepNumber(ScanState& state, ScanWindow& window, double value, StepPr
       prime = text ? IsPrimeTrialPlain(Number::Double(value)) : IsPrimeTrial(Number::Double(value));
     } else {
       const Number n = std::floor(value) == value ? Number::Dec(nd) : Number::Double(value);
-      prime = text ? IsPrimeProbableText(n, window.AsYieldHook())
-                   : IsPrimeProbable(n, window.AsYieldHook());
+      prime = text ? IsPrimeProbableText(n) : IsPrimeProbable(n);
     }
     if (prime) state.PrimeCount = state.PrimeCount + Number::Int16(1);
     const int count = window.ListCount();

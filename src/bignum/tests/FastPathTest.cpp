@@ -21,7 +21,6 @@ using testing::HexOf;
 using testing::RandomBelowOrEqual;
 using testing::RandomBits;
 using testing::ValueOf;
-using testing::YieldCounter;
 
 // A modulus for an L-byte operation: byte 0 zero, mostly within 64 bits
 // (odd and even, below and above 2^63), sometimes wider.
@@ -72,17 +71,14 @@ TEST(FastPath, PowModBytesMatchesTheByteLoop) {
     const ByteNumber eb = BytesOf(e, n);
     const ByteNumber mb = BytesOf(m, n);
     SCOPED_TRACE(bb.ToString() + " ^ " + eb.ToString() + " mod " + mb.ToString());
-    YieldCounter fastYields;
-    YieldCounter plainYields;
     TurnCounts fastCounts;
     TurnCounts plainCounts;
-    const ByteNumber fast = PowModBytes(bb, eb, mb, length, fastYields.Hook(), &fastCounts);
-    const ByteNumber slow = PowModBytesPlain(bb, eb, mb, length, plainYields.Hook(), &plainCounts);
+    const ByteNumber fast = PowModBytes(bb, eb, mb, length, &fastCounts);
+    const ByteNumber slow = PowModBytesPlain(bb, eb, mb, length, &plainCounts);
     ASSERT_EQ(fast, slow);
     ASSERT_EQ(fastCounts.turns, plainCounts.turns);
+    ASSERT_EQ(fastCounts.turns, exponentBits > 0 ? exponentBits : 1);
     ASSERT_EQ(fastCounts.products, plainCounts.products);
-    ASSERT_EQ(fastYields.count(), plainYields.count());
-    ASSERT_EQ(fastYields.count(), exponentBits > 0 ? exponentBits - 1 : 0);
     if (m >= 2) {
       ASSERT_EQ(ValueOf(fast), boost::multiprecision::powm(base, e, m));
     }
@@ -130,16 +126,17 @@ TEST(FastPath, PowModHexMatchesAnIndependentPower) {
   }
 }
 
-TEST(FastPath, PlainPowModHexMatchesFastOneWithYields) {
+TEST(FastPath, PlainPowModHexMatchesFastOneWithItsTurns) {
   std::mt19937_64 rng(779);
   for (int i = 0; i < 400; ++i) {
     const HexOperands ops = RandomHexOperands(rng, 5, 8);
     const std::string b = HexOf(ops.base), e = HexOf(ops.exponent), m = HexOf(ops.modulus);
     SCOPED_TRACE(b + " ^ " + e + " mod " + m);
-    YieldCounter fastYields;
-    YieldCounter plainYields;
-    ASSERT_EQ(PowModHex(b, e, m, fastYields.Hook()), PowModHexPlain(b, e, m, plainYields.Hook()));
-    ASSERT_EQ(fastYields.count(), plainYields.count());
+    TurnCounts fastCounts;
+    TurnCounts plainCounts;
+    ASSERT_EQ(PowModHex(b, e, m, &fastCounts), PowModHexPlain(b, e, m, &plainCounts));
+    ASSERT_EQ(fastCounts.turns, plainCounts.turns);
+    ASSERT_EQ(fastCounts.products, plainCounts.products);
   }
 }
 
@@ -170,11 +167,12 @@ TEST(FastPath, LongerOperandsActAsTheirFirstLBytes) {
     ASSERT_EQ(MulModBytes(xb, yb, mb, length, &fastTurns),
               MulModBytesPlain(xb, yb, mb, length, &plainTurns));
     ASSERT_EQ(fastTurns.turns, plainTurns.turns);
-    YieldCounter fastYields;
-    YieldCounter plainYields;
-    ASSERT_EQ(PowModBytes(xb, eb, mb, length, fastYields.Hook()),
-              PowModBytesPlain(xb, eb, mb, length, plainYields.Hook()));
-    ASSERT_EQ(fastYields.count(), plainYields.count());
+    TurnCounts fastPowers;
+    TurnCounts plainPowers;
+    ASSERT_EQ(PowModBytes(xb, eb, mb, length, &fastPowers),
+              PowModBytesPlain(xb, eb, mb, length, &plainPowers));
+    ASSERT_EQ(fastPowers.turns, plainPowers.turns);
+    ASSERT_EQ(fastPowers.products, plainPowers.products);
   }
 }
 

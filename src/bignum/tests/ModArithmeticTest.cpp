@@ -16,7 +16,6 @@ namespace velk {
 namespace {
 
 using testing::ExpectNumericError;
-using testing::YieldCounter;
 
 struct PowModHexCase {
   const char* name;
@@ -25,7 +24,6 @@ struct PowModHexCase {
   const char* modulus;
   const char* result;
   std::int64_t turns;
-  int yields;
 };
 
 void PrintTo(const PowModHexCase& c, std::ostream* os) {
@@ -34,34 +32,31 @@ void PrintTo(const PowModHexCase& c, std::ostream* os) {
 
 class PowModHexExamples : public ::testing::TestWithParam<PowModHexCase> {};
 
-TEST_P(PowModHexExamples, FastAndPlainGiveTheTextTurnsAndYields) {
+TEST_P(PowModHexExamples, FastAndPlainGiveTheTextAndTurns) {
   const PowModHexCase& c = GetParam();
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast" : "plain");
-    YieldCounter yields;
     TurnCounts counts;
-    const std::string result =
-        fast ? PowModHex(c.base, c.exponent, c.modulus, yields.Hook(), &counts)
-             : PowModHexPlain(c.base, c.exponent, c.modulus, yields.Hook(), &counts);
+    const std::string result = fast ? PowModHex(c.base, c.exponent, c.modulus, &counts)
+                                    : PowModHexPlain(c.base, c.exponent, c.modulus, &counts);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(counts.turns, c.turns);
-    EXPECT_EQ(yields.count(), c.yields);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Documented, PowModHexExamples,
-    ::testing::Values(PowModHexCase{"ThreeToSixModSeven", "3", "6", "7", "1", 3, 2},
-                      PowModHexCase{"TwoToTenMod1001", "2", "A", "3E9", "17", 4, 3},
+    ::testing::Values(PowModHexCase{"ThreeToSixModSeven", "3", "6", "7", "1", 3},
+                      PowModHexCase{"TwoToTenMod1001", "2", "A", "3E9", "17", 4},
                       // Common length 6: "000000000008" loses its leading zeros.
-                      PowModHexCase{"TwoCubedModTenToTwelve", "2", "3", "E8D4A51000", "8", 2, 1},
+                      PowModHexCase{"TwoCubedModTenToTwelve", "2", "3", "E8D4A51000", "8", 2},
                       // 15^26 mod 27 is 0: the empty text.
-                      PowModHexCase{"ZeroPowerIsEmptyText", "F", "1A", "1B", "", 5, 4},
+                      PowModHexCase{"ZeroPowerIsEmptyText", "F", "1A", "1B", "", 5},
                       // The exponent's four bytes set the common length.
-                      PowModHexCase{"OddDigitExponentSetsLength", "2", "10000", "7", "2", 17, 16},
+                      PowModHexCase{"OddDigitExponentSetsLength", "2", "10000", "7", "2", 17},
                       PowModHexCase{"FermatForTenToTwelvePlus39", "2", "E8D4A51026", "E8D4A51027",
-                                    "1", 40, 39},
-                      PowModHexCase{"EmptyExponentGivesOne", "5", "", "7", "1", 1, 0}),
+                                    "1", 40},
+                      PowModHexCase{"EmptyExponentGivesOne", "5", "", "7", "1", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PowModHex, NonHexTextAndOverlongTextFail) {
@@ -82,26 +77,22 @@ TEST(PowModBytes, DocumentedExamples) {
   const ByteNumber m{0x00, 0xFF, 0xF1};
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast" : "plain");
-    auto run = [fast](const ByteNumber& b, const ByteNumber& e, const ByteNumber& mod, YieldHook y,
+    auto run = [fast](const ByteNumber& b, const ByteNumber& e, const ByteNumber& mod,
                       TurnCounts* c) {
-      return fast ? PowModBytes(b, e, mod, 3, y, c) : PowModBytesPlain(b, e, mod, 3, y, c);
+      return fast ? PowModBytes(b, e, mod, 3, c) : PowModBytesPlain(b, e, mod, 3, c);
     };
     const ByteNumber base{0x00, 0x00, 0x05};
     {
-      YieldCounter yields;
       TurnCounts counts;
-      EXPECT_EQ(run(base, ByteNumber{0x00, 0x00, 0x01}, m, yields.Hook(), &counts), base);
+      EXPECT_EQ(run(base, ByteNumber{0x00, 0x00, 0x01}, m, &counts), base);
       EXPECT_EQ(counts.turns, 1);
-      EXPECT_EQ(yields.count(), 0);
     }
     {
-      YieldCounter yields;
       TurnCounts counts;
       const ByteNumber exponent{0x00, 0x80, 0x00};
-      EXPECT_EQ(run(base, exponent, m, yields.Hook(), &counts), (ByteNumber{0x00, 0xF6, 0x2C}));
+      EXPECT_EQ(run(base, exponent, m, &counts), (ByteNumber{0x00, 0xF6, 0x2C}));
       EXPECT_EQ(counts.turns, 16);
-      EXPECT_EQ(counts.products, 16);  // one multiplication, fifteen squarings
-      EXPECT_EQ(yields.count(), 15);
+      EXPECT_EQ(counts.products, 16);                       // one multiplication, fifteen squarings
       EXPECT_EQ(exponent, (ByteNumber{0x00, 0x80, 0x00}));  // operands left as they were
       EXPECT_EQ(base, (ByteNumber{0x00, 0x00, 0x05}));
     }
@@ -112,21 +103,22 @@ TEST(PowModBytes, LimitsFail) {
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast" : "plain");
     auto run = [fast](const ByteNumber& b, const ByteNumber& e, const ByteNumber& m,
-                      std::int32_t length, YieldHook y) {
-      return fast ? PowModBytes(b, e, m, length, y) : PowModBytesPlain(b, e, m, length, y);
+                      std::int32_t length, TurnCounts* c) {
+      return fast ? PowModBytes(b, e, m, length, c) : PowModBytesPlain(b, e, m, length, c);
     };
     // 8 * 4096 no longer fits 16 bits: fails before the first turn.
     const ByteNumber wide(4096);
-    YieldCounter yields;
-    ExpectNumericError(NumericErrorKind::kOverflow,
-                       [&] { run(wide, wide, wide, 4096, yields.Hook()); });
-    EXPECT_EQ(yields.count(), 0);
+    TurnCounts counts;
+    ExpectNumericError(NumericErrorKind::kOverflow, [&] { run(wide, wide, wide, 4096, &counts); });
+    EXPECT_EQ(counts.turns, 0);
     const ByteNumber three{0x00, 0x00, 0x05};
     const ByteNumber two{0x00, 0x07};
-    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { run(three, three, two, 3, {}); });
-    ExpectNumericError(NumericErrorKind::kInvalidArgument, [&] { run(two, three, three, 3, {}); });
     ExpectNumericError(NumericErrorKind::kInvalidArgument,
-                       [&] { run(three, three, three, 0, {}); });
+                       [&] { run(three, three, two, 3, nullptr); });
+    ExpectNumericError(NumericErrorKind::kInvalidArgument,
+                       [&] { run(two, three, three, 3, nullptr); });
+    ExpectNumericError(NumericErrorKind::kInvalidArgument,
+                       [&] { run(three, three, three, 0, nullptr); });
   }
 }
 

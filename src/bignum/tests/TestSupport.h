@@ -1,6 +1,5 @@
-// Helpers shared by the bignum tests: counting yields, and moving values
-// between byte numbers and Boost.Multiprecision integers (the independent
-// oracle).
+// Helpers shared by the bignum tests: moving values between byte numbers
+// and Boost.Multiprecision integers (the independent oracle).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,9 +11,7 @@
 
 #include "bignum/ByteNumber.h"
 #include "number/NumericError.h"
-#include "number/Yield.h"
 #include "testing/ExpectNumericError.h"
-#include "testing/YieldCounter.h"
 
 namespace velk::testing {
 

@@ -21,7 +21,6 @@
 #include "primality/StrongTrial64.h"
 #include "testing/ExpectNumericError.h"
 #include "testing/PrimeOracles.h"
-#include "testing/YieldCounter.h"
 
 namespace velk {
 namespace {
@@ -33,7 +32,6 @@ using u128 = unsigned __int128;
 using testing::IsPrimeByDivision;
 using testing::IsPrimeByFixedBases;
 using testing::StrongLiarRich;
-using testing::YieldCounter;
 
 Number Dec(std::string_view digits) {
   return Number::Dec(Decimal::Parse(digits));
@@ -47,7 +45,7 @@ class IsPrimeProbableTest : public ::testing::Test {
   void SetUp() override { SeedProbableGenerator(0x5EED'0001); }
 };
 
-using ProbableFn = bool (*)(Number, YieldHook);
+using ProbableFn = bool (*)(Number);
 
 struct Route {
   const char* name;
@@ -70,7 +68,7 @@ void PrintTo(const Route& r, std::ostream* os) {
 class ProbableRoute : public ::testing::TestWithParam<Route> {
  protected:
   void SetUp() override { SeedProbableGenerator(0x5EED'0001); }
-  bool Test(Number n, YieldHook yield = {}) const { return GetParam().test(n, yield); }
+  bool Test(Number n) const { return GetParam().test(n); }
 };
 
 TEST_P(ProbableRoute, PrimesPassInEveryCall) {
@@ -185,78 +183,36 @@ TEST_P(ProbableRoute, OneFailsWithOverflow) {
   ExpectNumericError(NumericErrorKind::kOverflow, [this] { Test(Dec(1)); });
 }
 
-TEST_F(IsPrimeProbableTest, YieldCounts) {
-  struct Case {
-    const char* name;
-    Number n;
-    int literal;  // IsPrimeProbablePlain
-    int words;    // IsPrimeProbable
-  };
-  // Literal: 2 and 3 pass every trial with the exponent 1 (no yield inside
-  // the power) and yield four times between trials. 10^12 + 39 has
-  // n - 1 = 2d with d of 39 bits: one power of 38 yields per trial, plus
-  // four. 10^12 + 1 (73 * 137 * 99990001) has n - 1 = 2^12 * d with d of 28
-  // bits: its first trial fails all twelve exponents of 28 to 39 bits,
-  // (27 + ... + 38) + 12 yields. Machine words: one yield per trial but a
-  // fifth that passes. Answers found by division take no power and do not
-  // yield on either route.
-  const std::vector<Case> cases = {
-      {"Two", Dec(2), 4, 4},
-      {"Three", Dec(3), 4, 4},
-      {"TenToTwelvePlus39", Dec(1000000000039), 5 * 38 + 4, 4},
-      {"TenToTwelvePlusOne", Dec(1000000000001), 390 + 12, 1},
-      {"EvenAnsweredAtOnce", Dec(1000000000000), 0, 0},
-      {"MultipleOfThreeAnsweredAtOnce", Dec(1000000000011), 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (int i = 0; i < 20; ++i) {
-      YieldCounter literal;
-      IsPrimeProbablePlain(c.n, literal.Hook());
-      ASSERT_EQ(literal.count(), c.literal);
-      YieldCounter words;
-      IsPrimeProbable(c.n, words.Hook());
-      ASSERT_EQ(words.count(), c.words);
-    }
-  }
-}
-
-// How many yields a literal call of 1000000000193 makes depends on how far
-// each base's chain of squarings runs: a fingerprint of the bases drawn.
-std::vector<int> BaseFingerprint(int calls) {
-  std::vector<int> counts;
-  for (int i = 0; i < calls; ++i) {
-    YieldCounter yields;
-    EXPECT_TRUE(IsPrimeProbablePlain(Dec(1000000000193), yields.Hook()));
-    counts.push_back(yields.count());
-  }
-  return counts;
-}
-
-TEST_F(IsPrimeProbableTest, ReseedingRepeatsTheBasesAndCallsDrawFreshOnes) {
-  SeedProbableGenerator(99);
-  const std::vector<int> first = BaseFingerprint(30);
-  SeedProbableGenerator(99);
-  EXPECT_EQ(BaseFingerprint(30), first);
-  // Calls in quick succession must not repeat one set of bases.
-  bool varied = false;
-  for (int v : first) varied = varied || v != first.front();
-  EXPECT_TRUE(varied);
-}
-
-INSTANTIATE_TEST_SUITE_P(Routes, ProbableRoute, ::testing::ValuesIn(kRoutes),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // The 24 bits that the next trial would draw, after each of `calls` calls:
 // where the stream stands.
 std::vector<std::uint32_t> DrawTrace(ProbableFn test, Number n, int calls) {
   std::vector<std::uint32_t> trace;
   for (int i = 0; i < calls; ++i) {
-    test(n, {});
+    test(n);
     trace.push_back(detail::DrawProbableBits());
   }
   return trace;
 }
+
+// After each literal call of the prime 1000000000193 (five bases drawn),
+// the draw that follows: a fingerprint of the bases drawn.
+std::vector<std::uint32_t> BaseFingerprint(int calls) {
+  return DrawTrace(&IsPrimeProbablePlain, Dec(1000000000193), calls);
+}
+
+TEST_F(IsPrimeProbableTest, ReseedingRepeatsTheBasesAndCallsDrawFreshOnes) {
+  SeedProbableGenerator(99);
+  const std::vector<std::uint32_t> first = BaseFingerprint(30);
+  SeedProbableGenerator(99);
+  EXPECT_EQ(BaseFingerprint(30), first);
+  // Calls in quick succession must not repeat one set of bases.
+  bool varied = false;
+  for (const std::uint32_t v : first) varied = varied || v != first.front();
+  EXPECT_TRUE(varied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ProbableRoute, ::testing::ValuesIn(kRoutes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IsPrimeProbableTest, MachineWordsReseedingRepeatsTheDrawsAndCallsDrawOn) {
   const ProbableFn words = kRoutes[0].test;
@@ -310,9 +266,9 @@ struct NumberClass {
 };
 
 // An answer of one call, or the kind of NumericError it threw.
-std::string Outcome(ProbableFn test, Number n, YieldHook yield = {}) {
+std::string Outcome(ProbableFn test, Number n) {
   try {
-    return test(n, yield) ? "prime" : "composite";
+    return test(n) ? "prime" : "composite";
   } catch (const NumericError& e) {
     return "error " + std::string(testing::KindName(e.Kind()));
   }
@@ -352,7 +308,10 @@ TEST(ProbableRoutes, MachineWordsGiveTheLiteralAnswers) {
       {"LiarRichEachBeforeAPrime", liarThenPrime},
   };
   const ProbableFn words = kRoutes[0].test;
-  int laterTrialEnds = 0;
+  // Composites that pass a trial for some of their bases: the case where
+  // the exact test has a say after trial 1.
+  std::mt19937 bits(53);
+  int trialOneLiars = 0;
   for (const NumberClass& c : classes) {
     SCOPED_TRACE(c.name);
     // Three rounds over the class, so that every number meets several bases.
@@ -364,9 +323,14 @@ TEST(ProbableRoutes, MachineWordsGiveTheLiteralAnswers) {
 
       SeedProbableGenerator(seed);
       for (std::size_t i = 0; i < c.numbers.size(); ++i) {
-        YieldCounter yields;
-        ASSERT_EQ(Outcome(words, Dec(c.numbers[i]), yields.Hook()), literal[i]) << c.numbers[i];
-        if (literal[i] == "composite" && yields.count() >= 2) ++laterTrialEnds;
+        const std::uint64_t n = c.numbers[i];
+        ASSERT_EQ(Outcome(words, Dec(n)), literal[i]) << n;
+        if (literal[i] == "composite" && n % 2 == 1 && n < kProbableBaseLimit) {
+          const StrongTrial64 trial(n);
+          if (trial.Passes(ProbableBase(n, trial.D(), bits() % kProbableBitsLimit))) {
+            ++trialOneLiars;
+          }
+        }
       }
 
       // The scan's integer entry as well.
@@ -377,9 +341,7 @@ TEST(ProbableRoutes, MachineWordsGiveTheLiteralAnswers) {
       }
     }
   }
-  // Composites that passed trial 1 and failed a later one: the case where
-  // the exact test and the later trials both have a say.
-  EXPECT_GT(laterTrialEnds, 50);
+  EXPECT_GT(trialOneLiars, 50);
 }
 
 TEST(ProbableRoutes, NumbersOutsideTheMachineWordsTakeTheLiteralRoute) {
@@ -419,7 +381,7 @@ TEST(ProbableRoutes, NumbersOutsideTheMachineWordsTakeTheLiteralRoute) {
     }
   }
   // The integer entry below 3 and from 2^53 on.
-  EXPECT_EQ(Outcome([](Number, YieldHook) { return IsPrimeProbable(std::uint64_t{1}); }, Dec(1)),
+  EXPECT_EQ(Outcome([](Number) { return IsPrimeProbable(std::uint64_t{1}); }, Dec(1)),
             "error overflow");
   EXPECT_TRUE(IsPrimeProbable(std::uint64_t{2}));
   EXPECT_TRUE(IsPrimeProbable(std::uint64_t{9007199254740997}));
@@ -450,19 +412,21 @@ TEST(SplitOddPart, MachineWordMatchesDecimalHalvings) {
 }
 
 // IsPrimeProbableRun against the calls one after the other: the same
-// answers and the same number of yields, over runs of survivors (the short
-// ranges' case: every prime passes trial 1 and goes on alone), with
-// liar-rich composites (composites that pass trial 1), with numbers
-// answered at once or outside the machine words, and with a seed per
-// number (as the workers' tests seed them). Without seeds a composite that
-// passes trial 1 draws its later bases elsewhere in the stream than its
-// call would, and so may take a different number of later trials: the
-// yields are compared where none of them is.
+// answers, over runs of survivors (the short ranges' case: every prime
+// passes trial 1 and goes on alone), with liar-rich composites (composites
+// that pass trial 1), with numbers answered at once or outside the machine
+// words, and with a seed per number (as the workers' tests seed them).
+// Where no composite passes trial 1 the run draws the calls' bases, so the
+// stream stands at the same place after it. A composite that passes draws
+// four bases more, after the run's later numbers drew theirs for trial 1,
+// so they meet other bases than in their calls and a liar among them may
+// pass where its call failed (or the reverse); with seeds the stream
+// stands where the last seed drawn on left it.
 struct RunCase {
   const char* name;
   std::vector<std::uint64_t> numbers;
   bool seeded;
-  bool sameYields;
+  bool sameStream;
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -481,21 +445,20 @@ TEST_P(ProbableRun, SameAsTheCallsOneByOne) {
     SCOPED_TRACE(seed);
     SeedProbableGenerator(seed);
     std::vector<bool> expected;
-    YieldCounter oneByOne;
     for (std::size_t i = 0; i < c.numbers.size(); ++i) {
       if (!seeds.empty()) SeedProbableGenerator(seeds[i]);
-      expected.push_back(IsPrimeProbable(c.numbers[i], oneByOne.Hook()));
+      expected.push_back(IsPrimeProbable(c.numbers[i]));
     }
+    const std::uint32_t nextAfterCalls = detail::DrawProbableBits();
 
     SeedProbableGenerator(seed);
     const std::unique_ptr<bool[]> answers(new bool[c.numbers.size()]);
-    YieldCounter run;
-    IsPrimeProbableRun(c.numbers, seeds, {answers.get(), c.numbers.size()}, run.Hook());
+    IsPrimeProbableRun(c.numbers, seeds, {answers.get(), c.numbers.size()});
     for (std::size_t i = 0; i < c.numbers.size(); ++i) {
       ASSERT_EQ(answers[i], expected[i]) << c.numbers[i];
     }
-    if (c.sameYields) {
-      EXPECT_EQ(run.count(), oneByOne.count());
+    if (c.sameStream) {
+      EXPECT_EQ(detail::DrawProbableBits(), nextAfterCalls);
     }
   }
 }
@@ -521,7 +484,7 @@ const RunCase kRunCases[] = {
                  {2, 3, 4, 9, std::uint64_t{1} << 53, (std::uint64_t{1} << 53) + 1}),
      false, true},
     {"SeededPerNumber",
-     Interleaved(StrongLiarRich(707107, 40), SieveSurvivors(400000000000000, 600)), true, true},
+     Interleaved(StrongLiarRich(707107, 40), SieveSurvivors(400000000000000, 600)), true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ProbableRun, ::testing::ValuesIn(kRunCases),
