@@ -29,17 +29,12 @@ std::string Take(const std::string& path) {
   return text;
 }
 
-}  // namespace
-
-pid_t StartChild(const std::string& program, const std::vector<std::string>& args,
-                 const TempFolder& scratch, const ChildOptions& options) {
-  const std::string outPath = OutPath(scratch);
-  const std::string errPath = ErrPath(scratch);
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+// In the child: stdin on /dev/null, out and err (opened descriptors, -1
+// when one could not be opened) as stdout and stderr, the signals at their
+// defaults, the setup, then the program. Never returns.
+[[noreturn]] void ExecChild(const std::string& program, const std::vector<std::string>& args,
+                            int out, int err, const ChildOptions& options) {
   const int in = ::open("/dev/null", O_RDONLY);
-  const int out = OpenTarget(options.keepStdout, outPath);
-  const int err = OpenTarget(options.keepStderr, errPath);
   if (in < 0 || out < 0 || err < 0) ::_exit(97);
   ::dup2(in, 0);
   ::dup2(out, 1);
@@ -47,7 +42,7 @@ pid_t StartChild(const std::string& program, const std::vector<std::string>& arg
   for (int fd : {in, out, err}) {
     if (fd > 2) ::close(fd);
   }
-  for (int sig : {SIGXFSZ, SIGPIPE}) ::signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) ::signal(sig, SIG_DFL);
   if (options.setup) options.setup();
   std::vector<std::string> copies = args;
   std::string path = program;
@@ -56,6 +51,41 @@ pid_t StartChild(const std::string& program, const std::vector<std::string>& arg
   argv.push_back(nullptr);
   ::execv(path.c_str(), argv.data());
   ::_exit(98);
+}
+
+}  // namespace
+
+pid_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                 const TempFolder& scratch, const ChildOptions& options) {
+  const std::string outPath = OutPath(scratch);
+  const std::string errPath = ErrPath(scratch);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ExecChild(program, args, OpenTarget(options.keepStdout, outPath),
+            OpenTarget(options.keepStderr, errPath), options);
+}
+
+pid_t StartChildOnPipe(const std::string& program, const std::vector<std::string>& args, int piped,
+                       const std::string& otherPath, int* pipeEnd, const ChildOptions& options) {
+  // Close-on-exec, so that no other child holds the writing end open and
+  // the reader sees the end when this child is gone (dup2 clears the flag
+  // on the child's own stream).
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int other = OpenTarget(true, otherPath);
+    const int writing = ends[1];
+    ExecChild(program, args, piped == STDOUT_FILENO ? writing : other,
+              piped == STDOUT_FILENO ? other : writing, options);
+  }
+  ::close(ends[1]);
+  if (pid < 0) {
+    ::close(ends[0]);
+    return pid;
+  }
+  *pipeEnd = ends[0];
+  return pid;
 }
 
 ChildOutcome WaitChild(pid_t pid, const TempFolder& scratch, const ChildOptions& options) {

@@ -34,11 +34,21 @@ struct ChildOptions {
 };
 
 // Starts `program` with `args`: stdin on /dev/null, stdout and stderr into
-// files in `scratch` or /dev/null as the options say, SIGXFSZ and SIGPIPE
-// at their defaults (the child ignores nothing the test harness might). An
-// exec that fails exits 98.
+// files in `scratch` or /dev/null as the options say, SIGINT, SIGTERM,
+// SIGHUP, SIGXFSZ and SIGPIPE at their defaults (the child ignores nothing
+// the test harness might). An exec that fails exits 98.
 pid_t StartChild(const std::string& program, const std::vector<std::string>& args,
                  const TempFolder& scratch, const ChildOptions& options = {});
+
+// The same, with one stream (`piped`: STDOUT_FILENO or STDERR_FILENO) on a
+// pipe whose reading end is returned in *pipeEnd, for the caller to read
+// and close, and the other one into the file `otherPath`; the options' keep
+// flags do not apply. A test that stops reading holds the child up on its
+// full pipe at a known place, whatever the machine's speed. -1 when no pipe
+// could be made. Reap the child with waitpid.
+pid_t StartChildOnPipe(const std::string& program, const std::vector<std::string>& args, int piped,
+                       const std::string& otherPath, int* pipeEnd,
+                       const ChildOptions& options = {});
 
 // Waits for a child of StartChild with the same scratch folder and options,
 // reads what it kept and removes those files.

@@ -1,7 +1,8 @@
 // velk-scan as a child with its stdout on a pipe that the test reads: the
 // moments of a process test are counts of lines read from that pipe (the
 // test then stops reading, so the scan is held up on its full pipe at a
-// known place whatever the machine's speed).
+// known place whatever the machine's speed). The child is started by
+// testing/ChildRun.
 #pragma once
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/ChildRun.h"
 #include "testing/TempFolder.h"
 
 namespace velk::testing {
@@ -30,38 +32,18 @@ struct PipedStart {
   bool hangupIgnored = false;  // SIGHUP ignored, as under nohup
 };
 
-// velk-scan with stdout on a pipe whose reading end is returned in *out,
-// stderr into errPath.
+// velk-scan with stdout (or stderr) on a pipe whose reading end is returned
+// in *out, the other stream into errPath.
 inline pid_t StartPiped(const std::vector<std::string>& args, const std::string& errPath, int* out,
                         const PipedStart& how = {}) {
-  int ends[2];
-  if (::pipe(ends) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || err < 0) ::_exit(97);
-    ::dup2(in, 0);
-    ::dup2(ends[1], how.piped);
-    ::dup2(err, how.piped == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO);
-    ::close(ends[0]);
-    ::close(ends[1]);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
+  ChildOptions options;
+  options.setup = [&how] {
     if (how.hangupIgnored) ::signal(SIGHUP, SIG_IGN);
     if (const char* tsan = ::getenv("TSAN_OPTIONS"); tsan != nullptr && how.endsAtOnce) {
       ::setenv("TSAN_OPTIONS", (std::string(tsan) + ":report_thread_leaks=0").c_str(), 1);
     }
-    std::string program = VELK_SCAN_PATH;
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(98);
-  }
-  ::close(ends[1]);
-  *out = ends[0];
-  return pid;
+  };
+  return StartChildOnPipe(VELK_SCAN_PATH, args, how.piped, errPath, out, options);
 }
 
 // Reads from fd into *text until it holds `lines` line ends (or the end).
