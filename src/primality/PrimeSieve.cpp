@@ -545,16 +545,25 @@ void PrimeSieve::Position(std::uint64_t segment, std::uint32_t begin) {
   if (slots_.empty()) return;
   RewindBase();
   if (streamFrom_ != 0) {
-    // Streamed, every prime of a batch in one tight loop: near 2^53 these
-    // are 5.5 million, most with no multiple in a short range.
+    // Streamed, a batch at a time: near 2^53 these are 5.5 million, about
+    // half of them with no multiple in a short range, which half no
+    // processor foresees. So the first loop has no branch on it: it only
+    // packs the primes that strike, with their multipliers, at the front
+    // (a branch there was mispredicted every other prime, each time
+    // behind a division), and the second files them.
     while (nextBase_ != 0 && nextBase_ * nextBase_ < end) {
-      std::size_t k = batchNext_ - 1;  // nextBase_'s index in the batch
-      for (; k < batch_.size(); ++k) {
-        const std::uint64_t p = batch_[k];
-        if (p * p >= end) break;
+      const std::size_t first = batchNext_ - 1;  // nextBase_'s index in the batch
+      std::size_t k = first;
+      while (k < batch_.size() && std::uint64_t{batch_[k]} * batch_[k] < end) ++k;
+      strikers_.resize(k - first);
+      std::size_t found = 0;
+      for (std::size_t i = first; i < k; ++i) {
+        const std::uint64_t p = batch_[i];
         const std::uint64_t m = FirstMultiplier(p, start);
-        if (p * m / 30 <= lastByte_) AddBucket(p, m);
+        strikers_[found] = {static_cast<std::uint32_t>(p), m};
+        found += p * m / 30 <= lastByte_ ? 1 : 0;
       }
+      for (std::size_t i = 0; i < found; ++i) AddBucket(strikers_[i].p, strikers_[i].m);
       if (k < batch_.size()) {
         batchNext_ = k + 1;
         nextBase_ = batch_[k];

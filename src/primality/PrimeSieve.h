@@ -205,6 +205,12 @@ class PrimeSieve {
   std::uint64_t streamByte_ = 0;  // its next byte to read
   std::vector<std::uint32_t> batch_;
   std::size_t batchNext_ = 0;
+  // Position's room for a batch's primes that strike the range.
+  struct Striker {
+    std::uint32_t p;
+    std::uint64_t m;
+  };
+  std::vector<Striker> strikers_;
 
   // The active wheel primes, one list per residue class (so that each list
   // strikes with one unrolled loop, without a branch per prime on its
