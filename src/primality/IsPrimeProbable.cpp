@@ -75,11 +75,6 @@ bool Confirmed(Decimal n) {
   return IsPrimeExact64(whole);
 }
 
-TextRouteCalls& ThreadTextRouteCalls() {
-  thread_local TextRouteCalls calls;
-  return calls;
-}
-
 }  // namespace
 
 void SeedProbableGenerator(std::uint64_t seed) {
@@ -109,11 +104,11 @@ OddPart SplitOddPart(Decimal nMinusOne) {
   return {Decimal::FromParts(bits >> s, 0, false), s};
 }
 
+}  // namespace detail
+
 std::uint32_t DrawProbableBits() {
   return NextBits();
 }
-
-}  // namespace detail
 
 bool IsPrimeProbablePlain(Number value) {
   const Decimal n = AsDecimal(value);
@@ -155,7 +150,6 @@ bool IsPrimeProbablePlain(Number value) {
 }
 
 bool IsPrimeProbableText(Number value) {
-  TextRouteCalls& calls = ThreadTextRouteCalls();
   const Decimal n = AsDecimal(value);
   const Decimal one = Decimal::FromInt(1);
   const Decimal two = Decimal::FromInt(2);
@@ -173,24 +167,14 @@ bool IsPrimeProbableText(Number value) {
       const std::string baseText = DecToHexPlain(Number::Dec(AsDecimal(a)));
       const std::string exponentText = DecToHexPlain(Number::Dec(exponent));
       const std::string modulusText = DecToHexPlain(Number::Dec(n));
-      calls.decToHex += 3;
-      TurnCounts counts;
-      const std::string power = PowModHexPlain(baseText, exponentText, modulusText, &counts);
-      ++calls.powModHex;
-      calls.turns += counts.turns;
-      calls.products += counts.products;
+      const std::string power = PowModHexPlain(baseText, exponentText, modulusText);
       const Decimal x = HexToDecPlain(power).value_or(Decimal());
-      ++calls.hexToDec;
       passed = x == nMinusOne || (k == 0 && x == one);
       if (passed) break;
     }
     if (!passed) return false;
     if (j >= kTrials) return Confirmed(n);
   }
-}
-
-TextRouteCalls TextRouteCallsSoFar() {
-  return ThreadTextRouteCalls();
 }
 
 namespace {

@@ -43,18 +43,6 @@ bool IsPrimeProbablePlain(Number n);
 // about a thousand times slower.
 bool IsPrimeProbableText(Number n);
 
-// What IsPrimeProbableText has done on this thread so far: calls of the
-// text route's conversions and powers, and the powers' turns and products
-// (MulModBytes calls). For tests that must see the route taken.
-struct TextRouteCalls {
-  std::uint64_t decToHex = 0;
-  std::uint64_t powModHex = 0;
-  std::uint64_t hexToDec = 0;
-  std::int64_t turns = 0;
-  std::int64_t products = 0;
-};
-TextRouteCalls TextRouteCallsSoFar();
-
 // The scan's entry: the same answer as IsPrimeProbable of the decimal n.
 // Allocates nothing for n below 2^53 (once a thread has made its generator);
 // thread-safe (one generator per thread).
@@ -74,6 +62,13 @@ void IsPrimeProbableRun(std::span<const std::uint64_t> numbers,
 // the bases (and so the answers for composites) reproducible.
 void SeedProbableGenerator(std::uint64_t seed);
 
+// Takes the next draw of this thread's generator: the 24 bits that the next
+// trial would make its base from (ProbableBase). Every trial takes one draw,
+// in order, so after SeedProbableGenerator a caller can tell the bases a
+// call will take (and find seeds under which a composite passes its
+// trials), and where a call leaves the stream.
+std::uint32_t DrawProbableBits();
+
 namespace detail {
 
 // n - 1 = d * 2^s with d odd, by halving while FracPartDbl of d by 2 is 0;
@@ -84,10 +79,6 @@ struct OddPart {
 };
 OddPart SplitOddPart(Decimal nMinusOne);       // a machine word for whole values
 OddPart SplitOddPartPlain(Decimal nMinusOne);  // the decimal halvings
-
-// The next 24 bits a trial would draw (tests find the seeds under which a
-// composite passes its trials).
-std::uint32_t DrawProbableBits();
 
 }  // namespace detail
 

@@ -167,16 +167,16 @@ TEST_P(ProbableRoute, FiveTrialsPassedByACompositeAreOverruled) {
     SeedProbableGenerator(candidate);
     bool all = true;
     for (int j = 0; j < 5 && all; ++j) {
-      all = trial.Passes(ProbableBase(n, trial.D(), detail::DrawProbableBits()));
+      all = trial.Passes(ProbableBase(n, trial.D(), DrawProbableBits()));
     }
     if (all) {
       seed = candidate;
-      sixthDraw = detail::DrawProbableBits();
+      sixthDraw = DrawProbableBits();
     }
   }
   SeedProbableGenerator(seed);
   EXPECT_FALSE(Test(Dec(n))) << "seed " << seed;
-  EXPECT_EQ(detail::DrawProbableBits(), sixthDraw) << "the five trials drew their bases";
+  EXPECT_EQ(DrawProbableBits(), sixthDraw) << "the five trials drew their bases";
 }
 
 TEST_P(ProbableRoute, OneFailsWithOverflow) {
@@ -189,7 +189,7 @@ std::vector<std::uint32_t> DrawTrace(ProbableFn test, Number n, int calls) {
   std::vector<std::uint32_t> trace;
   for (int i = 0; i < calls; ++i) {
     test(n);
-    trace.push_back(detail::DrawProbableBits());
+    trace.push_back(DrawProbableBits());
   }
   return trace;
 }
@@ -373,11 +373,11 @@ TEST(ProbableRoutes, NumbersOutsideTheMachineWordsTakeTheLiteralRoute) {
     if (c.outcome != nullptr) {
       EXPECT_EQ(literal, c.outcome);
     }
-    const std::uint32_t literalNext = detail::DrawProbableBits();
+    const std::uint32_t literalNext = DrawProbableBits();
     SeedProbableGenerator(5);
     EXPECT_EQ(Outcome(kRoutes[0].test, c.n), literal);
     if (c.literal) {
-      EXPECT_EQ(detail::DrawProbableBits(), literalNext);
+      EXPECT_EQ(DrawProbableBits(), literalNext);
     }
   }
   // The integer entry below 3 and from 2^53 on.
@@ -449,7 +449,7 @@ TEST_P(ProbableRun, SameAsTheCallsOneByOne) {
       if (!seeds.empty()) SeedProbableGenerator(seeds[i]);
       expected.push_back(IsPrimeProbable(c.numbers[i]));
     }
-    const std::uint32_t nextAfterCalls = detail::DrawProbableBits();
+    const std::uint32_t nextAfterCalls = DrawProbableBits();
 
     SeedProbableGenerator(seed);
     const std::unique_ptr<bool[]> answers(new bool[c.numbers.size()]);
@@ -458,7 +458,7 @@ TEST_P(ProbableRun, SameAsTheCallsOneByOne) {
       ASSERT_EQ(answers[i], expected[i]) << c.numbers[i];
     }
     if (c.sameStream) {
-      EXPECT_EQ(detail::DrawProbableBits(), nextAfterCalls);
+      EXPECT_EQ(DrawProbableBits(), nextAfterCalls);
     }
   }
 }

@@ -198,7 +198,7 @@ TEST(SievedVerdictsExactTest, FiveTrialsPassedByACompositeAreOverruled) {
     SeedProbableGenerator(seed);
     bool all = true;
     for (int j = 0; j < 5 && all; ++j) {
-      all = trial.Passes(ProbableBase(n, trial.D(), detail::DrawProbableBits()));
+      all = trial.Passes(ProbableBase(n, trial.D(), DrawProbableBits()));
     }
     if (all) break;
   }

@@ -16,6 +16,7 @@
 #include "primality/IsPrimeProbable.h"
 #include "scan/tests/ScanTestSupport.h"
 #include "testing/PrimeOracles.h"
+#include "testing/TextRouteCount.h"
 
 namespace velk {
 namespace {
@@ -332,11 +333,11 @@ TEST(TextPath, SameBytesAsTheFastPathOnSeededRanges) {
   }
   for (const RunSetup& s : setups) {
     SCOPED_TRACE(s.from + ".." + s.to);
-    const TextRouteCalls before = TextRouteCallsSoFar();
+    const testing::TextRouteCalls before = testing::TextRouteCallsSoFar();
     const Outcome text = RunWith(s, ScanPath::kText);
-    const TextRouteCalls after = TextRouteCallsSoFar();
+    const testing::TextRouteCalls after = testing::TextRouteCallsSoFar();
     const Outcome fast = RunWith(s, ScanPath::kFast);
-    const TextRouteCalls afterFast = TextRouteCallsSoFar();
+    const testing::TextRouteCalls afterFast = testing::TextRouteCallsSoFar();
     EXPECT_EQ(text.lines, fast.lines);
     EXPECT_EQ(text.file, fast.file);
     EXPECT_EQ(text.statusTail, fast.statusTail);

@@ -308,7 +308,7 @@ TEST(ParallelPassExact, OneInFourPseudoprimeNeverCounts) {
     SeedProbableGenerator(splitMix(seed ^ splitMix(n)));
     bool all = true;
     for (int j = 0; j < 5 && all; ++j) {
-      all = trial.Passes(ProbableBase(n, trial.D(), detail::DrawProbableBits()));
+      all = trial.Passes(ProbableBase(n, trial.D(), DrawProbableBits()));
     }
     if (all) passingSeeds.push_back(seed);
   }
