@@ -3,6 +3,11 @@
 // the product: the program `velk` reads no command line.
 //
 //   velk_window_probe bench FOLDER [FROM TO]  time the (default) run; click latency
+//   velk_window_probe time FOLDER FROM TO    one run, saving on: ms from the click to the
+//                                         pass's end
+//   velk_window_probe pause FOLDER FROM TO RUNS  RUNS runs over FROM..TO, each paused once
+//                                         (later in each run): ms from the click to the
+//                                         pass's stop, each and their median
 //   velk_window_probe close FOLDER DUMP   close during a pass over 1..10^10; DUMP gets List1
 //   velk_window_probe shot FOLDER PNG [FROM TO]  the (default) run to its end, then a
 //                                         screenshot
@@ -127,6 +132,79 @@ int Bench(QApplication& app, const char* folder, const char* from, const char* t
   return ok ? 0 : 1;
 }
 
+// Calls `ended` once the pass started by the next click of Command1 has
+// ended (finished, stopped or refused): the handler of that click returns
+// only then, and a handler connected after the window's runs after it.
+template <typename Ended>
+void WhenPassEnds(velk::Form1& form, Ended ended) {
+  QObject::connect(Button(form), &QPushButton::clicked, &form, [&form, ended] {
+    if (!form.State().PassRunning) ended();
+  });
+}
+
+// One run over from..to with saving on, from the click to the pass's end.
+int TimeRun(QApplication& app, const char* folder, const char* from, const char* to) {
+  velk::Form1 form(folder);
+  SetRange(form, from, to);
+  form.show();
+  Clock::time_point start;
+  double runMs = -1;
+  bool once = false;
+  WhenPassEnds(form, [&] {
+    if (once) return;
+    once = true;
+    runMs = Ms(Clock::now() - start);
+    app.quit();
+  });
+  QTimer::singleShot(0, &form, [&] {
+    start = Clock::now();
+    Button(form)->click();
+  });
+  app.exec();
+  std::printf("%.1f\n", runMs);
+  return runMs >= 0 ? 0 : 1;
+}
+
+// Each run: the pass started, a pause clicked from another thread some
+// time into it (posted to the window as the desktop posts a click), and
+// the time from posting the click to the pass's stop at its next number.
+int PauseLatency(QApplication& app, const char* folder, const char* from, const char* to,
+                 int runs) {
+  std::vector<double> latencies;
+  for (int run = 0; run < runs; ++run) {
+    velk::Form1 form(folder);
+    SetRange(form, from, to);
+    form.show();
+    QPushButton* button = Button(form);
+    std::atomic<Clock::rep> posted{0};
+    std::atomic<bool> ended{false};
+    WhenPassEnds(form, [&] {
+      if (ended) return;
+      ended = true;
+      latencies.push_back(Ms(Clock::now() - Clock::time_point(Clock::duration(posted.load()))));
+      app.quit();
+    });
+    QTimer::singleShot(0, &form, [button] { button->click(); });
+    std::thread clicker([&] {
+      // Later into the run each time: the pause meets the pass at other numbers.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300 + 97 * run));
+      posted = Clock::now().time_since_epoch().count();
+      QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+    });
+    app.exec();
+    clicker.join();
+    if (posted.load() == 0) {
+      std::fprintf(stderr, "pause: run %d ended before the click\n", run);
+      return 1;
+    }
+    std::printf("pause %d: %.2f ms\n", run + 1, latencies.back());
+  }
+  std::vector<double> sorted = latencies;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("pause median of %zu: %.2f ms\n", sorted.size(), sorted[sorted.size() / 2]);
+  return 0;
+}
+
 int CloseDuringPass(QApplication& app, const char* folder, const char* dump) {
   velk::Form1 form(folder);
   // A range long enough that the pass is still running when the close
@@ -236,8 +314,11 @@ int main(int argc, char** argv) {
     return AsTheProgram(argc, argv);
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s bench FOLDER [FROM TO] | close FOLDER DUMP | shot FOLDER PNG\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s bench FOLDER [FROM TO] | time FOLDER FROM TO | pause FOLDER FROM TO RUNS | "
+        "close FOLDER DUMP | shot FOLDER PNG\n",
+        argv[0]);
     return 2;
   }
   int qtArgc = 1;
@@ -246,6 +327,11 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "bench") == 0) {
     return argc >= 5 ? Bench(app, argv[2], argv[3], argv[4])
                      : Bench(app, argv[2], nullptr, nullptr);
+  }
+  if (std::strcmp(argv[1], "time") == 0 && argc >= 5)
+    return TimeRun(app, argv[2], argv[3], argv[4]);
+  if (std::strcmp(argv[1], "pause") == 0 && argc >= 6) {
+    return PauseLatency(app, argv[2], argv[3], argv[4], std::max(1, std::atoi(argv[5])));
   }
   if (std::strcmp(argv[1], "close") == 0 && argc >= 4)
     return CloseDuringPass(app, argv[2], argv[3]);
