@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -69,14 +70,22 @@ class BlockDecider {
         options_(options),
         abandon_(abandon) {}
 
-  // The segments of [lo, hi], all in one zone, with `primes` the block's
-  // copy of the shared sieve (or nullptr: its survivors take the
-  // randomised test). Gives up half way when the pool is told to stop: a block takes
+  // The next block is [lo, hi], all in one zone. fill: from the shared
+  // sieve; the block of it to fill then, started with the small primes'
+  // bytes (otherwise nullptr: from 10^12 its survivors take the randomised
+  // test).
+  SharedPrimeSieve::Block* Begin(std::uint64_t lo, std::uint64_t hi, bool fill) {
+    if (lo < kProbableStart || !withinBlocks_) return nullptr;
+    SharedPrimeSieve::Block* primes = fill ? &primes_ : nullptr;
+    verdicts_.Within(lo, hi, primes);
+    return primes;
+  }
+
+  // The segments of [lo, hi], the block begun last (and filled, where it
+  // is to be). Gives up half way when the pool is told to stop: a block takes
   // long from 10^12, and the pass that stops waits for the join.
-  void Decide(std::uint64_t lo, std::uint64_t hi, SharedPrimeSieve::Block* primes,
-              std::vector<VerdictSegment>& out) {
+  void Decide(std::uint64_t lo, std::uint64_t hi, std::vector<VerdictSegment>& out) {
     out.clear();
-    if (lo >= kProbableStart && withinBlocks_) verdicts_.Within(lo, hi, primes);
     std::uint64_t root = RootAtOrAbove(lo);
     std::uint64_t square = root * root;  // the smallest square >= p
     std::uint64_t p = lo;
@@ -100,9 +109,6 @@ class BlockDecider {
     }
   }
 
-  // Where the worker keeps its copy of the shared sieve over its block.
-  SharedPrimeSieve::Block& Primes() { return primes_; }
-
  private:
   void CountPiece() {
     if (options_.watch != nullptr) options_.watch->PieceDecided();
@@ -115,7 +121,7 @@ class BlockDecider {
   const bool withinBlocks_;
   const ScanThreads& options_;
   const std::atomic<bool>& abandon_;
-  SharedPrimeSieve::Block primes_;
+  SharedPrimeSieve::Block primes_;  // its block of the shared sieve
 };
 
 }  // namespace
@@ -298,19 +304,21 @@ void ParallelVerdicts::WorkerLoop() {
         decider =
             std::make_unique<BlockDecider>(first_, last_, options_, abandon_, !shared_.has_value());
       }
-      SharedPrimeSieve::Block* primes = nullptr;
       if (fill) {
         // The first workers position one lane each side by side.
         if (!prepared) {
           prepared = true;
           shared_->PrepareNextLane();
         }
+        SharedPrimeSieve::Block* primes = decider->Begin(lo, hi, true);
+        assert(primes != nullptr);
         // False: the pool stops; nobody waits for this block any more.
-        if (!shared_->Fill(lo, hi, &decider->Primes())) return;
+        if (!shared_->Fill(lo, hi, primes)) return;
         fill = false;
-        primes = &decider->Primes();
+      } else {
+        decider->Begin(lo, hi, false);
       }
-      decider->Decide(lo, hi, primes, segments);
+      decider->Decide(lo, hi, segments);
       text.clear();
       if (notes_ != nullptr) notes_->Annotate(segments, text);
     } catch (const std::bad_alloc&) {

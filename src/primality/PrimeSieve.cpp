@@ -600,10 +600,9 @@ void PrimeSieve::Activate(std::uint64_t segment) {
   }
 }
 
-void PrimeSieve::StrikeBuckets(std::uint64_t segment) {
+void PrimeSieve::StrikeBuckets(std::uint64_t segment, std::uint8_t* seg) {
   if (slots_.empty()) return;
   Slot& slot = slots_[segment & bucketMask_];
-  std::uint8_t* seg = seg_.data();
   const std::size_t blocks = slot.blocks.size();
   // Strikes beyond the range's last segment are dropped, not filed.
   const std::uint64_t ahead = segment < lastSegment_ ? lastSegment_ - segment : 0;
@@ -650,9 +649,10 @@ void PrimeSieve::Strike(std::uint8_t* seg, std::uint32_t end, const std::size_t*
   (std::make_index_sequence<8>());
 }
 
-void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin) {
+void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin, std::uint8_t* into) {
+  assert(into == nullptr || (patterns_ == 0 && begin == 0));
   Activate(segment);
-  std::uint8_t* seg = seg_.data();
+  std::uint8_t* seg = into != nullptr ? into : seg_.data();
   const std::uint64_t first = segment << kSegmentLog;  // the segment's first byte
   // The range's last segment is sieved up to high only; the next query
   // (beyond high, so outside the contract) would start afresh.
@@ -674,7 +674,7 @@ void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin) {
       const Pattern& pattern = patterns[static_cast<std::size_t>(g)];
       sources[g] = pattern.bytes.data() + (first + from) % pattern.period;
     }
-    PreSieve(seg + from, sources, patterns_, fill);
+    if (into == nullptr) PreSieve(seg + from, sources, patterns_, fill);
     Strike(seg, end, kNone, smallCount_);
     from = end;
   }
@@ -682,8 +682,8 @@ void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin) {
   for (auto& list : wheel_) {
     for (WheelPrime& p : list) p.pos -= kBytes;
   }
-  StrikeBuckets(segment);
-  if (first == 0) {
+  StrikeBuckets(segment, seg);
+  if (first == 0 && into == nullptr) {
     // The patterns struck their own primes; 1 is no multiple of anything,
     // so it stands, as trial division has it, but is no survivor.
     for (int g = 0; g < patterns_; ++g) {
@@ -795,6 +795,28 @@ void PrimeSieve::AndBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::
     const std::uint8_t* from = seg_.data() + Hold(byte);
     const std::uint64_t stop = std::min(lastByte, first_ + valid_ - 1);
     AndInto(out, from, stop - byte + 1);
+    out += stop - byte + 1;
+    byte = stop + 1;
+  }
+}
+
+void PrimeSieve::StrikeBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out) {
+  for (std::uint64_t byte = firstByte; byte <= lastByte;) {
+    const std::uint64_t segment = byte >> kSegmentLog;
+    const std::uint64_t end = (segment + 1) << kSegmentLog;  // the next segment's first byte
+    if (patterns_ == 0 && loaded_ && !partial_ && segment == segment_ + 1 &&
+        byte == segment << kSegmentLog && end - 1 <= lastByte) {
+      SieveSegment(segment, 0, out);
+      assert(stop_ == kBytes);
+      segment_ = segment;
+      first_ = end;  // no byte of it is in seg_
+      valid_ = 0;
+      out += kBytes;
+      byte = end;
+      continue;
+    }
+    const std::uint64_t stop = std::min(lastByte, end - 1);
+    AndBytes(byte, stop, out);
     out += stop - byte + 1;
     byte = stop + 1;
   }

@@ -105,6 +105,12 @@ class PrimeSieve {
   void CopyBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out);
   // The same bytes ANDed into out (which holds lastByte - firstByte + 1).
   void AndBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out);
+  // The same as AndBytes, but a sieve without pre-sieve patterns (Beyond)
+  // strikes each whole segment of firstByte..lastByte that follows the one
+  // it holds straight into out: no copy of its own to fill and AND, which
+  // the shared sieve's lanes made for every block on another core's cache.
+  // The segment is then not held: a later query in it positions anew.
+  void StrikeBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out);
 
   bool Exact() const noexcept { return exact_; }
 
@@ -163,13 +169,15 @@ class PrimeSieve {
   void Activate(std::uint64_t segment);
   // Files p's strike at p * multiplier under its segment.
   void AddBucket(std::uint64_t p, std::uint64_t multiplier);
-  // Sieves bytes begin..stop_ of the segment (stop_: its end, or high's).
-  void SieveSegment(std::uint64_t segment, std::uint32_t begin);
+  // Sieves bytes begin..stop_ of the segment (stop_: its end, or high's)
+  // into seg_, or, with `into` (no pre-sieve patterns, begin 0), strikes
+  // them in into[0..stop_), which the caller has filled.
+  void SieveSegment(std::uint64_t segment, std::uint32_t begin, std::uint8_t* into = nullptr);
   // Strikes with the wheel primes of each class, those from index `from`
   // up to `count` of it (capped at the class's size).
   void Strike(std::uint8_t* seg, std::uint32_t end, const std::size_t* from,
               const std::size_t* count);
-  void StrikeBuckets(std::uint64_t segment);
+  void StrikeBuckets(std::uint64_t segment, std::uint8_t* seg);
   void Push(std::uint64_t slot, std::uint64_t item) {
     Slot& s = slots_[slot];
     if (s.cursor == s.end) NewBlock(s);

@@ -1,5 +1,6 @@
 #include "primality/SharedPrimeSieve.h"
 
+#include <cassert>
 #include <utility>
 
 namespace velk {
@@ -48,18 +49,13 @@ void SharedPrimeSieve::Pass(Lane& lane, std::uint64_t hi) {
 }
 
 bool SharedPrimeSieve::Fill(std::uint64_t lo, std::uint64_t hi, Block* block) {
-  block->firstByte_ = lo / 30;
-  block->bytes_.resize(hi / 30 - lo / 30 + 1);
-  for (std::size_t k = 0; k < lanes_.size(); ++k) {
-    Lane& lane = *lanes_[k];
+  assert(block->firstByte_ == lo / 30 && block->bytes_.size() == hi / 30 - lo / 30 + 1);
+  for (const auto& each : lanes_) {
+    Lane& lane = *each;
     std::unique_lock<std::mutex> lock(lane.mutex);
     if (!AwaitTurn(lane, lock, lo)) return false;
     try {
-      if (k == 0) {
-        lane.sieve.CopyBytes(lo / 30, hi / 30, block->bytes_.data());
-      } else {
-        lane.sieve.AndBytes(lo / 30, hi / 30, block->bytes_.data());
-      }
+      lane.sieve.StrikeBytes(lo / 30, hi / 30, block->bytes_.data());
     } catch (...) {
       lane.failure = std::current_exception();
       lane.next = hi + 1;

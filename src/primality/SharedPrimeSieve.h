@@ -17,7 +17,7 @@
 // block's work. So the base primes are split by residue class
 // mod 30 among 1, 2, 4 or 8 lanes, each a Beyond sieve of its classes with
 // its own turns: a worker takes its block through the lanes in order
-// (copying the first lane's bytes, ANDing the others'), and while it is in
+// (each striking its primes into the block), and while it is in
 // one lane, the workers of the blocks before and after it are in the
 // others. Every lane still walks the range once, with its share of the base
 // primes and buckets.
@@ -44,24 +44,25 @@ namespace velk {
 
 class SharedPrimeSieve {
  public:
-  // One worker's copy of the sieve over its block. As filled, its numbers
-  // are struck by the primes above survivorLimit only; ANDed with a sieve
-  // of the smaller ones over the block (StrikeWith), they are the exact
-  // sieve's: every number of lo..hi struck once by each of its prime
-  // factors up to the root, the primes alone standing.
+  // One worker's copy of the sieve over its block: Start fills it with the
+  // sieve of the smaller primes over the block, Fill strikes the larger
+  // ones into it, and then its numbers are the exact sieve's: every number
+  // of lo..hi struck once by each of its prime factors up to the root, the
+  // primes alone standing.
   class Block {
    public:
-    // ANDs the bytes of `small` (PrimeSieve(lo, hi, survivorLimit), a
-    // query like the others) into the block's.
-    void StrikeWith(PrimeSieve& small) {
-      small.AndBytes(firstByte_, firstByte_ + bytes_.size() - 1, bytes_.data());
+    // The bytes of `small` (PrimeSieve(lo, hi, survivorLimit), a query like
+    // the others) over lo..hi: the block to fill next.
+    void Start(std::uint64_t lo, std::uint64_t hi, PrimeSieve& small) {
+      firstByte_ = lo / 30;
+      bytes_.resize(hi / 30 - lo / 30 + 1);
+      small.CopyBytes(firstByte_, hi / 30, bytes_.data());
     }
-    // For n in the block last filled and struck by the small primes:
-    // whether n is prime.
+    // For n in the block last started and filled: whether n is prime.
     bool IsPrime(std::uint64_t n) const {
       return (bytes_[n / 30 - firstByte_] & PrimeSieve::kResidueBit[n % 30]) != 0;
     }
-    // The primes in a..b, within the block so struck.
+    // The primes in a..b, within the block so filled.
     std::uint64_t CountPrimes(std::uint64_t a, std::uint64_t b) const {
       return PrimeSieve::CountSet(bytes_.data(), firstByte_, a, b);
     }
@@ -79,8 +80,11 @@ class SharedPrimeSieve {
   SharedPrimeSieve(std::uint64_t first, std::uint64_t last, std::uint64_t survivorLimit,
                    unsigned lanes = 1);
 
-  // Fills `block` for lo..hi, the next block of the pass (see the contract
-  // above), waiting for its turn in each lane. False once Stop was called
+  // Strikes the larger primes into `block`, started for lo..hi, the next
+  // block of the pass (see the contract above), waiting for its turn in
+  // each lane. Each lane strikes its whole segments straight into the
+  // block's bytes (PrimeSieve::StrikeBytes), which stay in the worker's
+  // cache, and ANDs in only the parts of segments that blocks share. False once Stop was called
   // (the block is then of no use). Throws what sieving throws
   // (std::bad_alloc); the lane is then spent and every later call that
   // reaches it throws the same.

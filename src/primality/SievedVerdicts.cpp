@@ -38,7 +38,7 @@ void SievedVerdicts::Within(std::uint64_t lo, std::uint64_t hi, SharedPrimeSieve
   within_ = true;
   survivors_.emplace(lo, hi, kStrikeLimit);
   block_ = primes;
-  if (block_ != nullptr) block_->StrikeWith(*survivors_);
+  if (block_ != nullptr) block_->Start(lo, hi, *survivors_);
 }
 
 PrimeSieve& SievedVerdicts::Exact() {

@@ -36,10 +36,11 @@ class SievedVerdicts : public PrimeVerdicts {
 
   // The next queries lie in lo..hi (from 10^12): the small primes' sieve
   // covers just that span, so that it never sieves beyond it (a worker's
-  // block; the rest of the range is other workers'). primes: the shared
-  // sieve's copy over the block, which this struck by the small primes
-  // makes exact and then answers every query; or nullptr (the survivors
-  // take the randomised test).
+  // block; the rest of the range is other workers'). primes: the block of
+  // the shared sieve that this starts with the small primes' bytes
+  // (Block::Start), for the caller to fill from the shared sieve before the
+  // first query; it then answers every query. Or nullptr: the survivors
+  // take the randomised test.
   void Within(std::uint64_t lo, std::uint64_t hi, SharedPrimeSieve::Block* primes);
 
   // Whether the numbers from 10^12 are the exact sieve's (this source's

@@ -385,7 +385,14 @@ void PrintTo(const BeyondCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class BeyondWindow : public ::testing::TestWithParam<BeyondCase> {};
+class BeyondWindow : public ::testing::TestWithParam<BeyondCase> {
+ protected:
+  // The window's numbers and the sieve bytes that hold them.
+  const std::uint64_t low_ = GetParam().low;
+  const std::uint64_t high_ = low_ + GetParam().length - 1;
+  const std::uint64_t firstByte_ = low_ / 30;
+  const std::uint64_t lastByte_ = high_ / 30;
+};
 
 TEST_P(BeyondWindow, StrikesEveryLargerPrimeAndNoOther) {
   constexpr std::uint64_t kSurvivorLimit = 65536;
@@ -476,6 +483,48 @@ TEST_P(BeyondWindow, ClassesTogetherStrikeWhatAllDo) {
     }
     EXPECT_TRUE(anded == all);
     EXPECT_FALSE(withoutFirst == all);
+  }
+}
+
+// StrikeBytes strikes whole segments straight into the caller's bytes
+// (the shared sieve's lanes into a worker's block) and ANDs the parts of
+// the others: the same bytes as AndBytes, cut anywhere; and a segment
+// struck so is not held, so that a query back in it, right after, still
+// gets its own verdict (and the calls after it go on).
+TEST_P(BeyondWindow, StrikeBytesGivesAndBytesBytes) {
+  constexpr std::uint64_t kSurvivorLimit = 65536;
+  const std::uint64_t wholeFrom = ((firstByte_ >> PrimeSieve::kSegmentLog) + 1)
+                                  << PrimeSieve::kSegmentLog;
+  const std::uint64_t wholeTo = wholeFrom + PrimeSieve::kSegmentBytes - 1;
+  ASSERT_LE(wholeTo, lastByte_);  // a whole segment inside
+  // A few bytes, the rest of the first segment, a whole segment (then the
+  // queries back in it), the rest; or all of it in one call.
+  const std::vector<std::vector<std::uint64_t>> cuts = {
+      {firstByte_ + 3, wholeFrom - 1, wholeTo, lastByte_}, {lastByte_}};
+  for (const std::uint8_t classes : {PrimeSieve::kAllClasses, std::uint8_t{0x24}}) {
+    SCOPED_TRACE(static_cast<int>(classes));
+    std::vector<std::uint8_t> anded(lastByte_ - firstByte_ + 1, 0xFF);
+    PrimeSieve::Beyond(low_, high_, kSurvivorLimit, classes)
+        .AndBytes(firstByte_, lastByte_, anded.data());
+    for (const auto& ends : cuts) {
+      SCOPED_TRACE(ends.size());
+      PrimeSieve lane = PrimeSieve::Beyond(low_, high_, kSurvivorLimit, classes);
+      std::vector<std::uint8_t> struck(anded.size(), 0xFF);
+      std::uint64_t from = firstByte_;
+      for (const std::uint64_t end : ends) {
+        lane.StrikeBytes(from, end, struck.data() + (from - firstByte_));
+        from = end + 1;
+        if (end != wholeTo) continue;
+        for (std::uint64_t byte = wholeFrom; byte < wholeFrom + 2000; byte += 97) {
+          for (const std::uint64_t r : {1u, 7u, 11u, 13u, 17u, 19u, 23u, 29u}) {
+            const std::uint64_t n = 30 * byte + r;
+            ASSERT_EQ(lane.IsPrime(n), (anded[byte - firstByte_] & PrimeSieve::kResidueBit[r]) != 0)
+                << n;
+          }
+        }
+      }
+      ASSERT_TRUE(struck == anded);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
-// SharedPrimeSieve: blocks filled by several threads in their turn give a
-// single Beyond sieve's bytes; Skip lets the later blocks go on and Stop
-// wakes a call still waiting for its turn.
+// SharedPrimeSieve: blocks started with the small primes' sieve and filled
+// by several threads in their turn give the exact sieve's verdicts; Skip
+// lets the later blocks go on and Stop wakes a call still waiting for its
+// turn.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,14 +27,19 @@ struct Claimed {
   std::uint64_t hi;
 };
 
-// Four workers claim blocks of random length in order (under a lock, as the
-// pool's workers do), then fill them unlocked; every survivor of every block
-// gets a single sieve's verdict, whatever the lanes the base primes are
-// split among. One block in seven is skipped.
+// Four workers claim blocks in order (under a lock, as the pool's workers
+// do), then fill them unlocked; every number of every block gets the
+// verdict of a survivor sieve and a single Beyond sieve together, whatever
+// the lanes the base primes are split among. Blocks are of random length
+// up to `longest`, and with wholeSegments every third one reaches to the
+// end of the segment after its own (so that the lanes strike whole
+// segments straight into it). One block in seven is skipped.
 struct LanesCase {
   const char* name;
   unsigned lanes;
   std::uint64_t last;
+  std::uint64_t longest;
+  bool wholeSegments;
 };
 
 // Test names and messages show the case's name, not its bytes.
@@ -44,9 +50,10 @@ void PrintTo(const LanesCase& c, std::ostream* os) {
 class SharedPrimeSieveLanes : public ::testing::TestWithParam<LanesCase> {};
 
 TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
-  // A segment and a half: blocks on both sides of a segment's end.
+  // Two segments and a half: blocks on both sides of a segment's end, and
+  // a whole segment inside.
   const std::uint64_t last = GetParam().last;
-  const std::uint64_t first = last - kSegmentNumbers - kSegmentNumbers / 2;
+  const std::uint64_t first = last - 2 * kSegmentNumbers - kSegmentNumbers / 2;
   SharedPrimeSieve shared(first, last, kSurvivorLimit, GetParam().lanes);
   ASSERT_EQ(shared.Lanes(), GetParam().lanes);
   std::mutex claimLock;
@@ -66,7 +73,11 @@ TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
           std::lock_guard<std::mutex> lock(claimLock);
           if (nextLow > last) return;
           claim.lo = nextLow;
-          claim.hi = std::min(last, nextLow + random() % (kSegmentNumbers / 4));
+          claim.hi = nextLow + random() % GetParam().longest;
+          if (GetParam().wholeSegments && seq % 3 == 1) {
+            claim.hi = (nextLow / kSegmentNumbers + 2) * kSegmentNumbers - 1;
+          }
+          claim.hi = std::min(last, claim.hi);
           nextLow = claim.hi + 1;
           skip = ++seq % 7 == 0;
         }
@@ -74,13 +85,16 @@ TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
           shared.Skip(claim.lo, claim.hi);
           continue;
         }
+        PrimeSieve survivors(claim.lo, claim.hi, kSurvivorLimit);
+        block.Start(claim.lo, claim.hi, survivors);
         ASSERT_TRUE(shared.Fill(claim.lo, claim.hi, &block));
         filled[w].push_back(claim);
-        PrimeSieve survivors(claim.lo, claim.hi, kSurvivorLimit);
-        for (std::uint64_t n = survivors.NextSurvivor(claim.lo); n <= claim.hi;
-             n = survivors.NextSurvivor(n + 1)) {
+        std::uint64_t count = 0;
+        for (std::uint64_t n = claim.lo; n <= claim.hi; ++n) {
           if (block.IsPrime(n)) primes[w].push_back(n);
+          count += block.IsPrime(n) ? 1 : 0;
         }
+        EXPECT_EQ(block.CountPrimes(claim.lo, claim.hi), count);
       }
     });
   }
@@ -103,15 +117,17 @@ TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
     }
     EXPECT_EQ(next, primes[w].size());
   }
-  EXPECT_GT(blocks, 8u);
+  EXPECT_GE(blocks, GetParam().wholeSegments ? 3u : 9u);
 }
 
 // One lane up to 2^53, and one class a lane (2, 4 and 8 lanes: the pool's
 // tests) at 10^15, where each lane's own sieve of the base primes is
 // shorter (a sanitizer run's time).
 const LanesCase kLanes[] = {
-    {"OneLaneUpTo2To53", 1, 9007199254740991},
-    {"EightLanesNear1e15", 8, 1000000000000000 + 12345},
+    {"OneLaneUpTo2To53", 1, 9007199254740991, kSegmentNumbers / 4, false},
+    {"OneLaneWholeSegmentsUpTo2To53", 1, 9007199254740991, kSegmentNumbers / 2, true},
+    {"EightLanesNear1e15", 8, 1000000000000000 + 12345, kSegmentNumbers / 4, false},
+    {"EightLanesWholeSegmentsNear1e15", 8, 1000000000000000 + 12345, kSegmentNumbers / 2, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lanes, SharedPrimeSieveLanes, ::testing::ValuesIn(kLanes),
@@ -124,12 +140,16 @@ TEST(SharedPrimeSieve, StopWakesACallWaitingForItsTurn) {
   // The block before this one is never filled: the call waits until Stop.
   std::thread waiting([&] {
     SharedPrimeSieve::Block block;
+    PrimeSieve small(first + 50001, first + 100000, kSurvivorLimit);
+    block.Start(first + 50001, first + 100000, small);
     result = shared.Fill(first + 50001, first + 100000, &block) ? 1 : 0;
   });
   shared.Stop();
   waiting.join();
   EXPECT_EQ(result.load(), 0);
   SharedPrimeSieve::Block block;
+  PrimeSieve small(first, first + 50000, kSurvivorLimit);
+  block.Start(first, first + 50000, small);
   EXPECT_FALSE(shared.Fill(first, first + 50000, &block));
 }
 
