@@ -49,10 +49,11 @@ constexpr std::uint64_t kSharedFromRoot = std::uint64_t{1} << 22;
 
 // Workers per lane of the shared sieve of the larger primes, up to its 8
 // lanes: with the verdicts the sieve's, a lane's walk is most of each
-// block's work (a lane for each worker, 16 with each class halved, was
-// slower at 10^15: each lane's bytes are copied into every block; and at 24
-// workers no faster, with 19 MiB more).
-constexpr unsigned kWorkersPerLane = 2;
+// block's work, three quarters of it from 10^15, and a block waits for the
+// one before it in every lane. Since the lanes strike straight into the
+// blocks, a lane costs little beyond its share of the walk: at 3 workers
+// near 10^15, 4 lanes took 0.30 s where 2 took 0.32 s.
+constexpr unsigned kWorkersPerLane = 1;
 
 // One worker's deciders: its own SievedVerdicts (made when first needed,
 // then queried in ascending order, jumping ahead from block to block), the
@@ -151,7 +152,7 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
   slots_.resize(std::clamp<std::size_t>(std::size_t{3} * workers, 4, 128));
   if (last >= kProbableStart && IntegerSqrt(last) >= kSharedFromRoot &&
       SieveDecides(std::max(first, kProbableStart), last, options.route)) {
-    // About a lane for two workers (kWorkersPerLane), and the first
+    // About a lane for each worker (kWorkersPerLane), and the first
     // workers position the lanes' base primes side by side.
     unsigned lanes = 1;
     while (lanes < SharedPrimeSieve::kMostLanes && kWorkersPerLane * lanes < workers) lanes *= 2;
@@ -305,10 +306,12 @@ void ParallelVerdicts::WorkerLoop() {
             std::make_unique<BlockDecider>(first_, last_, options_, abandon_, !shared_.has_value());
       }
       if (fill) {
-        // The first workers position one lane each side by side.
+        // The first workers position the lanes side by side, each taking
+        // the next lane nobody has taken until none is left.
         if (!prepared) {
           prepared = true;
-          shared_->PrepareNextLane();
+          while (shared_->PrepareNextLane()) {
+          }
         }
         SharedPrimeSieve::Block* primes = decider->Begin(lo, hi, true);
         assert(primes != nullptr);

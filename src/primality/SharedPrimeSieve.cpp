@@ -75,15 +75,15 @@ void SharedPrimeSieve::Skip(std::uint64_t lo, std::uint64_t hi) {
   }
 }
 
-void SharedPrimeSieve::PrepareNextLane() {
+bool SharedPrimeSieve::PrepareNextLane() {
   const unsigned k = prepared_.fetch_add(1, std::memory_order_relaxed);
-  if (k >= lanes_.size()) return;
+  if (k >= lanes_.size()) return false;
   Lane& lane = *lanes_[k];
   std::lock_guard<std::mutex> lock(lane.mutex);
   // Only before the lane's first block: reading its first byte positions
   // the base primes and sieves the first segment, which that block's
   // bytes then come from.
-  if (lane.stopped || lane.failure || lane.next != first_) return;
+  if (lane.stopped || lane.failure || lane.next != first_) return true;
   try {
     std::uint8_t byte = 0;
     lane.sieve.CopyBytes(first_ / 30, first_ / 30, &byte);
@@ -92,6 +92,7 @@ void SharedPrimeSieve::PrepareNextLane() {
     lane.Wake(true);
     throw;
   }
+  return true;
 }
 
 void SharedPrimeSieve::Stop() {

@@ -96,8 +96,9 @@ class SharedPrimeSieve {
   // Positions the next lane that nobody has positioned yet at the pass's
   // first number (each lane once; nothing when all are), so that the
   // first blocks do not wait for every lane to position its base primes in
-  // turn. Any worker may call it, at any time; throws as Fill does.
-  void PrepareNextLane();
+  // turn. False when every lane was taken already. Any worker may call it,
+  // at any time; throws as Fill does.
+  bool PrepareNextLane();
   // Every waiting and later call returns at once (Fill: false).
   void Stop();
 
