@@ -47,6 +47,14 @@ constexpr std::uint64_t kTailShares = 16;
 // 10^15 more than twice the time and four times the memory).
 constexpr std::uint64_t kSharedFromRoot = std::uint64_t{1} << 22;
 
+// Where the workers' own exact sieves decide from 10^12 (below
+// kSharedFromRoot), a block is this many times ScanThreads::probableBlock:
+// each block positions the worker's base primes anew, and at 10^12 that
+// took a twentieth of the pass (3 workers over 10^12..+10^10: 0.53 s,
+// 0.56 s with blocks of two segments; 16 times was no faster). The blocks
+// still halve near the range's end.
+constexpr std::uint64_t kOwnSieveBlocks = 4;
+
 // Workers per lane of the shared sieve of the larger primes, up to its 8
 // lanes: with the verdicts the sieve's, a lane's walk is most of each
 // block's work, three quarters of it from 10^15, and a block waits for the
@@ -250,7 +258,9 @@ bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* 
   const bool probable = *lo >= kProbableStart;
   // The first blocks are small, so that the first lines come at once; they
   // double up to the full size.
-  const std::uint64_t full = probable ? options_.probableBlock : options_.exactBlock;
+  const std::uint64_t full = !probable ? options_.exactBlock
+                             : shared_ ? options_.probableBlock
+                                       : kOwnSieveBlocks * options_.probableBlock;
   std::uint64_t size = std::max<std::uint64_t>(1, full >> (kRamp - std::min(*seq, kRamp)));
   // Near the end they halve again, so that the workers run out of blocks
   // together: with full blocks up to the end, the last round kept a few
