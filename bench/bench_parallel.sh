@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # velk-scan on every core against one thread, in one run so that the ratios
-# share the machine's state: the ranges from 10^12 and from 10^15,
+# share the machine's state. First the all-core rows: 10^12..+10^10 and
+# 10^15..+10^10 with --threads = the cores, against the machine's bound
+# measured in the same rounds (as many independent one-thread processes as
+# cores at once, each over an equal share of the range) and against
+# `primesieve A B --count` on every core; targets: at least 0.95x the
+# bound's speed and at most 0.9x primesieve's time. Then the ranges from
+# 10^12 and from 10^15,
 # the sieved range 1..10^10, the same range against primesieve counting it
 # on every core, and GNU parallel running --plan pieces one thread each next
 # to --threads. Each figure is the median of RUNS runs (default 7), the
@@ -49,16 +55,25 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 wallOf() { printf '%s\n' "$@" | cut -d' ' -f1 | median; }
 cpuOf() { printf '%s\n' "$@" | cut -d' ' -f2 | { grep -v -- - || echo 0; } | median; }
 # shares FROM TO N: N one-thread velk-scan processes at once, each over
-# its share of FROM..TO; prints their summed CPU seconds.
+# its share of FROM..TO; prints their summed CPU seconds (without GNU
+# time, "-").
 shares() {
   local k a b step=$((($2 - $1 + 1) / $3))
   for k in $(seq 0 $(($3 - 1))); do
     a=$(($1 + k * step)); b=$((k == $3 - 1 ? $2 : a + step - 1))
-    /usr/bin/time -f "%U %S" -o "$work/share.$k" "$scan" --from "$a" --to "$b" --no-save -q \
-      --threads 1 &
+    if [ -x /usr/bin/time ]; then
+      /usr/bin/time -f "%U %S" -o "$work/share.$k" "$scan" --from "$a" --to "$b" --no-save -q \
+        --threads 1 &
+    else
+      "$scan" --from "$a" --to "$b" --no-save -q --threads 1 &
+    fi
   done
   wait
-  cat "$work"/share.* | awk '{s += $1 + $2} END {printf "%.2f\n", s}'
+  if [ -x /usr/bin/time ]; then
+    cat "$work"/share.* | awk '{s += $1 + $2} END {printf "%.2f\n", s}'
+  else
+    echo -
+  fi
   rm -f "$work"/share.*
 }
 
@@ -72,6 +87,22 @@ pieces() {
 }
 
 echo "velk-scan on $cores cores, median of $runs runs; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# 0. The all-core rows: velk-scan on every core, the bound (the shares'
+# processes together, wall time) and primesieve, taken in turn each round.
+for range in "1000000000000 1010000000000" "1000000000000000 1000010000000000"; do
+  read -r from to <<< "$range"
+  all=() bound=() ps=()
+  for i in $(seq "$runs"); do
+    all+=("$(timed "$scan" --from "$from" --to "$to" --no-save -q --threads "$cores")")
+    bound+=("$(timed shares "$from" "$to" "$cores")")
+    ps+=("$(timed primesieve "$from" "$to" --count --threads="$cores")")
+  done
+  tN="$(wallOf "${all[@]}")"; tb="$(wallOf "${bound[@]}")"; tp="$(wallOf "${ps[@]}")"
+  echo "$from..$to: --threads $cores ${tN} s, bound ($cores one-thread processes over shares)" \
+    "${tb} s, primesieve --count --threads=$cores ${tp} s: $(ratio "$tb" "$tN")x the bound's speed" \
+    "(target >= 0.95), $(ratio "$tN" "$tp")x primesieve's time (target <= 0.9)"
+done
 
 # 1. From 10^12 and from 10^15 (the exact sieve, these ranges being long).
 for range in "1000000000000 1002000000000" "1000000000000000 1000001000000000"; do
