@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@
 #include "report/IntervalTexts.h"
 #include "report/ReportLine.h"
 #include "report/RunSummary.h"
+#include "scan/PassOutput.h"
 #include "scan/ScanState.h"
-#include "scan/ScanWindow.h"
 #include "scan/StepNumber.h"
 #include "testing/ReportLinePlain.h"
 
@@ -51,22 +52,13 @@ namespace {
 using velk::Decimal;
 using velk::Number;
 
-// A window that keeps nothing: only the scan's own work is timed.
-class NullWindow : public velk::ScanWindow {
+// A sink that keeps nothing: only the scan's own work is timed.
+class NullSink : public velk::PassSink {
  public:
-  std::string FromText() const override { return "1"; }
-  std::string ToText() const override { return "100000000"; }
-  void SetRangeEnabled(bool) override {}
-  std::string ResultsFolder() const override { return "."; }
-  bool SaveToFileTicked() const override { return false; }
-  void SetSaveToFileTooltip(const std::string&) override {}
-  void AppendLine(const std::string& line) override { benchmark::DoNotOptimize(line.data()); }
-  int ListCount() const override { return 2; }
-  void RemoveLine(int) override {}
-  void SetLineSelected(int, bool) override {}
-
- protected:
-  void ProcessEvents() override {}
+  void Lines(std::span<const velk::PassLine> lines) override {
+    benchmark::DoNotOptimize(lines.data());
+  }
+  int Progress(const velk::PassProgress&) override { return 1; }
 };
 
 // The squares k^2 of the default run's last lines and of the range from 10^12.
@@ -81,8 +73,10 @@ std::vector<std::uint64_t> Roots(std::uint64_t from) {
 template <velk::StepPrimality kPrimality>
 void CloseIntervals(benchmark::State& state) {
   const std::vector<std::uint64_t> roots = Roots(static_cast<std::uint64_t>(state.range(0)));
-  NullWindow window;
+  NullSink sink;
+  velk::PassControl control;
   velk::ScanState scan;
+  velk::PassOutput window(sink, control, scan.FileNo, 1);
   std::size_t i = 0;
   long allocations = 0;
   for (auto _ : state) {
@@ -93,6 +87,8 @@ void CloseIntervals(benchmark::State& state) {
     const auto square = static_cast<std::int64_t>(k * k);
     benchmark::DoNotOptimize(velk::CloseInterval(scan, window, static_cast<double>(square),
                                                  Decimal::FromInt(square), kPrimality));
+    // The lines go to the sink now and then, as a pass hands them over.
+    if (i % 1024 == 0) window.HandOver();
     allocations += gAllocations.load(std::memory_order_relaxed) - before;
   }
   state.SetItemsProcessed(state.iterations());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,8 +16,8 @@
 #include "number/NumberLimits.h"
 #include "number/NumberText.h"
 #include "number/NumericError.h"
-#include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
+#include "scan/PassSink.h"
 #include "scan/ScanState.h"
 
 namespace {
@@ -45,6 +46,23 @@ bool Readable(std::string_view text, double* value) {
   }
 }
 
+// Stops the pass after 300 reports (a number each); notes whether it started.
+class StopAfter300 : public velk::PassSink {
+ public:
+  explicit StopAfter300(velk::PassControl& control) : control_(control) {}
+  bool started = false;
+  void Started(const velk::PassStarted&) override { started = true; }
+  void Lines(std::span<const velk::PassLine>) override {}
+  int Progress(const velk::PassProgress&) override {
+    if (++numbers_ >= 300) control_.RequestStop();
+    return 1;
+  }
+
+ private:
+  velk::PassControl& control_;
+  long numbers_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,25 +82,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(Folder(), ec)) fs::remove_all(entry.path(), ec);
 
-  velk::HeadlessWindow window;
-  window.SetFromText(from);
-  window.SetToText(to);
-  window.SetResultsFolder(Folder().string());
-  window.SetSaveToFileTicked(save);
-  window.SetYieldEvery(1);
+  velk::PassRequest request;
+  request.fromText = from;
+  request.toText = to;
+  request.folder = Folder().string();
+  request.save = save;
   velk::ScanState state;
-  state.SaveToFile = save;
-  long numbers = 0;
-  window.SetEventsCallback([&] {
-    if (++numbers >= 300) state.StopRequested = true;
-  });
+  velk::PassControl control;
+  StopAfter300 sink(control);
 
-  velk::PassResult result = velk::PD(state, window);
+  velk::PassResult result = velk::PD(state, request, sink, control);
   bool refused = result.end == velk::PassResult::End::kRefused;
   if (refused) {
     Check(!result.message.empty());
     Check(fs::is_empty(Folder(), ec));
-    Check(window.RangeEnabled());
+    Check(!sink.started);
   }
   // What must be refused.
   if (!fromOk || !toOk || (toOk && end >= velk::kExactIntegerLimit)) Check(refused);

@@ -48,7 +48,7 @@ bool ReportPrinter::Write(std::string_view text) {
   return true;
 }
 
-bool ReportPrinter::Print(const std::string& line) {
+bool ReportPrinter::Print(std::string_view line) {
   if (!headerDone_) {
     headerDone_ = true;
     if (format_ == OutputFormat::kCsv && !Write(OutputHeader(format_))) return false;

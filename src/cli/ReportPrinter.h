@@ -34,7 +34,7 @@ class ReportPrinter {
   ReportPrinter(int fd, OutputFormat format, ProgressBar* bar, bool lineAtATime);
 
   // False once a write has failed (now or before).
-  bool Print(const std::string& line);
+  bool Print(std::string_view line);
   // Writes the header if no line did, then what is pending; false once a
   // write has failed.
   bool Finish();

@@ -17,7 +17,9 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "cli/FileDigest.h"
 #include "cli/JoinPieces.h"
@@ -35,7 +37,6 @@
 #include "cli/StopSignals.h"
 #include "number/NumberText.h"
 #include "report/RunSummary.h"
-#include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/PassRange.h"
 #include "scan/ProcessSetup.h"
@@ -210,6 +211,76 @@ std::optional<int> KeepEarlierFile(const velk::ScanOptions& options) {
   }
   SayEarlierFileKept(path, true);
   return 1;
+}
+
+// velk-scan's sink: the lines go to the printer (stdout, unless --quiet)
+// and the summary, the progress to the bar and the JSON progress; a stop
+// signal, or stdout failing, stops the pass after the current number, as a
+// pause would. Any of the three may be absent.
+class CommandSink : public velk::PassSink {
+ public:
+  CommandSink(velk::PassControl& control, int reportEvery)
+      : control_(control), reportEvery_(reportEvery) {}
+
+  velk::ReportPrinter* printer = nullptr;
+  velk::RunSummary* summary = nullptr;
+  velk::ProgressBar* bar = nullptr;
+  velk::JsonProgress* json = nullptr;
+
+  std::uint64_t LinesSoFar() const { return lines_; }
+  // The last number stepped; the first one before any was.
+  double Counter() const { return counter_; }
+
+  void Lines(std::span<const velk::PassLine> lines) override {
+    for (const velk::PassLine& line : lines) {
+      ++lines_;
+      if (summary != nullptr) summary->AddLine(line.text);
+      // A failed write stops the pass, as a pause would.
+      if (printer != nullptr && !printer->Print(line.text)) control_.RequestStop();
+    }
+  }
+  int Progress(const velk::PassProgress& progress) override {
+    counter_ = progress.counter;
+    if (velk::StopSignals::Received() != 0) control_.RequestStop();
+    if (bar != nullptr) bar->Update(counter_);
+    if (json != nullptr) json->Update(counter_, lines_);
+    return reportEvery_;
+  }
+  void Ended(const velk::PassResult& /*result*/, const velk::PassProgress* last) override {
+    if (last != nullptr) counter_ = last->counter;
+  }
+
+ private:
+  velk::PassControl& control_;
+  int reportEvery_;
+  std::uint64_t lines_ = 0;
+  double counter_ = 0;
+};
+
+// No one clicks here: the reports are the progress bar's, the results
+// file's flushes and the look for a stop signal, so they come every 2^20
+// steps (or at every segment of a threaded pass), few enough not to cost
+// time, often enough for a bar and a prompt stop. The literal path steps
+// a thousand times slower and looks every 2^10 steps.
+int ReportEvery(const velk::ScanOptions& options) {
+  return options.plain ? 1 << 10 : 1 << 20;
+}
+
+// The request of a pass over from..to with the options' threads and path.
+velk::PassRequest RequestOf(const velk::ScanOptions& options, std::string from, std::string to) {
+  velk::PassRequest request;
+  request.fromText = std::move(from);
+  request.toText = std::move(to);
+  request.folder = options.dir;
+  request.save = options.save;
+  // The pass itself refuses an earlier file that holds lines, under the
+  // file's lock, so that nothing can slip in between a look and the start.
+  request.onEarlierFile = options.overwrite || options.resume ? velk::EarlierFile::kReplace
+                                                              : velk::EarlierFile::kRefuseNonEmpty;
+  request.threads.deciders = options.threads > 0 ? options.threads : velk::AllCores();
+  request.path = options.plain ? velk::ScanPath::kText : velk::ScanPath::kFast;
+  request.reportEvery = ReportEvery(options);
+  return request;
 }
 
 // The numbers the pass stepped: from its first to the end of the range, or
@@ -394,19 +465,13 @@ int Join(const velk::ScanOptions& options) {
 // (its threads and path) but with no file, no printer and no summary.
 double TimePass(double from, double to, const velk::ScanOptions& options) {
   velk::ScanState state;
-  state.SaveToFile = false;
-  state.Threads.deciders = options.threads > 0 ? options.threads : velk::AllCores();
-  velk::HeadlessWindow window;
-  window.SetFromText(velk::NumberText(velk::Number::Double(from)));
-  window.SetToText(velk::NumberText(velk::Number::Double(to)));
-  window.SetSaveToFileTicked(false);
-  window.SetKeepLineTexts(false);
-  window.SetYieldEvery(options.plain ? 1 << 10 : 1 << 20);
-  window.SetEventsCallback([&state] {
-    if (velk::StopSignals::Received() != 0) state.StopRequested = true;
-  });
+  velk::PassRequest request = RequestOf(options, velk::NumberText(velk::Number::Double(from)),
+                                        velk::NumberText(velk::Number::Double(to)));
+  request.save = false;
+  velk::PassControl control;
+  CommandSink sink(control, request.reportEvery);
   const auto started = std::chrono::steady_clock::now();
-  velk::PD(state, window, options.plain ? velk::ScanPath::kText : velk::ScanPath::kFast);
+  velk::PD(state, request, sink, control);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
@@ -574,25 +639,11 @@ int Scan(velk::ScanOptions options) {
 
   velk::ScanState state;
   state.SaveToFile = options.save;
-  // The pass itself refuses an earlier file that holds lines, under the
-  // file's lock, so that nothing can slip in between a look and the start.
-  state.OnEarlierFile = options.overwrite || options.resume ? velk::EarlierFile::kReplace
-                                                            : velk::EarlierFile::kRefuseNonEmpty;
-  state.Threads.deciders = options.threads > 0 ? options.threads : velk::AllCores();
   if (const auto status = MakeMissingFolder(options)) return *status;
   if (const auto status = Resume(options, state)) return *status;
-  velk::HeadlessWindow window;
-  window.SetFromText(options.from);
-  window.SetToText(options.to);
-  window.SetResultsFolder(options.dir);
-  window.SetSaveToFileTicked(options.save);
-  window.SetKeepLineTexts(false);  // the printer and summary take each line as it comes
-  // No one clicks here: the events are the progress bar's, the results
-  // file's flushes and the look for a stop signal, so they come every 2^20
-  // steps (or at every segment of a threaded pass), few enough not to cost
-  // time, often enough for a bar and a prompt stop. The literal path steps
-  // a thousand times slower and looks every 2^10 steps.
-  window.SetYieldEvery(options.plain ? 1 << 10 : 1 << 20);
+  const velk::PassRequest request = RequestOf(options, options.from, options.to);
+  velk::PassControl control;
+  CommandSink sink(control, request.reportEvery);
 
   // The range the bar and the JSON progress measure: one beyond the doubles
   // gives an empty one; PD refuses it with its own message.
@@ -606,43 +657,31 @@ int Scan(velk::ScanOptions options) {
                                               velk::ProgressStyleFor(STDERR_FILENO));
   }
   std::unique_ptr<velk::JsonProgress> json;
-  std::uint64_t linesSoFar = 0;
   if (options.progress == velk::ProgressMode::kJson) {
     json = std::make_unique<velk::JsonProgress>(
         stderr, first, last, ProgressPace(options, std::chrono::milliseconds(1000)));
   }
-  window.SetEventsCallback([&] {
-    // A signal stops the pass after the current number, as a pause would.
-    if (velk::StopSignals::Received() != 0) state.StopRequested = true;
-    if (bar) bar->Update(window.CurrentCounter());
-    if (json) json->Update(window.CurrentCounter(), linesSoFar);
-  });
+  sink.bar = bar.get();
+  sink.json = json.get();
 
   velk::ReportPrinter printer(STDOUT_FILENO, options.format, stdoutTerminal ? bar.get() : nullptr,
                               stdoutTerminal);
   velk::RunSummary summary;
   const velk::SummaryFormat summaryFormat = ResolvedSummary(options.summary);
   const bool summarise = summaryFormat != velk::SummaryFormat::kNone;
-  if (!options.quiet || summarise || json) {
-    window.SetLineCallback([&](const std::string& line) {
-      ++linesSoFar;
-      if (summarise) summary.AddLine(line);
-      // A failed write stops the pass at the next yield, as a pause would.
-      if (!options.quiet && !printer.Print(line)) state.StopRequested = true;
-    });
-  }
+  if (!options.quiet) sink.printer = &printer;
+  if (summarise) sink.summary = &summary;
 
   const auto started = std::chrono::steady_clock::now();
   velk::StopSignals::Install();
-  const velk::PassResult result =
-      velk::PD(state, window, options.plain ? velk::ScanPath::kText : velk::ScanPath::kFast);
+  const velk::PassResult result = velk::PD(state, request, sink, control);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   if (bar) bar->Erase();
   if (json) {
     const double ended = result.end == velk::PassResult::End::kFinished && range ? last
                          : !state.ResumeAt.IsEmpty() ? velk::AsDouble(state.ResumeAt)
-                                                     : window.CurrentCounter();
-    json->Finish(ended, linesSoFar);
+                                                     : sink.Counter();
+    json->Finish(ended, sink.LinesSoFar());
   }
   const bool printed = printer.Finish();
   // The summary of a pass that ran to its end or was stopped; a failed

@@ -8,7 +8,6 @@
 #include "number/NumericError.h"
 #include "number/SquareSteps.h"
 #include "report/IntervalTexts.h"
-#include "scan/ListCut.h"
 #include "scan/PassRange.h"
 
 namespace velk {
@@ -19,7 +18,6 @@ std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last)
   root_ = RootAtOrAbove(first);  // square_ = smallest square >= first
   square_ = root_ * root_;
   intervalStart_ = SquareAtOrBelow(first - 1) + 1;  // first may be the number after a square
-  selectPending_ = true;
 
   const std::uint64_t kExactEnd = kProbableFrom - 1;
   std::uint64_t c = first;
@@ -30,7 +28,7 @@ std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last)
       // back first, then the calling thread decides the rest itself, as a
       // pass on one thread would.
       ahead_->Stop();
-      alone_.emplace(c, last, state_.Threads.seed);
+      alone_.emplace(c, last, threads_.seed);
       verdicts_ = &*alone_;
     }
   }
@@ -50,38 +48,22 @@ void FastLoop::StoreCount() {
   state_.PrimeCount = PrimeCountNumber(count_);
 }
 
-void FastLoop::Select() {
-  const int count = window_.ListCount();
-  if (count > 1) {
-    window_.SetLineSelected(count - 2, false);
-    window_.SetLineSelected(count - 1, true);
-  }
-  selectPending_ = false;
-}
-
-// A completed step: select the newest line (only when the list changed:
-// selecting again is idempotent) and mark the window for painting.
+// A completed step: the sink repaints at its next report.
 void FastLoop::Complete() {
-  if (selectPending_) Select();
-  window_.Repaint();
+  out_.Repaint();
 }
 
-// After the step of `c` (the last one of a run): yield, stop, list cut.
-// The pending lines go to the file before the window can show them (a real
-// yield) and before the list cut removes the newest of them.
+// After the step of `c` (the last one of a run): yield and stop. The
+// pending lines go to the file before the sink can show them (a real
+// yield).
 std::optional<PassResult> FastLoop::AfterStep(std::uint64_t c) {
-  if (window_.YieldsLeft() == 1) {
-    if (auto r = FlushPending(state_, window_)) return r;
+  if (out_.YieldsLeft() == 1) {
+    if (auto r = FlushPending(state_, out_)) return r;
   }
-  window_.Yield();
-  if (state_.StopRequested) {
+  out_.Yield();
+  if (out_.StopRequested()) {
     StoreCount();
-    return StoppedAt(state_, window_, static_cast<double>(c));
-  }
-  if (window_.ListCount() > kListLimit) {
-    if (auto r = FlushPending(state_, window_)) return r;
-    ApplyListCut(window_);
-    selectPending_ = true;
+    return StoppedAt(state_, out_, static_cast<double>(c));
   }
   return std::nullopt;
 }
@@ -89,7 +71,7 @@ std::optional<PassResult> FastLoop::AfterStep(std::uint64_t c) {
 // A write failed at the step of c: the pass ends as WriteFailedAt rewinds it.
 PassResult FastLoop::WriteFailed(std::uint64_t c, WriteFailure failure) {
   StoreCount();
-  return WriteFailedAt(state_, window_, static_cast<double>(c), failure);
+  return WriteFailedAt(state_, out_, static_cast<double>(c), failure);
 }
 
 // The square c closes its interval; kWriteFailed leaves the state untouched.
@@ -98,11 +80,11 @@ StepResult FastLoop::AtSquare(std::uint64_t c, AfterSquare after, std::string_vi
   StepResult result;
   if (!note.empty()) {
     const std::size_t feed = note.find('\n');
-    result = CloseIntervalWith(state_, window_, static_cast<double>(c), note.substr(0, feed),
+    result = CloseIntervalWith(state_, out_, static_cast<double>(c), note.substr(0, feed),
                                note.substr(feed + 1));
   } else {
     try {
-      result = CloseInterval(state_, window_, static_cast<double>(c),
+      result = CloseInterval(state_, out_, static_cast<double>(c),
                              Decimal::FromInt(static_cast<std::int64_t>(c)));
     } catch (const NumericError&) {
       result.outcome = StepOutcome::kAbandoned;
@@ -110,7 +92,6 @@ StepResult FastLoop::AtSquare(std::uint64_t c, AfterSquare after, std::string_vi
   }
   if (result.outcome == StepOutcome::kDone) {
     count_ = 0;
-    selectPending_ = true;
     if (after == AfterSquare::kComplete) Complete();
   }
   intervalStart_ = c + 1;
@@ -134,9 +115,9 @@ void FastLoop::CountVerdict(std::uint64_t c) {
 // counts as a yield, as its own step would.
 std::optional<PassResult> FastLoop::StepRun(std::uint64_t c, std::uint64_t runEnd) {
   count_ += verdicts_->CountRun(c, runEnd);
-  window_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
+  out_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
   Complete();
-  window_.SkipYields(static_cast<int>(runEnd - c));
+  out_.SkipYields(static_cast<int>(runEnd - c));
   return AfterStep(runEnd);
 }
 
@@ -146,7 +127,7 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
   while (c <= top) {
     const std::uint64_t event = intervalStart_ >= c ? std::min(square_, intervalStart_) : square_;
     if (c == event) {
-      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+      out_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       if (c == square_) {
         const StepResult result = AtSquare(c, AfterSquare::kComplete);
         if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
@@ -162,7 +143,7 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
     // A run of plain numbers up to the next event, the range's end or the
     // next real yield, whichever comes first.
     std::uint64_t runEnd = std::min(event - 1, top);
-    const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
+    const auto left = static_cast<std::uint64_t>(out_.YieldsLeft());
     runEnd = std::min(runEnd, c + left - 1);
     if (auto r = StepRun(c, runEnd)) return r;
     c = runEnd + 1;
@@ -176,10 +157,10 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
 // range, as a worker does its block). The test does not yield inside:
 // every number of a run counts as one yield, as a step of its own would.
 std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t last) {
-  if (auto r = FlushPending(state_, window_)) return r;
+  if (auto r = FlushPending(state_, out_)) return r;
   while (c <= last) {
     if (c == square_ || c == intervalStart_) {
-      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+      out_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       if (c == square_) {
         const StepResult result = AtSquare(c, AfterSquare::kAskVerdict);
         if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
@@ -197,7 +178,7 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
       ++c;
       continue;
     }
-    const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
+    const auto left = static_cast<std::uint64_t>(out_.YieldsLeft());
     const std::uint64_t runEnd = std::min({square_ - 1, last, c + left - 1});
     if (auto r = StepRun(c, runEnd)) return r;
     c = runEnd + 1;
@@ -207,13 +188,13 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
 
 // With verdicts decided ahead on worker threads the steps make no yields
 // of their own, so from 10^12 too the numbers between two events are a
-// run, here one segment. While the next segment is not decided the window
-// keeps handling its events; a stop seen then takes effect after the last
+// run, here one segment. While the next segment is not decided the sink
+// keeps getting its reports; a stop seen then takes effect after the last
 // number stepped, c - 1.
 // Returns with c past `last`, or at the first number no worker is left to
 // decide.
 std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t last) {
-  // The pending lines go to the file before the window runs; a failed
+  // The pending lines go to the file before the sink is reported to; a failed
   // write ends the wait and the pass.
   std::optional<WriteFailure> failed;
   const auto keepWaiting = [this, &failed] {
@@ -221,9 +202,9 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
       failed = failure;
       return false;
     }
-    window_.SkipYields(window_.YieldsLeft() - 1);
-    window_.Yield();  // reaches ProcessEvents
-    return !state_.StopRequested;
+    out_.SkipYields(out_.YieldsLeft() - 1);
+    out_.Yield();  // reaches the sink's report
+    return !out_.StopRequested();
   };
   VerdictSegment s;
   while (c <= last) {
@@ -231,11 +212,11 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
       if (failed) return WriteFailed(c, *failed);
       if (ahead_->Alone()) return std::nullopt;
       StoreCount();
-      return StoppedAt(state_, window_, static_cast<double>(c - 1));
+      return StoppedAt(state_, out_, static_cast<double>(c - 1));
     }
     // Squares and the numbers after them are segments of their own.
     if (c == square_) {
-      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+      out_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       const bool probable = c >= kProbableFrom;
       const StepResult result = AtSquare(
           c, probable ? AfterSquare::kAskVerdict : AfterSquare::kComplete, ahead_->Note(s));
@@ -245,16 +226,16 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
         Complete();
       }
     } else if (c == intervalStart_) {
-      window_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
+      out_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       AtIntervalStart(c);
       count_ += s.primes;
       Complete();
     } else {
       count_ += s.primes;
-      window_.SetCurrent(static_cast<double>(s.last), state_.StatusTail, state_.StatusVersion);
+      out_.SetCurrent(static_cast<double>(s.last), state_.StatusTail, state_.StatusVersion);
       Complete();
-      const auto left = static_cast<std::uint64_t>(window_.YieldsLeft());
-      window_.SkipYields(static_cast<int>(std::min(s.last - c, left - 1)));
+      const auto left = static_cast<std::uint64_t>(out_.YieldsLeft());
+      out_.SkipYields(static_cast<int>(std::min(s.last - c, left - 1)));
     }
     if (auto r = AfterStep(s.last)) return r;
     c = s.last + 1;

@@ -1,5 +1,5 @@
 // FastLoop: PD's loop over integral counters from 2 up. Gives exactly the
-// literal step's lines, texts, selection, file bytes and state, faster:
+// literal step's lines, texts, reports, file bytes and state, faster:
 // squares are tracked as integers, the numbers between two events (a
 // square, the number after one) and two real yields are counted in one go
 // (from 10^12 in one call to the source, as the workers decide their blocks),
@@ -13,20 +13,20 @@
 #include "primality/ParallelVerdicts.h"
 #include "primality/PrimeVerdicts.h"
 #include "primality/SievedVerdicts.h"
+#include "scan/PassOutput.h"
 #include "scan/PassResult.h"
 #include "scan/ScanState.h"
-#include "scan/ScanWindow.h"
 #include "scan/StepNumber.h"
 
 namespace velk {
 
 class FastLoop {
  public:
-  FastLoop(ScanState& state, ScanWindow& window, PrimeVerdicts& verdicts)
-      : state_(state), window_(window), verdicts_(&verdicts) {}
+  FastLoop(ScanState& state, PassOutput& out, const ScanThreads& threads, PrimeVerdicts& verdicts)
+      : state_(state), out_(out), threads_(threads), verdicts_(&verdicts) {}
   // The same steps on verdicts decided ahead by worker threads.
-  FastLoop(ScanState& state, ScanWindow& window, ParallelVerdicts& ahead)
-      : state_(state), window_(window), ahead_(&ahead) {}
+  FastLoop(ScanState& state, PassOutput& out, const ScanThreads& threads, ParallelVerdicts& ahead)
+      : state_(state), out_(out), threads_(threads), ahead_(&ahead) {}
 
   // Steps the integers first..last (2 <= first, last below 2^53; asserted
   // in debug builds). nullopt:
@@ -41,7 +41,6 @@ class FastLoop {
   };
 
   void StoreCount();
-  void Select();
   void Complete();
   std::optional<PassResult> AfterStep(std::uint64_t c);
   PassResult WriteFailed(std::uint64_t c, WriteFailure failure);
@@ -55,7 +54,8 @@ class FastLoop {
   std::optional<PassResult> RunAhead(std::uint64_t& c, std::uint64_t last);
 
   ScanState& state_;
-  ScanWindow& window_;
+  PassOutput& out_;
+  const ScanThreads& threads_;
   PrimeVerdicts* verdicts_ = nullptr;
   ParallelVerdicts* ahead_ = nullptr;
   // The calling thread's own source once the workers are gone.
@@ -64,7 +64,6 @@ class FastLoop {
   std::uint64_t root_ = 0;
   std::uint64_t square_ = 0;         // the next square, root_ * root_
   std::uint64_t intervalStart_ = 0;  // the number after the last square
-  bool selectPending_ = true;
 };
 
 }  // namespace velk

@@ -19,7 +19,7 @@
 #include "primality/SievedVerdicts.h"
 #include "scan/FastLoop.h"
 #include "scan/IntervalLines.h"
-#include "scan/ListCut.h"
+#include "scan/PassOutput.h"
 #include "scan/PassRange.h"
 #include "scan/ShownText.h"
 #include "scan/StepNumber.h"
@@ -60,44 +60,39 @@ class RunningGuard {
 // (saving off, or a start that is not fresh).
 std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanState& state,
                                                                      StartKind kind,
-                                                                     const ScanWindow& window,
-                                                                     const std::string& fromText) {
-  if (!state.SaveToFile || kind != StartKind::kFresh) return std::nullopt;
-  const Result<std::string> path = ResultsFilePath(window.ResultsFolder(), fromText);
+                                                                     const PassRequest& request) {
+  if (!request.save || kind != StartKind::kFresh) return std::nullopt;
+  const Result<std::string> path = ResultsFilePath(request.folder, request.fromText);
   if (!path) return Refused(path.reason());
   ResultsFile file;
-  const Result<> made = file.CreateFresh(*path, state.FileNo, state.OnEarlierFile);
+  const Result<> made = file.CreateFresh(*path, state.FileNo, request.onEarlierFile);
   if (!made) {
     const Failure& failure = made.failure();
     if (failure.error != 0) return Refused(failure.reason, failure.error);
-    return FolderRefused(failure.reason, window.ResultsFolder());
+    return FolderRefused(failure.reason, request.folder);
   }
   return std::optional<ResultsFile>(std::move(file));
 }
 
 // The literal loop over [counter, end]. nullopt: reached the end.
-std::optional<PassResult> RunPlain(ScanState& state, ScanWindow& window, double& counter,
-                                   double end, StepPrimality primality = StepPrimality::kWords) {
+std::optional<PassResult> RunPlain(ScanState& state, PassOutput& out, double& counter, double end,
+                                   StepPrimality primality = StepPrimality::kWords) {
   for (; counter <= end; counter += 1) {
-    window.SetCurrent(counter, state.StatusTail, state.StatusVersion);
+    out.SetCurrent(counter, state.StatusTail, state.StatusVersion);
     // From 10^12 a step can take long: earlier lines go out first.
     if (counter >= kProbableFrom) {
-      if (auto r = FlushPending(state, window)) return r;
+      if (auto r = FlushPending(state, out)) return r;
     }
-    const StepResult step = StepNumber(state, window, counter, primality);
+    const StepResult step = StepNumber(state, out, counter, primality);
     if (step.outcome == StepOutcome::kWriteFailed) {
-      return WriteFailedAt(state, window, counter, step.write);
+      return WriteFailedAt(state, out, counter, step.write);
     }
-    // The pending lines go to the file before the window can show them.
-    if (window.YieldsLeft() == 1) {
-      if (auto r = FlushPending(state, window)) return r;
+    // The pending lines go to the file before the sink can show them.
+    if (out.YieldsLeft() == 1) {
+      if (auto r = FlushPending(state, out)) return r;
     }
-    window.Yield();
-    if (state.StopRequested) return StoppedAt(state, window, counter);
-    if (window.ListCount() > kListLimit) {
-      if (auto r = FlushPending(state, window)) return r;
-      ApplyListCut(window);
-    }
+    out.Yield();
+    if (out.StopRequested()) return StoppedAt(state, out, counter);
   }
   return std::nullopt;
 }
@@ -105,37 +100,39 @@ std::optional<PassResult> RunPlain(ScanState& state, ScanWindow& window, double&
 // Negative counters change nothing (the square test's root fails at once),
 // so they are passed in runs up to the next real yield. nullopt: the
 // negatives up to `end` are done.
-std::optional<PassResult> RunNegatives(ScanState& state, ScanWindow& window, double& counter,
+std::optional<PassResult> RunNegatives(ScanState& state, PassOutput& out, double& counter,
                                        double end) {
   const double last = std::min(end, -1.0);
   while (counter <= last) {
-    const double runEnd = std::min(last, counter + window.YieldsLeft() - 1);
-    window.SetCurrent(runEnd, state.StatusTail, state.StatusVersion);
-    window.SkipYields(static_cast<int>(runEnd - counter));
-    window.Yield();
-    if (state.StopRequested) return StoppedAt(state, window, runEnd);
+    const double runEnd = std::min(last, counter + out.YieldsLeft() - 1);
+    out.SetCurrent(runEnd, state.StatusTail, state.StatusVersion);
+    out.SkipYields(static_cast<int>(runEnd - counter));
+    out.Yield();
+    if (out.StopRequested()) return StoppedAt(state, out, runEnd);
     counter = runEnd + 1;
   }
   return std::nullopt;
 }
 
 // Steps start..end on the chosen path and closes the file at the end.
-PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRange range) {
+PassResult RunPass(ScanState& state, PassOutput& out, const PassRequest& request, PassRange range) {
+  const ScanPath path = request.path;
+  const ScanThreads& threads = request.threads;
   double counter = range.start;
   const bool integral = std::floor(range.start) == range.start;
   if (path == ScanPath::kFast && integral) {
-    if (auto r = RunNegatives(state, window, counter, range.end)) return *r;
+    if (auto r = RunNegatives(state, out, counter, range.end)) return *r;
     // Below 2 the literal step handles 1's and 0's quirks.
-    if (auto r = RunPlain(state, window, counter, std::min(range.end, 1.0))) return *r;
+    if (auto r = RunPlain(state, out, counter, std::min(range.end, 1.0))) return *r;
     if (counter <= range.end) {
       const auto first = static_cast<std::uint64_t>(counter);
       const auto last = static_cast<std::uint64_t>(std::floor(range.end));
       // The workers build the lines of the intervals inside their blocks.
       const IntervalLines lines;
       std::optional<ParallelVerdicts> ahead;
-      if (state.Threads.deciders > 1) {
+      if (threads.deciders > 1) {
         try {
-          ahead.emplace(first, last, state.Threads, &lines);
+          ahead.emplace(first, last, threads, &lines);
         } catch (const std::system_error&) {
           // No threads to be had: the pass decides alone, as with one thread.
         } catch (const std::bad_alloc&) {
@@ -143,24 +140,24 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRang
         }
       }
       if (ahead) {
-        FastLoop loop(state, window, *ahead);
+        FastLoop loop(state, out, threads, *ahead);
         if (auto r = loop.Run(first, last)) return *r;
       } else {
-        SievedVerdicts verdicts(first, last, state.Threads.seed, true, state.Threads.route);
-        FastLoop loop(state, window, verdicts);
+        SievedVerdicts verdicts(first, last, threads.seed, true, threads.route);
+        FastLoop loop(state, out, threads, verdicts);
         if (auto r = loop.Run(first, last)) return *r;
       }
     }
   } else {
     const StepPrimality primality =
         path == ScanPath::kText ? StepPrimality::kText : StepPrimality::kWords;
-    if (auto r = RunPlain(state, window, counter, range.end, primality)) return *r;
+    if (auto r = RunPlain(state, out, counter, range.end, primality)) return *r;
   }
   // The last flush, also with no line pending: it checks that the file is
   // still the folder's.
   if (state.FileNo.IsOpen()) {
     if (const WriteFailure failure = state.FileNo.Flush()) {
-      return WriteFailedAt(state, window, std::floor(range.end) + 1, failure);
+      return WriteFailedAt(state, out, std::floor(range.end) + 1, failure);
     }
     state.Unwritten.active = false;
   }
@@ -168,43 +165,50 @@ PassResult RunPass(ScanState& state, ScanWindow& window, ScanPath path, PassRang
   return PassResult{PassResult::End::kFinished, {}};
 }
 
-}  // namespace
-
-PassResult PD(ScanState& state, ScanWindow& window) {
-  return PD(state, window, ScanPath::kFast);
-}
-
-PassResult PD(ScanState& state, ScanWindow& window, ScanPath path) {
+// The pass of PD, from its refusals to its end; the caller tells the sink
+// how it ended.
+PassResult StartAndRun(ScanState& state, const PassRequest& request, PassOutput& out) {
   if (state.PassRunning) return Refused("A pass is already running; it has to stop first.");
 
   // Every refusal is decided before anything changes, so that a refused
-  // start leaves the state, the window and the folder as they were.
+  // start leaves the state, the sink and the folder as they were.
   // No resume position (ResumeAt 0): the pass starts from the first number.
   const bool fromFirst = state.ResumeAt == Number::Int16(0);
-  const std::string fromText = window.FromText();
   const Result<PassRange> range =
-      ReadPassRange(fromText, window.ToText(),
+      ReadPassRange(request.fromText, request.toText,
                     fromFirst ? std::nullopt : std::optional<double>(AsDouble(state.ResumeAt)));
   if (!range) return Refused(range.reason());
-  const StartKind kind = StartKindOf(state);
-  auto opened = OpenResultsFile(state, kind, window, fromText);
+  const StartKind kind = StartKindOf(state.StopRequested, request.save, state.FileNo.IsOpen());
+  auto opened = OpenResultsFile(state, kind, request);
   if (auto* refusal = std::get_if<PassResult>(&opened)) return std::move(*refusal);
 
-  // The pass starts: boxes disabled, start chosen, file taken over.
-  window.SetRangeEnabled(false);
+  // The pass starts: start chosen, file taken over, the sink told.
   if (fromFirst) state.LastSquare = Number::Dec(Decimal());
   state.StartValue = Number::Double(range->start);
   state.Start = kind;
+  state.SaveToFile = request.save;
   // A pending stop has done its work (it marked a resume); every pass
   // starts with none.
   state.StopRequested = false;
+  PassStarted started{range->start, kind, {}, {}};
   if (auto& file = std::get<std::optional<ResultsFile>>(opened)) {
     state.FileNo = std::move(*file);
-    if (window.SaveToFileTicked()) window.SetSaveToFileTooltip(state.FileNo.Path());
+    started.resultsPath = state.FileNo.Path();
+    started.backupPath = state.FileNo.BackupPath();
   }
+  out.Sink().Started(started);
 
   RunningGuard running(state);
-  return RunPass(state, window, path, *range);
+  return RunPass(state, out, request, *range);
+}
+
+}  // namespace
+
+PassResult PD(ScanState& state, const PassRequest& request, PassSink& sink, PassControl& control) {
+  PassOutput out(sink, control, state.FileNo, request.reportEvery);
+  const PassResult result = StartAndRun(state, request, out);
+  out.End(result);
+  return result;
 }
 
 }  // namespace velk

@@ -1,23 +1,23 @@
-// PD: the scan driver. Walks the range of the window's boxes in ascending
-// order, steps every number, yields to the window after each one and stops
-// at the end of the range or when a stop was requested.
+// PD: the scan driver. Walks the range of a PassRequest in ascending order,
+// steps every number, reports to the sink as it goes and stops at the end
+// of the range or when the PassControl asks it to:
+//
+//   PassRequest (range, folder, saving, threads, path)
+//     -> PD (ScanState carried over pauses; PassControl read between numbers)
+//       -> PassSink (Started, Lines, Progress, Ended)
 #pragma once
 
+#include "scan/PassControl.h"
+#include "scan/PassRequest.h"
 #include "scan/PassResult.h"
+#include "scan/PassSink.h"
 #include "scan/ScanState.h"
-#include "scan/ScanWindow.h"
 
 namespace velk {
 
-// How the numbers are stepped. All give the same lines, texts and files;
-// kPlain steps every number through the literal StepNumber and is the
-// reference the fast path is tested against; kText steps them so with the
-// primality tests as written (StepPrimality::kText: trial division by every
-// integer, the text route of the big-number arithmetic), which velk-scan
-// --plain runs: slow by design.
-enum class ScanPath { kFast, kPlain, kText };
-
-PassResult PD(ScanState& state, ScanWindow& window);
-PassResult PD(ScanState& state, ScanWindow& window, ScanPath path);
+// The pass over request's range, continuing state (a state with a pending
+// stop resumes after ResumeAt). Runs on the calling thread; every sink call
+// is made on it. Ends with sink.Ended(result) and returns the same result.
+PassResult PD(ScanState& state, const PassRequest& request, PassSink& sink, PassControl& control);
 
 }  // namespace velk

@@ -3,22 +3,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "scan/PassOutput.h"
 #include "scan/ShownText.h"
 
 namespace velk {
 
-PassResult StoppedAt(ScanState& state, ScanWindow& window, double value) {
-  if (auto r = FlushPending(state, window)) return *r;
+PassResult StoppedAt(ScanState& state, PassOutput& out, double value) {
+  if (auto r = FlushPending(state, out)) return *r;
   if (state.FileNo.IsOpen()) {
     if (const WriteFailure failure = state.FileNo.Flush()) {
-      return WriteFailedAt(state, window, value + 1, failure);
+      return WriteFailedAt(state, out, value + 1, failure);
     }
   }
   state.ResumeAt = Number::Double(value);
+  state.StopRequested = true;  // the next pass resumes
   return PassResult{PassResult::End::kStopped, {}};
 }
 
-PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, WriteFailure failure) {
+PassResult WriteFailedAt(ScanState& state, PassOutput& out, double value, WriteFailure failure) {
   if (state.Unwritten.active) {
     const UnwrittenBatch& batch = state.Unwritten;
     value = batch.value;
@@ -26,9 +28,7 @@ PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, Wri
     state.PrimeCount = batch.primeCount;
     state.StatusTail = batch.statusTail;
     state.StatusVersion = batch.statusVersion;
-    window.RetractLines(batch.listCount);
-    // The selection of the step before: the newest line.
-    if (batch.listCount > 1) window.SetLineSelected(batch.listCount - 1, true);
+    out.DropLinesAfter(batch.linesMade);
     state.Unwritten.active = false;
   }
   state.ResumeAt = Number::Double(value - 1);
@@ -73,10 +73,9 @@ WriteFailure FlushLines(ScanState& state) {
   return failure;
 }
 
-std::optional<PassResult> FlushPending(ScanState& state, ScanWindow& window) {
+std::optional<PassResult> FlushPending(ScanState& state, PassOutput& out) {
   // The value is the batch's own: a failed flush always has one pending.
-  if (const WriteFailure failure = FlushLines(state))
-    return WriteFailedAt(state, window, 0, failure);
+  if (const WriteFailure failure = FlushLines(state)) return WriteFailedAt(state, out, 0, failure);
   return std::nullopt;
 }
 

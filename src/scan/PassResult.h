@@ -7,9 +7,10 @@
 
 #include "scan/ResultsFile.h"
 #include "scan/ScanState.h"
-#include "scan/ScanWindow.h"
 
 namespace velk {
+
+class PassOutput;
 
 struct PassResult {
   enum class End {
@@ -37,14 +38,14 @@ bool FolderNotWritable(int error);
 // checks the file, also with none pending, so that a stop never tells of
 // lines kept in a file that is gone or changed), then ResumeAt = value (or
 // the rewind of a failed write).
-PassResult StoppedAt(ScanState& state, ScanWindow& window, double value);
+PassResult StoppedAt(ScanState& state, PassOutput& out, double value);
 
 // A write of the results file failed: stops as if paused just before the
 // first line that is not on disk (the batch's first line, or `value`'s
-// when none was pending), with the list, the selection, StatusTail,
-// LastSquare and PrimeCount as they were then, so that a resume steps
-// those numbers again and writes their lines once.
-PassResult WriteFailedAt(ScanState& state, ScanWindow& window, double value, WriteFailure failure);
+// when none was pending), with StatusTail, LastSquare and PrimeCount as
+// they were then and the batch's lines dropped before any sink saw them,
+// so that a resume steps those numbers again and writes their lines once.
+PassResult WriteFailedAt(ScanState& state, PassOutput& out, double value, WriteFailure failure);
 
 // Writes the pending lines of the results file: what failed (nothing when
 // done or none were pending). For a caller that cannot end the pass at once.
@@ -52,6 +53,6 @@ WriteFailure FlushLines(ScanState& state);
 
 // Writes the pending lines of the results file. nullopt when done (or none
 // were pending), else the pass's end (WriteFailedAt).
-std::optional<PassResult> FlushPending(ScanState& state, ScanWindow& window);
+std::optional<PassResult> FlushPending(ScanState& state, PassOutput& out);
 
 }  // namespace velk

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "number/Number.h"
-#include "primality/ScanThreads.h"
 #include "scan/ResultsFile.h"
 
 namespace velk {
@@ -20,7 +19,7 @@ struct UnwrittenBatch {
   Number primeCount;
   std::string statusTail;
   std::uint64_t statusVersion = 0;
-  int listCount = 0;  // List1's entry count before the line
+  std::uint64_t linesMade = 0;  // the lines the pass had made before it
 };
 
 // How a pass takes the results file, decided once at its start from the
@@ -35,6 +34,8 @@ enum class StartKind {
 
 struct ScanState;
 StartKind StartKindOf(const ScanState& state);
+// The same from its parts: a pending stop, saving on, a results file open.
+StartKind StartKindOf(bool stopPending, bool save, bool fileOpen);
 
 struct ScanState {
   // The perfect square that opened the current interval: empty at creation,
@@ -46,7 +47,9 @@ struct ScanState {
   Number StartValue;
   // The last number stepped before a stop; empty or 0: no resume position.
   Number ResumeAt;
-  // Asks the running pass to stop after its current number.
+  // A pending stop: the last pass stopped (or a write failed), so the next
+  // one resumes. The pass sets it when it stops; a running pass takes its
+  // stop from the PassControl, not from here.
   bool StopRequested = false;
   // The open results file, if any.
   ResultsFile FileNo;
@@ -55,11 +58,9 @@ struct ScanState {
   // Bumped whenever StatusTail changes, so that a window can copy the text
   // only when it changed.
   std::uint64_t StatusVersion = 0;
-  // Whether report lines also go to the results file.
+  // Whether report lines also go to the results file (the request's
+  // saving, taken when a pass starts).
   bool SaveToFile = false;
-  // What a fresh start with saving does with an earlier results file of
-  // the same name (the window keeps it as a numbered backup).
-  EarlierFile OnEarlierFile = EarlierFile::kReplace;
 
   // Set when the batch of pending lines starts; cleared when it is written.
   // Kept by value, so that its text reuses its room from batch to batch.
@@ -70,15 +71,16 @@ struct ScanState {
   // True while PD is running (also while it is suspended inside a yield), so
   // that a second pass is never started nested inside the first.
   bool PassRunning = false;
-
-  // Threads that decide primality ahead of the pass (1: the pass alone).
-  ScanThreads Threads;
 };
 
-inline StartKind StartKindOf(const ScanState& state) {
-  if (!state.StopRequested) return StartKind::kFresh;
-  if (state.SaveToFile && !state.FileNo.IsOpen()) return StartKind::kListOnly;
+inline StartKind StartKindOf(bool stopPending, bool save, bool fileOpen) {
+  if (!stopPending) return StartKind::kFresh;
+  if (save && !fileOpen) return StartKind::kListOnly;
   return StartKind::kResume;
+}
+
+inline StartKind StartKindOf(const ScanState& state) {
+  return StartKindOf(state.StopRequested, state.SaveToFile, state.FileNo.IsOpen());
 }
 
 }  // namespace velk

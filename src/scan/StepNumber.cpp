@@ -44,7 +44,7 @@ Decimal CounterDecimal(double value) {
   return AsDecimal(Number::Double(value));
 }
 
-StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal nd,
+StepResult CloseInterval(ScanState& state, PassOutput& out, double value, Decimal nd,
                          StepPrimality primality) {
   // One pair of buffers for every line of the thread: no allocation per line.
   thread_local std::string line;
@@ -61,10 +61,10 @@ StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Dec
     state.PrimeCount = Number::Int16(0);
     return StepResult{};
   }
-  return CloseIntervalWith(state, window, value, line, status);
+  return CloseIntervalWith(state, out, value, line, status);
 }
 
-StepResult CloseIntervalWith(ScanState& state, ScanWindow& window, double value,
+StepResult CloseIntervalWith(ScanState& state, PassOutput& out, double value,
                              std::string_view lineText, std::string_view status) {
   if (state.SaveToFile && state.Start != StartKind::kListOnly) {
     // A write that fails leaves everything as it was (the driver rewinds
@@ -79,7 +79,7 @@ StepResult CloseIntervalWith(ScanState& state, ScanWindow& window, double value,
       batch.primeCount = state.PrimeCount;
       batch.statusTail = state.StatusTail;
       batch.statusVersion = state.StatusVersion;
-      batch.listCount = window.ListCount();
+      batch.linesMade = out.LinesMade();
     }
     state.FileNo.Append(lineText);
     // From 10^12 a line goes out at once: there a number can take long
@@ -90,10 +90,7 @@ StepResult CloseIntervalWith(ScanState& state, ScanWindow& window, double value,
       }
     }
   }
-  // The window takes a string; the buffer keeps its room from line to line.
-  thread_local std::string line;
-  line.assign(lineText);
-  window.AppendLine(line);
+  out.AddLine(lineText);
   state.StatusTail.assign(status);
   ++state.StatusVersion;
   state.LastSquare = Number::Double(value);
@@ -101,12 +98,12 @@ StepResult CloseIntervalWith(ScanState& state, ScanWindow& window, double value,
   return StepResult{};
 }
 
-StepResult StepNumber(ScanState& state, ScanWindow& window, double value, StepPrimality primality) {
+StepResult StepNumber(ScanState& state, PassOutput& out, double value, StepPrimality primality) {
   const bool text = primality == StepPrimality::kText;
   try {
     const Decimal nd = CounterDecimal(value);
     if (IsPerfectSquare(nd)) {
-      const StepResult closed = CloseInterval(state, window, value, nd, primality);
+      const StepResult closed = CloseInterval(state, out, value, nd, primality);
       if (closed.outcome == StepOutcome::kWriteFailed) return closed;
     } else if (IsPerfectSquare(nd - Decimal::FromInt(1))) {
       state.LastSquare = Number::Double(value) - Number::Int16(1);
@@ -120,12 +117,7 @@ StepResult StepNumber(ScanState& state, ScanWindow& window, double value, StepPr
       prime = text ? IsPrimeProbableText(n) : IsPrimeProbable(n);
     }
     if (prime) state.PrimeCount = state.PrimeCount + Number::Int16(1);
-    const int count = window.ListCount();
-    if (count > 1) {
-      window.SetLineSelected(count - 2, false);
-      window.SetLineSelected(count - 1, true);
-    }
-    window.Repaint();
+    out.Repaint();
     return StepResult{};
   } catch (const NumericError&) {
     return StepResult{StepOutcome::kAbandoned, {}};

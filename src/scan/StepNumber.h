@@ -11,8 +11,8 @@
 #include "number/NumberLimits.h"
 #include "report/IntervalTexts.h"
 #include "report/ReportLine.h"
+#include "scan/PassOutput.h"
 #include "scan/ScanState.h"
-#include "scan/ScanWindow.h"
 
 namespace velk {
 
@@ -44,24 +44,24 @@ enum class StepPrimality { kWords, kText };
 // The literal step for the counter's value. A NumericError inside it is
 // caught here: the number is abandoned (the fast loop does the same for the
 // steps it stands in for).
-StepResult StepNumber(ScanState& state, ScanWindow& window, double value,
+StepResult StepNumber(ScanState& state, PassOutput& out, double value,
                       StepPrimality primality = StepPrimality::kWords);
 
 // The decimal of the counter: exact for an integral value, else AsDecimal.
 Decimal CounterDecimal(double value);
 
 // At a perfect square n (the counter's decimal): closes the interval
-// when it is longer than 0 (line, file, list, StatusTail), then opens the
+// when it is longer than 0 (line, file, sink, StatusTail), then opens the
 // next one. Throws NumericError like the literal step; returns kWriteFailed
 // with nothing changed when the line could not be written. kText makes the
 // texts with IntervalTextsPlain, kWords with IntervalTexts.
-StepResult CloseInterval(ScanState& state, ScanWindow& window, double value, Decimal n,
+StepResult CloseInterval(ScanState& state, PassOutput& out, double value, Decimal n,
                          StepPrimality primality = StepPrimality::kWords);
 
 // CloseInterval of a non-empty interval whose texts were already made by
 // IntervalTexts from the state's LastSquare and PrimeCount: the same file,
-// list, StatusTail and state, and the same kWriteFailed.
-StepResult CloseIntervalWith(ScanState& state, ScanWindow& window, double value,
-                             std::string_view line, std::string_view status);
+// sink, StatusTail and state, and the same kWriteFailed.
+StepResult CloseIntervalWith(ScanState& state, PassOutput& out, double value, std::string_view line,
+                             std::string_view status);
 
 }  // namespace velk

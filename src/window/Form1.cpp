@@ -27,6 +27,8 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "number/Number.h"
 #include "number/NumberText.h"
 #include "report/ReportLine.h"
+#include "scan/ListCut.h"
 #include "scan/PassRange.h"
 #include "window/DesktopDialogs.h"
 #include "window/FocusButton.h"
@@ -115,8 +118,6 @@ Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
     resultsFolder_ = QFile::encodeName(place.folder).toStdString();
     perUser_ = place.perUser;
   }
-  // An earlier results file of the same name stays as a numbered backup.
-  state_.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
   BuildControls();
   setWindowIcon(VelkIcon());
   // The list's context menu: Copy, Show Chart, Export CSV..., then the
@@ -128,8 +129,6 @@ Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
   // Keyboard preview: every key of this window passes here before the
   // control that has the focus gets it.
   qApp->installEventFilter(this);
-  // Primality is decided ahead on every core; the lines stay the same.
-  state_.Threads.deciders = AllCores();
   FormLoad();
 }
 
@@ -530,7 +529,18 @@ PassResult Form1::PD() {
   runPending_ = newRunPending_ || !runStarted_;
   passStart_ = Clock::now();
   inPass_ = true;
-  const PassResult result = velk::PD(state_, *this);
+  PassRequest request;
+  request.fromText = FromText();
+  request.toText = ToText();
+  request.folder = ResultsFolder();
+  request.save = state_.SaveToFile;
+  // An earlier results file of the same name stays as a numbered backup.
+  request.onEarlierFile = EarlierFile::kKeepNumberedBackup;
+  // Primality is decided ahead on every core; the lines stay the same.
+  request.threads.deciders = AllCores();
+  request.reportEvery = yieldCalls_;
+  control_.Clear();
+  const PassResult result = velk::PD(state_, request, *this, control_);
   inPass_ = false;
   if (result.end != PassResult::End::kRefused) {
     StartRunClock();  // a pass too short to reach the window's events
@@ -577,7 +587,7 @@ void Form1::Command1Click() {
   const bool rangeBefore = txFrom->isEnabled();
   if (caption == kResume && !state_.SaveToFile) state_.StopRequested = false;
   if (caption == kPause) {
-    state_.StopRequested = true;
+    RequestStop();
     Command1->setText(kResume);
     return;
   }
@@ -600,7 +610,6 @@ void Form1::Command1Click() {
   }
   if (result.end == PassResult::End::kRefused) {
     FlushList();  // nothing ran: txCurrent keeps what it showed
-    TakeRepaintPending();
   } else {
     lastPassFinished_ = result.end == PassResult::End::kFinished;
     PaintCurrent();  // also puts the last lines into the list
@@ -651,7 +660,7 @@ void Form1::FormKeyDown(int keyCode) {
       CopyList();
     } else if (keyCode == Qt::Key_Escape) {
       Command1->setEnabled(false);
-      state_.StopRequested = true;
+      RequestStop();
     }
   } catch (const std::exception& e) {
     ShowMessage(QString::fromLocal8Bit(e.what()));
@@ -734,13 +743,53 @@ void Form1::closeEvent(QCloseEvent* event) {
   // number and returns into Command1Click, which closes the file; every line
   // written so far is already in it.
   closing_ = true;
-  state_.StopRequested = true;
+  RequestStop();
   if (!state_.PassRunning) state_.FileNo.Close();
   event->accept();
   seams_.endProgram();
 }
 
-// --- ScanWindow -----------------------------------------------------------
+void Form1::RequestStop() {
+  control_.RequestStop();
+  state_.StopRequested = true;
+}
+
+// --- The pass's sink ------------------------------------------------------
+
+void Form1::Started(const PassStarted& started) {
+  SetRangeEnabled(false);
+  if (!started.resultsPath.empty()) SetSaveToFileTooltip(started.resultsPath);
+}
+
+namespace {
+
+// List1 under the names of the window's list rules (scan/ListCut.h).
+struct ListView {
+  Form1& form;
+  int Count() const { return form.ListCount(); }
+  void Append(std::string_view line) { form.AppendLine(std::string(line)); }
+  void Remove(int position) { form.RemoveLine(position); }
+  void Select(int position, bool selected) { form.SetLineSelected(position, selected); }
+};
+
+}  // namespace
+
+void Form1::Lines(std::span<const PassLine> lines) {
+  ListView list{*this};
+  for (const PassLine& line : lines) {
+    if (AppendReportLine(list, line.text)) selectPending_ = true;
+  }
+}
+
+void Form1::NoteCurrent(const PassProgress& progress) {
+  counter_ = progress.counter;
+  hasCurrent_ = true;
+  if (tail_ != progress.statusTail) tail_.assign(progress.statusTail);
+}
+
+void Form1::Ended(const PassResult& /*result*/, const PassProgress* last) {
+  if (last != nullptr) NoteCurrent(*last);
+}
 
 std::string Form1::FromText() const {
   return txFrom->text().toStdString();
@@ -762,10 +811,6 @@ void Form1::SetRangeEnabled(bool enabled) {
 
 std::string Form1::ResultsFolder() const {
   return resultsFolder_;
-}
-
-bool Form1::SaveToFileTicked() const {
-  return ckPrint->isChecked();
 }
 
 void Form1::SetSaveToFileTooltip(const std::string& text) {
@@ -818,12 +863,6 @@ void Form1::RemoveLine(int position) {
   knownSelected_ = knownDeselected_ = -1;
 }
 
-void Form1::RetractLines(int position) {
-  const int count = ListCount();
-  if (position < count) history_.Retract(static_cast<std::uint64_t>(count - std::max(position, 0)));
-  ScanWindow::RetractLines(position);
-}
-
 void Form1::SetLineSelected(int position, bool selected) {
   if ((selected && position == knownSelected_) || (!selected && position == knownDeselected_)) {
     return;
@@ -864,7 +903,6 @@ void Form1::FlushList() {
 
 void Form1::PaintCurrent() {
   FlushList();
-  TakeRepaintPending();
   if (scrollPending_) {
     scrollPending_ = false;
     List1->scrollToBottom();
@@ -879,8 +917,14 @@ void Form1::PaintCurrent() {
   }
 }
 
-void Form1::ProcessEvents() {
-  if (closing_) return;  // the program is ending: no further events
+int Form1::Progress(const PassProgress& progress) {
+  NoteCurrent(progress);
+  if (selectPending_) {
+    ListView list{*this};
+    SelectNewest(list);
+    selectPending_ = false;
+  }
+  if (closing_) return yieldCalls_;  // the program is ending: no further events
   const Clock::time_point now = Clock::now();
   // Tune how many yields pass between two clock reads: fast numbers make
   // the yield nearly free, slow ones still see the clock often enough.
@@ -891,9 +935,8 @@ void Form1::ProcessEvents() {
   } else if (sinceRead > kClockSpacing * 2) {
     yieldCalls_ = std::max(yieldCalls_ / 4, 1);
   }
-  SetYieldInterval(yieldCalls_);
 
-  if (now - lastEvents_ < kEventsEvery) return;
+  if (now - lastEvents_ < kEventsEvery) return yieldCalls_;
   if (inPass_ && state_.PassRunning) {
     StartRunClock();
     NoteProgress();
@@ -901,6 +944,7 @@ void Form1::ProcessEvents() {
   PaintCurrent();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastEvents_ = Clock::now();
+  return yieldCalls_;
 }
 
 }  // namespace velk

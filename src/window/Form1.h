@@ -1,7 +1,8 @@
 // Form1: VELK's one window. Holds the scan state, the controls under their
 // designer names and the handlers of the run control, the keys, the saving
 // toggle and the range follow-up; hosts the scan pass, which runs on the
-// window's (the GUI) thread and yields to its event processing.
+// window's (the GUI) thread, with the window as its sink: the pass's
+// progress reports are where the window handles its events.
 #pragma once
 
 #include <QPointer>
@@ -11,13 +12,15 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 
 #include "chart/ReportHistory.h"
 #include "scan/PD.h"
+#include "scan/PassControl.h"
+#include "scan/PassSink.h"
 #include "scan/Result.h"
 #include "scan/ScanState.h"
-#include "scan/ScanWindow.h"
 #include "window/DesktopDialogs.h"
 
 class QAction;
@@ -34,7 +37,7 @@ namespace velk {
 class ListMenu;
 class ReportList;
 
-class Form1 : public QWidget, public ScanWindow {
+class Form1 : public QWidget, public PassSink {
   Q_OBJECT
  public:
   // The outside effects of the window, replaceable so that tests never wait
@@ -70,23 +73,29 @@ class Form1 : public QWidget, public ScanWindow {
   // Whether results go to the user's own folder instead of the program's.
   bool SavesPerUser() const noexcept { return perUser_; }
 
-  // ScanWindow
-  std::string FromText() const override;
-  std::string ToText() const override;
-  void SetRangeEnabled(bool enabled) override;
-  std::string ResultsFolder() const override;
-  bool SaveToFileTicked() const override;
-  void SetSaveToFileTooltip(const std::string& text) override;
-  void AppendLine(const std::string& line) override;
-  int ListCount() const override;
-  void RemoveLine(int position) override;
-  void SetLineSelected(int position, bool selected) override;
-  // Also from the history: the scan appends those lines anew.
-  void RetractLines(int position) override;
+  std::string FromText() const;
+  std::string ToText() const;
+  void SetRangeEnabled(bool enabled);
+  std::string ResultsFolder() const;
+  void SetSaveToFileTooltip(const std::string& text);
+  // List1 (positions count from 0), with the lines held back until the
+  // window next handles its events.
+  void AppendLine(const std::string& line);
+  int ListCount() const;
+  void RemoveLine(int position);
+  void SetLineSelected(int position, bool selected);
+  // The number and status text txCurrent shows (from the pass's reports).
+  double CurrentCounter() const noexcept { return counter_; }
+  bool HasCurrent() const noexcept { return hasCurrent_; }
+  const std::string& CurrentTail() const noexcept { return tail_; }
+
+  // PassSink
+  void Started(const PassStarted& started) override;
+  void Lines(std::span<const PassLine> lines) override;
+  int Progress(const PassProgress& progress) override;
+  void Ended(const PassResult& result, const PassProgress* last) override;
 
  protected:
-  void ProcessEvents() override;
-
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -139,7 +148,13 @@ class Form1 : public QWidget, public ScanWindow {
   // (event is a key press).
   bool IsKeyPropagation(QEvent* event, QWidget* receiver);
 
+  // A stop for the running pass (Pause, Esc, close), and the state's mark
+  // that the next pass resumes.
+  void RequestStop();
+  void NoteCurrent(const PassProgress& progress);
+
   ScanState state_;
+  PassControl control_;
   ReportHistory history_;  // every report line, for the chart
   std::string resultsFolder_;
   bool perUser_ = false;
@@ -188,6 +203,11 @@ class Form1 : public QWidget, public ScanWindow {
   Clock::time_point lastClockRead_{};
   Clock::time_point lastEvents_{};
   int yieldCalls_ = 1;
+  double counter_ = 0;
+  bool hasCurrent_ = false;
+  std::string tail_;
+  // The list cut removed lines: the newest is selected at the next report.
+  bool selectPending_ = false;
 
   // The run's progress in the history's summary: the numbers stepped since
   // the run's first and the time its passes took, pauses not counted.

@@ -31,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,10 +76,19 @@ class ChartedForm : public Form1 {
       : Form1(folder.toStdString(), std::move(formSeams)), history(History()) {
     menu = velk::InstallListMenu(*this, history, std::move(menuSeams));
   }
-  void AppendLine(const std::string& line) override {
+  void AppendLine(const std::string& line) {
     lines << QString::fromStdString(line);
     Form1::AppendLine(line);
     if (onLine) onLine(history.Appended());
+  }
+  // The pass's lines, heard one by one.
+  void Lines(std::span<const velk::PassLine> batch) override {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      lines << QString::fromUtf8(batch[i].text.data(),
+                                 static_cast<qsizetype>(batch[i].text.size()));
+      Form1::Lines(batch.subspan(i, 1));
+      if (onLine) onLine(history.Appended());
+    }
   }
 
   QStringList lines;  // every line the scan emitted, in order

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cli/RangeWarnings.h"
-#include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"
+#include "testing/ListSink.h"
 
 namespace velk {
 namespace {
@@ -83,13 +83,14 @@ TEST(RangeWarnings, EmptyExactlyWhenThePassStepsNothing) {
       if (warning.find("the range is empty") != std::string::npos) warnsEmpty = true;
     }
     ScanState state;
-    state.SaveToFile = false;
-    HeadlessWindow window;
-    window.SetFromText(from);
-    window.SetToText(to);
-    window.SetSaveToFileTicked(false);
-    window.SetYieldEvery(1);  // every number stepped yields
-    ASSERT_EQ(PD(state, window, ScanPath::kPlain).end, PassResult::End::kFinished);
+    testing::ListSink window;
+    PassRequest request;
+    request.fromText = from;
+    request.toText = to;
+    request.path = ScanPath::kPlain;
+    request.reportEvery = 1;  // every number stepped reports
+    PassControl control;
+    ASSERT_EQ(PD(state, request, window, control).end, PassResult::End::kFinished);
     EXPECT_EQ(warnsEmpty, window.ProcessEventsCount() == 0);
   }
 }

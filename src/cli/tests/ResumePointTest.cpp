@@ -54,7 +54,7 @@ class ResumeRange : public ::testing::TestWithParam<ResumeCase> {
   // One pass over the range (or its continuation) into folder's file.
   static PassResult Pass(const ResumeCase& c, const TempFolder& folder, const ResumePoint* point) {
     ScanRun run(c.from, c.to, folder.Path(), true, 1 << 16);
-    run.state.Threads.deciders = c.threads;
+    run.request.threads.deciders = c.threads;
     const std::string path = folder.File(std::string("PSQP-") + c.from + ".txt");
     if (point != nullptr && !point->fresh) {
       const Result<> prepared = PrepareResume(run.state, path, *point);
@@ -142,7 +142,7 @@ TEST(PrepareResume, ShowsTheStatusTextOfThePass) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     ScanRun pass(c.from, c.to, folder.Path(), true, 1 << 16);
-    pass.state.Threads.deciders = 4;
+    pass.request.threads.deciders = 4;
     ASSERT_EQ(pass.ToEnd(ScanPath::kFast).end, PassResult::End::kFinished);
     ASSERT_FALSE(pass.state.StatusTail.empty());
 

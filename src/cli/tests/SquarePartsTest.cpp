@@ -24,7 +24,7 @@ using testing::TempFolder;
 std::string PassFile(const std::string& from, const std::string& to) {
   TempFolder folder;
   ScanRun run(from, to, folder.Path(), true, 1 << 16);
-  run.state.Threads.deciders = 4;
+  run.request.threads.deciders = 4;
   EXPECT_EQ(run.ToEnd(ScanPath::kFast).end, PassResult::End::kFinished) << from << " " << to;
   return ReadFile(folder.File("PSQP-" + from + ".txt"));
 }

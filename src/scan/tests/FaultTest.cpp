@@ -31,6 +31,7 @@ using testing::IsPrimeByDivision;
 using testing::PathExists;
 using testing::ReadFile;
 using testing::ScanRun;
+using testing::StepRig;
 using testing::TempFolder;
 
 using testing::kLines1To100;
@@ -66,16 +67,16 @@ TEST(SquareTest, NeighboursOfLargeSquaresAreNotSquares) {
   // would both pass for squares.
   const std::uint64_t m = 20000000;
   ScanState state = StateAfterSquare(m);
-  HeadlessWindow window;
+  StepRig rig(state);
   // (The randomised test may give up on these numbers; the square test and
   // the line come before it.)
-  StepNumber(state, window, 4e14 - 1);
-  EXPECT_EQ(window.ListCount(), 0);
-  StepNumber(state, window, 4e14);
-  ASSERT_EQ(window.ListCount(), 1);
-  EXPECT_EQ(Head(window.Lines()[0], 3), "400000000000000 , 39999999 , 0");
-  StepNumber(state, window, 4e14 + 1);
-  EXPECT_EQ(window.ListCount(), 1);
+  StepNumber(state, rig.out, 4e14 - 1);
+  EXPECT_EQ(rig.HandOver().ListCount(), 0);
+  StepNumber(state, rig.out, 4e14);
+  ASSERT_EQ(rig.HandOver().ListCount(), 1);
+  EXPECT_EQ(Head(rig.sink.Lines()[0], 3), "400000000000000 , 39999999 , 0");
+  StepNumber(state, rig.out, 4e14 + 1);
+  EXPECT_EQ(rig.HandOver().ListCount(), 1);
   EXPECT_EQ(AsDouble(state.LastSquare), 4e14);
   EXPECT_EQ(state.StatusTail, "399999960000001 - 400000000000000: 39999999");
 }
@@ -85,10 +86,10 @@ TEST(SquareTest, NumberAfterASquareIsFoundExactly) {
   const std::uint64_t m = 20000000;
   ScanState state = StateAfterSquare(m);
   state.PrimeCount = Number::Int16(7);
-  HeadlessWindow window;
-  StepNumber(state, window, 4e14 + 2);
+  StepRig rig(state);
+  StepNumber(state, rig.out, 4e14 + 2);
   EXPECT_EQ(AsDouble(state.LastSquare), static_cast<double>((m - 1) * (m - 1)));
-  StepNumber(state, window, 4e14 + 1);
+  StepNumber(state, rig.out, 4e14 + 1);
   EXPECT_EQ(AsDouble(state.LastSquare), 4e14);
 }
 
@@ -97,10 +98,10 @@ TEST(ExactCounter, SquaresAndPrimesAbove1e15) {
   const std::uint64_t square = m * m;
   ScanState state = StateAfterSquare(m);
   state.PrimeCount = Number::Int16(5);
-  HeadlessWindow window;
-  StepNumber(state, window, static_cast<double>(square));
-  ASSERT_EQ(window.ListCount(), 1);
-  EXPECT_EQ(Head(window.Lines()[0], 3), "1000000025191729 , 63245553 , 5");
+  StepRig rig(state);
+  StepNumber(state, rig.out, static_cast<double>(square));
+  ASSERT_EQ(rig.HandOver().ListCount(), 1);
+  EXPECT_EQ(Head(rig.sink.Lines()[0], 3), "1000000025191729 , 63245553 , 5");
   EXPECT_EQ(state.StatusTail, "999999961946176 - 1000000025191729: 63245553");
   EXPECT_EQ(AsDouble(state.LastSquare), static_cast<double>(square));
 
@@ -382,7 +383,7 @@ TEST_P(FaultTest, NestedPassIsRefusedAndChangesNothing) {
     if (run.window.CurrentCounter() != 20 || !nested.empty()) return;
     run.state.StopRequested = true;
     const std::string before = DescribeState(run.state);
-    nested.push_back(PD(run.state, run.window, GetParam()));
+    nested.push_back(PD(run.state, run.request, run.window, run.control));
     sameState = before == DescribeState(run.state);
     run.state.StopRequested = false;
   };

@@ -58,7 +58,7 @@ TEST(NumberedBackupNames, LinkToAnEmptyFileIsKeptAsTheLink) {
   const std::string file = folder.File("PSQP-1.txt");
   ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
   ScanRun run("1", "30", folder.Path(), true);
-  run.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  run.request.onEarlierFile = EarlierFile::kKeepNumberedBackup;
   ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
   EXPECT_EQ(run.state.FileNo.BackupPath(), file + ".~1~");
   struct stat st {};

@@ -81,11 +81,11 @@ Outcome RunPass(const PassCase& c, unsigned threads, int yieldEvery,
   TempFolder folder;
   ScanRun run(c.from, c.to, folder.Path(), true, yieldEvery);
   run.stopsAt = stops;
-  run.state.Threads.deciders = threads;
-  run.state.Threads.seed = kSeed;
-  run.state.Threads.exactBlock = run.state.Threads.probableBlock = c.block;
-  run.state.Threads.checkpoint = c.checkpoint;
-  run.state.Threads.route = route;
+  run.request.threads.deciders = threads;
+  run.request.threads.seed = kSeed;
+  run.request.threads.exactBlock = run.request.threads.probableBlock = c.block;
+  run.request.threads.checkpoint = c.checkpoint;
+  run.request.threads.route = route;
   if (c.resumeAt != 0) {
     run.state.ResumeAt = Number::Double(c.resumeAt);
     run.state.LastSquare = Number::Double(c.lastSquare);
@@ -217,8 +217,8 @@ TEST(ParallelPassFault, FailedWriteThenResumeGivesTheOneThreadFile) {
       const testing::FileSizeLimit small(limit);
       if (!small.ok()) return std::string("setrlimit failed");
       ScanRun run(c.from, c.to, folder.Path(), true, 1 << 16);
-      run.state.Threads.deciders = 8;
-      run.state.Threads.exactBlock = 1 << 15;
+      run.request.threads.deciders = 8;
+      run.request.threads.exactBlock = 1 << 15;
       PassResult r = run.Pass(ScanPath::kFast);
       if (r.end != PassResult::End::kWriteFailed) found += "no write failure; ";
       const std::string cut = ReadFile(folder.File("PSQP-1.txt"));
@@ -322,8 +322,8 @@ TEST(ParallelPassExact, OneInFourPseudoprimeNeverCounts) {
       SeedProbableGenerator(seed);
       TempFolder folder;
       ScanRun run("1000066001089", "1000068001156", folder.Path(), false, 1 << 16);
-      run.state.Threads.deciders = threads;
-      run.state.Threads.seed = seed;
+      run.request.threads.deciders = threads;
+      run.request.threads.seed = seed;
       run.ToEnd(ScanPath::kFast);
       ASSERT_EQ(run.window.Lines().size(), 1u);
       EXPECT_EQ(run.window.Lines()[0], expected);
@@ -345,14 +345,14 @@ TEST(ParallelPassWait, APauseDuringTheWaitLosesNoNumber) {
   TempFolder folder;
   testing::WorkerProbe probe;
   ScanRun run("1", "100", folder.Path(), true);
-  run.state.Threads.deciders = 2;
-  run.state.Threads.watch = &probe;
+  run.request.threads.deciders = 2;
+  run.request.threads.watch = &probe;
   run.stopsAt = {63};
   ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kStopped);
   ASSERT_EQ(AsDouble(run.state.ResumeAt), 63);
 
   probe.holdBlocks = true;  // the resume's first block (64's) is never decided
-  run.extraEvents = [&] { run.state.StopRequested = true; };
+  run.extraEvents = [&] { run.control.RequestStop(); };
   ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kStopped);
   EXPECT_EQ(AsDouble(run.state.ResumeAt), 63);
 

@@ -215,9 +215,14 @@ TEST(ListCut, CountsFromThirtyTwoThousandAndOne) {
   const Case cases[] = {{32000, 32000}, {32001, 31001}, {32002, 31002}, {10, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
-    HeadlessWindow window;
+    testing::ListSink window;
     for (int i = 0; i < c.before; ++i) window.AppendLine(std::to_string(i));
-    ApplyListCut(window);
+    struct View {
+      testing::ListSink& sink;
+      int Count() const { return sink.ListCount(); }
+      void Remove(int position) { sink.RemoveLine(position); }
+    } view{window};
+    ApplyListCut(view);
     ASSERT_EQ(window.ListCount(), c.after);
     EXPECT_EQ(window.Lines().back(), std::to_string(c.after - 1));
   }

@@ -52,9 +52,9 @@ TEST_P(ResultsFileTest, FileHoldsTheListWheneverTheWindowRuns) {
                    std::to_string(yieldEvery));
       TempFolder folder;
       ScanRun run("1", "100", folder.Path(), true, yieldEvery);
-      run.state.Threads.deciders = threads;
-      run.state.Threads.exactBlock = run.state.Threads.probableBlock = 16;
-      run.state.Threads.checkpoint = 4;
+      run.request.threads.deciders = threads;
+      run.request.threads.exactBlock = run.request.threads.probableBlock = 16;
+      run.request.threads.checkpoint = 4;
       run.stopsAt = {50};
       int checks = 0;
       std::string mismatch;
@@ -84,9 +84,9 @@ std::string FailedBatchScenario(ScanPath path, unsigned threads, const std::stri
   if (!small.ok()) return "setrlimit failed";
 
   ScanRun run("1", "100", dir, true, yieldEvery);
-  run.state.Threads.deciders = threads;
-  run.state.Threads.exactBlock = run.state.Threads.probableBlock = 16;
-  run.state.Threads.checkpoint = 4;
+  run.request.threads.deciders = threads;
+  run.request.threads.exactBlock = run.request.threads.probableBlock = 16;
+  run.request.threads.checkpoint = 4;
   const std::string file = dir + "/PSQP-1.txt";
   const PassResult r = run.Pass(path);
   expect(r.end == PassResult::End::kWriteFailed, "pass did not end in a write failure");
@@ -336,7 +336,7 @@ TEST(NumberedBackupStart, EarlierFilesAreKeptUnderTheNextNumber) {
   const std::string file = folder.File("PSQP-1.txt");
   auto freshRun = [&](const std::string& to) {
     ScanRun run("1", to, folder.Path(), true);
-    run.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+    run.request.onEarlierFile = EarlierFile::kKeepNumberedBackup;
     EXPECT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
     return run.state.FileNo.BackupPath();
   };
@@ -359,10 +359,10 @@ TEST(NumberedBackupStart, EarlierFilesAreKeptUnderTheNextNumber) {
   // An empty earlier file holds nothing to keep.
   TempFolder empty;
   ScanRun four("4", "4", empty.Path(), true);
-  four.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  four.request.onEarlierFile = EarlierFile::kKeepNumberedBackup;
   ASSERT_EQ(four.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
   ScanRun again("4", "4", empty.Path(), true);
-  again.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  again.request.onEarlierFile = EarlierFile::kKeepNumberedBackup;
   ASSERT_EQ(again.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
   EXPECT_EQ(again.state.FileNo.BackupPath(), "");
   EXPECT_FALSE(PathExists(empty.File("PSQP-4.txt.~1~")));
@@ -383,7 +383,7 @@ TEST(NumberedBackupStart, LinksAndRefusals) {
   std::ofstream(target) << "lines\r\n";
   ASSERT_EQ(::symlink(target.c_str(), folder.File("PSQP-1.txt").c_str()), 0);
   ScanRun run("1", "30", folder.Path(), true);
-  run.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  run.request.onEarlierFile = EarlierFile::kKeepNumberedBackup;
   ASSERT_EQ(run.Pass(ScanPath::kFast).end, PassResult::End::kFinished);
   struct stat st {};
   ASSERT_EQ(::lstat(folder.File("PSQP-1.txt.~1~").c_str(), &st), 0);
@@ -394,7 +394,7 @@ TEST(NumberedBackupStart, LinksAndRefusals) {
   holder.stopsAt = {500};
   ASSERT_EQ(holder.Pass(ScanPath::kFast).end, PassResult::End::kStopped);  // keeps it open
   ScanRun second("1", "30", folder.Path(), true);
-  second.state.OnEarlierFile = EarlierFile::kKeepNumberedBackup;
+  second.request.onEarlierFile = EarlierFile::kKeepNumberedBackup;
   EXPECT_EQ(second.Pass(ScanPath::kFast).end, PassResult::End::kRefused);
   EXPECT_FALSE(PathExists(folder.File("PSQP-1.txt.~2~")));
 }
@@ -451,7 +451,7 @@ TEST(FreshStartModes, EarlierFilesByMode) {
     const std::string file = folder.File("PSQP-1.txt");
     if (c.earlier != "-") std::ofstream(file) << c.earlier;
     ScanRun run("1", "30", folder.Path(), true);
-    run.state.OnEarlierFile = c.mode;
+    run.request.onEarlierFile = c.mode;
     const PassResult r = run.Pass(ScanPath::kFast);
     if (c.refused) {
       EXPECT_EQ(r.end, PassResult::End::kRefused);

@@ -1,5 +1,5 @@
-// Helpers for the scan tests: one pass (with resumes) through a
-// HeadlessWindow, and the shared support of testing/ (the temporary folder,
+// Helpers for the scan tests: one pass (with resumes) into a ListSink,
+// and the shared support of testing/ (the temporary folder,
 // the lines of 1..100, the state text).
 #pragma once
 
@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
+#include "scan/PassOutput.h"
 #include "scan/ScanState.h"
 #include "testing/GoldenLines.h"
+#include "testing/ListSink.h"
 #include "testing/ScanStateText.h"
 #include "testing/TempFolder.h"
 
@@ -96,11 +97,32 @@ inline std::vector<std::string> LinesUpTo(std::size_t count) {
   return {kLines1To100.begin(), kLines1To100.begin() + static_cast<long>(count)};
 }
 
-// A window and its state for one run, with stops requested at chosen
-// counters (as the Pause click would) and resumes until the range is done.
+// Single steps into a ListSink, as a pass makes them: the lines made reach
+// the sink (with the last report) at HandOver, as they would at the next
+// report of a pass.
+struct StepRig {
+  explicit StepRig(const ScanState& state) : out(sink, control, state.FileNo, 1) {}
+  StepRig(const StepRig&) = delete;
+  StepRig& operator=(const StepRig&) = delete;
+
+  ListSink sink;
+  PassControl control;
+  PassOutput out;
+
+  ListSink& HandOver() {
+    out.End(PassResult{});
+    return sink;
+  }
+};
+
+// A window's sink, request, control and state for one run, with stops
+// requested at chosen counters (as the Pause click would) and resumes until
+// the range is done.
 struct ScanRun {
-  HeadlessWindow window;
+  ListSink window;
   ScanState state;
+  PassRequest request;
+  PassControl control;
   std::vector<double> stopsAt;  // ascending
   std::size_t nextStop = 0;
   std::vector<PassResult> results;
@@ -108,15 +130,14 @@ struct ScanRun {
 
   ScanRun(const std::string& from, const std::string& to, const std::string& folder, bool save,
           int yieldEvery = 1) {
-    window.SetFromText(from);
-    window.SetToText(to);
-    window.SetResultsFolder(folder);
-    window.SetSaveToFileTicked(save);
+    request.fromText = from;
+    request.toText = to;
+    request.folder = folder;
+    request.save = save;
     window.SetYieldEvery(yieldEvery);
-    state.SaveToFile = save;
     window.SetEventsCallback([this] {
       while (nextStop < stopsAt.size() && window.CurrentCounter() >= stopsAt[nextStop]) {
-        state.StopRequested = true;
+        control.RequestStop();
         ++nextStop;
       }
       if (extraEvents) extraEvents();
@@ -125,7 +146,10 @@ struct ScanRun {
 
   // One click's worth: PD once.
   PassResult Pass(ScanPath path) {
-    PassResult r = PD(state, window, path);
+    request.path = path;
+    request.reportEvery = window.YieldEvery();
+    control.Clear();
+    PassResult r = PD(state, request, window, control);
     results.push_back(r);
     return r;
   }
@@ -135,7 +159,7 @@ struct ScanRun {
   PassResult ToEnd(ScanPath path, int maxPasses = 10000) {
     PassResult r = Pass(path);
     while (r.end == PassResult::End::kStopped && maxPasses-- > 0) {
-      if (!state.SaveToFile) state.StopRequested = false;
+      if (!request.save) state.StopRequested = false;
       r = Pass(path);
     }
     return r;

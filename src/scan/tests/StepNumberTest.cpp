@@ -1,13 +1,13 @@
-// One step at a time: what each kind of number does to the state, the list,
-// the selection and the repaint, failures included.
+// One step at a time: what each kind of number does to the state, the lines
+// and the repaint, failures included.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "scan/HeadlessWindow.h"
 #include "scan/StepNumber.h"
+#include "scan/tests/ScanTestSupport.h"
 
 namespace velk {
 namespace {
@@ -22,7 +22,7 @@ struct StepCase {
   const char* line;  // "" for no line
   Number lastSquareAfter;
   Number primeCountAfter;
-  bool completes;  // selection and repaint happen
+  bool completes;  // the repaint happens
 };
 
 void PrintTo(const StepCase& c, std::ostream* os) {
@@ -38,12 +38,14 @@ TEST_P(StepNumberTest, ChangesWhatTheStepShouldAndNothingElse) {
   state.PrimeCount = c.primeCount;
   state.SaveToFile = c.save;
   state.StatusTail = "before";
-  HeadlessWindow window;
+  testing::StepRig rig(state);
+  testing::ListSink& window = rig.sink;
   window.AppendLine("a");
   window.AppendLine("b");
-  window.TakeRepaint();
 
-  EXPECT_EQ(StepNumber(state, window, c.value), c.outcome);
+  rig.out.SetCurrent(c.value, state.StatusTail, state.StatusVersion);  // as a pass does
+  EXPECT_EQ(StepNumber(state, rig.out, c.value), c.outcome);
+  rig.HandOver();
   EXPECT_EQ(state.LastSquare.ToString(), c.lastSquareAfter.ToString());
   EXPECT_EQ(state.PrimeCount.ToString(), c.primeCountAfter.ToString());
   const std::string line = c.line;
@@ -55,8 +57,9 @@ TEST_P(StepNumberTest, ChangesWhatTheStepShouldAndNothingElse) {
     EXPECT_EQ(window.Lines().back(), line);
   }
   EXPECT_EQ(window.TakeRepaint(), c.completes);
+  // A new line is the newest, selected; a step without one selects nothing.
   const std::vector<int> selected =
-      c.completes ? std::vector<int>{window.ListCount() - 1} : std::vector<int>{};
+      line.empty() ? std::vector<int>{} : std::vector<int>{window.ListCount() - 1};
   EXPECT_EQ(window.SelectedPositions(), selected);
 }
 

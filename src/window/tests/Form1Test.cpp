@@ -41,10 +41,10 @@
 #include <vector>
 
 #include "report/RunSummary.h"
-#include "scan/HeadlessWindow.h"
 #include "scan/PD.h"
 #include "scan/ScanState.h"
 #include "testing/GoldenLines.h"
+#include "testing/ListSink.h"
 #include "testing/TempFolder.h"
 #include "window/FontChoice.h"
 #include "window/Form1.h"
@@ -159,12 +159,13 @@ QString WithCrLf(const QStringList& lines) {
 // The lines of a pass over the range, from the scan alone.
 QStringList OracleLines(const std::string& from, const std::string& to) {
   velk::ScanState state;
-  velk::HeadlessWindow window;
-  window.SetFromText(from);
-  window.SetToText(to);
-  window.SetSaveToFileTicked(false);
-  window.SetYieldEvery(1 << 30);  // nobody to yield to
-  velk::PD(state, window);
+  velk::testing::ListSink window;
+  velk::PassRequest request;
+  request.fromText = from;
+  request.toText = to;
+  request.reportEvery = 1 << 30;  // nobody to report to
+  velk::PassControl control;
+  velk::PD(state, request, window, control);
   QStringList lines;
   for (const std::string& line : window.Lines()) lines << QString::fromStdString(line);
   return lines;
@@ -822,7 +823,7 @@ void Form1Test::bufferedListAgreesWithThePlainList() {
   // after the paint must be what a plain list would hold.
   for (unsigned seed = 1; seed <= 20; ++seed) {
     Harness h;
-    velk::HeadlessWindow plain;
+    velk::testing::ListSink plain;
     std::mt19937 random(seed);
     h.form->State().PassRunning = true;  // the window buffers as inside a pass
     for (int op = 0; op < 300; ++op) {

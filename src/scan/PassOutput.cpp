@@ -1,0 +1,37 @@
+#include "scan/PassOutput.h"
+
+namespace velk {
+
+void PassOutput::HandOver() {
+  if (ends_.empty()) return;
+  // Lines reach the sink only from the results file's disk: a failed write
+  // takes back no line a sink has seen.
+  assert(file_.PendingBytes() == 0);
+  batch_.clear();
+  std::size_t begin = 0;
+  for (const std::size_t end : ends_) {
+    batch_.push_back(PassLine{std::string_view(texts_).substr(begin, end - begin)});
+    begin = end;
+  }
+  sink_.Lines(batch_);
+  texts_.clear();
+  ends_.clear();
+}
+
+void PassOutput::Report() {
+  countdown_ = interval_;
+  HandOver();
+  const PassProgress progress = Now();
+  stepped_ = false;
+  const int next = sink_.Progress(progress);
+  interval_ = next < 1 ? 1 : next;
+  if (countdown_ > interval_) countdown_ = interval_;
+}
+
+void PassOutput::End(const PassResult& result) {
+  HandOver();
+  const PassProgress last = Now();
+  sink_.Ended(result, hasCurrent_ ? &last : nullptr);
+}
+
+}  // namespace velk
