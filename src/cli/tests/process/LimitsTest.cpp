@@ -115,6 +115,31 @@ TEST_F(ScanLimits, FileSizeLimitIsAFailedWriteAndARerunMends) {
   }
 }
 
+// What velk-scan prints of a run whose results file could not be written
+// is what the file holds, line for line: a line goes to stdout only once it
+// is on disk, so the failed batch is in neither.
+TEST_F(ScanLimits, FileSizeLimitPrintsOnlyTheLinesTheFileHolds) {
+  constexpr rlim_t kLimit = 100000;
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    TempFolder dir, scratch;
+    std::vector<std::string> args = Args(dir);
+    args.pop_back();  // the lines go to stdout
+    args.insert(args.end(), {"--threads", threads});
+    velk::testing::ChildOptions options;
+    options.keepStdout = true;
+    options.setup = [] { LimitChild(RLIMIT_FSIZE, kLimit); };
+    const Outcome limited = velk::testing::RunChild(VELK_SCAN_PATH, args, scratch, options);
+    EXPECT_EQ(limited.status, 1) << limited.err;
+    std::string file = ReadFile(dir.Path() + "/PSQP-1.txt");
+    ASSERT_FALSE(file.empty());
+    for (std::size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at)) {
+      file.erase(at, 1);
+    }
+    EXPECT_TRUE(SameFile(limited.out, file));
+  }
+}
+
 // A failed write whose cut-back fails too (an append-only file refuses
 // ftruncate, then the file-size limit stops a batch 10 bytes in): the
 // message says that a part of a line may remain and that --resume cuts
