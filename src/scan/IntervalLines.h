@@ -1,6 +1,6 @@
 // IntervalLines: the report lines of the intervals that lie inside a block,
 // built by the worker that decided the block (BlockNotes), so that the
-// driver of a threaded pass only hands texts on to the file and the window.
+// driver of a threaded pass only hands texts on to the file and the sink.
 //
 // An interval lies inside a block when the number after its opening square
 // is in the block (the number after a square sets LastSquare to that square

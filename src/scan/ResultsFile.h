@@ -2,10 +2,10 @@
 //
 // Lines are gathered and written in batches: Append adds a line and CR LF
 // to the pending bytes, Flush writes them with one write(2). The scan
-// flushes before every real yield to the window, at every line from 10^12
-// (where a step yields inside), before a list cut, at a stop and at the end
-// of a pass, and whenever kBatchBytes are pending; so a line is on disk
-// before the window can show it, and a kill leaves the first lines of an
+// flushes before every real yield to the sink, at every line from 10^12
+// (where a step yields inside), at a stop and at the end of a pass, and
+// whenever kBatchBytes are pending; so a line is on disk before any sink
+// gets it (the window, velk-scan's stdout), and a kill leaves the first lines of an
 // undisturbed run. A SIGKILL that lands inside a write(2) can stop it at a
 // page boundary (nothing can hold that signal off, and no write to a file
 // is all-or-nothing), so the last of them may be a part of a line without
