@@ -44,7 +44,7 @@ std::vector<std::string> RangeWarnings(const std::string& from, const std::strin
   }
   // The counter goes up by 1 from the start while it is not above the last
   // number; beyond the counter's limit the pass refuses the range itself.
-  if (!CounterSteps(start, last)) return warnings;
+  if (CounterReachFrom(start, last) != CounterReach::kSteps) return warnings;
   std::string what;
   if (!IsWhole(first)) {
     what = "the first number, " + Exact(first) + ", is not whole";

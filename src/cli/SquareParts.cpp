@@ -32,11 +32,12 @@ Result<SquarePlan> SquarePlan::Of(const std::string& fromText, const std::string
   }
   const double from = range->from;
   const double to = range->to;
-  if (std::floor(from) != from || !CounterSteps(from, from)) {
+  const CounterReach reach = CounterReachFrom(FreshStart(from), to);
+  if (std::floor(from) != from || reach == CounterReach::kFirstTooLow) {
     return Failure{"the first number \"" + ShownText(fromText) +
                    "\" must be a whole number above -2^53 to cut the range into pieces"};
   }
-  if (!CounterSteps(from, to) || to < from) {
+  if (reach != CounterReach::kSteps || to < from) {
     return Failure{"the last number \"" + ShownText(toText) +
                    "\" must be below 2^53 and not below the first"};
   }

@@ -29,8 +29,16 @@ std::string QuotedText(const std::string& text) {
   return quoted;
 }
 
+CounterReach CounterReachFrom(double start, double end) {
+  if (!(end < kExactIntegerLimit)) return CounterReach::kLastTooHigh;
+  if (start <= -static_cast<double>(kExactIntegerLimit) && start <= end) {
+    return CounterReach::kFirstTooLow;
+  }
+  return CounterReach::kSteps;
+}
+
 bool CounterSteps(double from, double to) {
-  return std::fabs(from) < kExactIntegerLimit && to < kExactIntegerLimit;
+  return CounterReachFrom(FreshStart(from), to) == CounterReach::kSteps;
 }
 
 std::optional<RangeNumbers> ReadRangeNumbers(const std::string& fromText,
@@ -69,12 +77,13 @@ Result<PassRange> ReadPassRange(const std::string& fromText, const std::string& 
   } catch (const NumericError&) {
     return BeyondDoubles("last", toText);
   }
-  if (range.end >= kExactIntegerLimit) {
+  const CounterReach reach = CounterReachFrom(range.start, range.end);
+  if (reach == CounterReach::kLastTooHigh) {
     return Failure{"The last number " + QuotedText(toText) + " must be below " +
                    std::to_string(kExactIntegerLimit) +
                    " (2^53): from there on the counter cannot advance by 1."};
   }
-  if (range.start <= -static_cast<double>(kExactIntegerLimit) && range.start <= range.end) {
+  if (reach == CounterReach::kFirstTooLow) {
     return Failure{"The first number " + QuotedText(fromText) + " must be above -" +
                    std::to_string(kExactIntegerLimit) +
                    " (-2^53): below it the counter cannot advance by 1."};

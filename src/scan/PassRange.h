@@ -13,8 +13,16 @@
 
 namespace velk {
 
-// Whether a whole first number and a last number lie where the counter
-// steps by 1 (the checks of the pieces and the resume, which need both).
+// Where the double counter steps a range by 1: strictly between -2^53 and
+// 2^53. The one rule of the pass, its pieces and its resume, for the range
+// whose first stepped number is `start` and last number `end`: the end
+// below 2^53, and the start above -2^53 unless the range is empty (an
+// empty range steps nothing).
+enum class CounterReach { kSteps, kLastTooHigh, kFirstTooLow };
+CounterReach CounterReachFrom(double start, double end);
+
+// Whether a fresh pass from `from` to `to` lies where the counter steps by
+// 1: CounterReachFrom(FreshStart(from), to).
 bool CounterSteps(double from, double to);
 
 // The two texts' numbers as LeadingNumber reads them.

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/ResumePoint.h"
 #include "cli/ScanCost.h"
 #include "cli/SquareParts.h"
 #include "number/NumberText.h"
 #include "primality/PrimeSieve.h"
+#include "scan/PassRange.h"
 #include "scan/tests/ScanTestSupport.h"
 
 namespace velk {
@@ -224,6 +227,51 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"EndAtTwoTo53", "1", "9007199254740992", 2, "below 2^53"},
                       RefusalCase{"NoPieces", "1", "1000", 0, "number of pieces"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// The pass, its pieces and its resume take a range by one rule: where the
+// counter steps it by 1 (for the pieces and the resume also a whole first
+// number not above the last). A first number of -2^53 is even, so the pass
+// steps from -2^53 + 1 and takes it; the pieces and the resume refused it.
+struct CounterRangeCase {
+  const char* name;
+  const char* from;
+  const char* to;
+  bool steps;
+};
+
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const CounterRangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CounterRange : public ::testing::TestWithParam<CounterRangeCase> {};
+
+TEST_P(CounterRange, PassPiecesAndResumeAgree) {
+  const CounterRangeCase& c = GetParam();
+  EXPECT_EQ(bool(ReadPassRange(c.from, c.to, std::nullopt)), c.steps);
+  const Result<SquarePlan> plan = SquarePlan::Of(c.from, c.to);
+  EXPECT_EQ(bool(plan), c.steps) << (plan ? std::string() : plan.reason());
+  const TempFolder folder;  // no results file there: a resume starts afresh
+  const Result<ResumePoint> point =
+      ReadResumePoint(folder.File(std::string("PSQP-") + c.from + ".txt"), c.from, c.to);
+  EXPECT_EQ(bool(point), c.steps) << (point ? std::string() : point.reason());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, CounterRange,
+    ::testing::Values(
+        CounterRangeCase{"OneToTen", "1", "10", true},
+        CounterRangeCase{"FromMinusTwoTo53", "-9007199254740992", "10", true},
+        CounterRangeCase{"FromOneAboveMinusTwoTo53", "-9007199254740991", "10", true},
+        // Raised by one, -2^53 - 1 rounds to -2^53.
+        CounterRangeCase{"FromTwoBelowMinusTwoTo53", "-9007199254740994", "10", false},
+        CounterRangeCase{"FromMinusTenTo16", "-1e16", "-1e15", false},
+        CounterRangeCase{"ToTwoTo53MinusOne", "9007199254740000", "9007199254740991", true},
+        CounterRangeCase{"ToTwoTo53", "9007199254740000", "9007199254740992", false},
+        CounterRangeCase{"ToTenTo16", "1", "1e16", false}),
+    [](const ::testing::TestParamInfo<CounterRangeCase>& info) {
+      return std::string(info.param.name);
+    });
 
 struct PartTextCase {
   const char* text;
