@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "scan/FileDescriptor.h"
 #include "scan/ShownText.h"
 
 namespace velk {
@@ -46,23 +47,21 @@ Result<std::string> FileSha256(const std::string& path) {
   const auto cannot = [&path](const char* why, int error) {
     return Failure{"could not take the SHA-256 of " + ShownText(path) + ": " + why, error};
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return cannot(std::strerror(errno), errno);
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.IsOpen()) return cannot(std::strerror(errno), errno);
   Sha256 sha;
   // In blocks, as ResumePoint reads: a run near 2^53 leaves gigabytes.
   char block[64 * 1024];
   for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
+    const ssize_t got = ::read(fd.Get(), block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;
-      ::close(fd);
       return cannot(std::strerror(error), error);
     }
     if (got == 0) break;
     sha.Update(block, static_cast<std::size_t>(got));
   }
-  ::close(fd);
   Result<std::string> hex = sha.Hex();
   if (!hex) return cannot("the digest failed", 0);
   return hex;

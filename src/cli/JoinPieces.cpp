@@ -1,7 +1,6 @@
 #include "cli/JoinPieces.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,25 +12,13 @@
 #include "cli/ResumePoint.h"
 #include "cli/SquareParts.h"
 #include "cli/StopSignals.h"
+#include "scan/FileDescriptor.h"
 #include "scan/PassRange.h"
 #include "scan/ResultsFile.h"
 #include "scan/ShownText.h"
 
 namespace velk {
 namespace {
-
-// Closes fd on leaving the scope.
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(Fd&& other) noexcept : fd(other.fd) { other.fd = -1; }
-  Fd& operator=(Fd&&) = delete;
-  Fd(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 bool SameFolder(const std::string& a, const std::string& b) {
   struct stat sa {};
@@ -57,26 +44,31 @@ class JoinTemporary {
       path_ = folder_ + "/" + std::string(kJoinTemporaryPrefix) + "XXXXXX";
       // No signal between making the file and naming it to the handlers.
       StopSignals::HoldOff();
-      fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
+      fd_.Reset(::mkostemp(path_.data(), O_CLOEXEC));
       const int err = errno;
-      if (fd_ >= 0) StopSignals::SetTemporary(path_.c_str());
+      if (fd_.IsOpen()) StopSignals::SetTemporary(path_.c_str());
       StopSignals::LetIn();
-      if (fd_ < 0) return err;
-      // Locked, and still at its name: a sweep that came between the two
+      if (!fd_.IsOpen()) return err;
+      // Locked (a join writes its file only under the lock, as every run
+      // does), and still at its name: a sweep that came between the two
       // has removed it, and another one is made.
+      if (const int lock = LockResultsFile(fd_.Get()); lock != 0) {
+        Remove();
+        return lock;
+      }
       struct stat opened {};
       struct stat named {};
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &opened) == 0 &&
-          opened.st_nlink > 0 && ::lstat(path_.c_str(), &named) == 0 &&
-          opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
+      if (::fstat(fd_.Get(), &opened) == 0 && opened.st_nlink > 0 &&
+          ::lstat(path_.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+          opened.st_dev == named.st_dev) {
         return 0;
       }
       Remove();
     }
     return EEXIST;
   }
-  int fd() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_.Get(); }
+  bool IsOpen() const { return fd_.IsOpen(); }
 
   // Gives the file the joined file's name. The stop signals stay held off
   // from here: once the joined file is in place the join is done.
@@ -95,18 +87,17 @@ class JoinTemporary {
 
  private:
   void Remove() {
-    if (fd_ < 0) return;
+    if (!fd_.IsOpen()) return;
     StopSignals::HoldOff();
     if (!placed_) ::unlink(path_.c_str());
     StopSignals::SetTemporary(nullptr);
     StopSignals::LetIn();
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
   }
 
   std::string folder_;
   std::string path_;
-  int fd_ = -1;
+  FileDescriptor fd_;
   bool placed_ = false;
 };
 
@@ -131,6 +122,96 @@ int Copy(int from, int to, std::uint64_t bytes) {
   return 0;
 }
 
+// The joined file's place, checked before any piece is read: its path,
+// and the earlier file there, locked so that no run takes it while the
+// join writes (no descriptor where there is none, or it cannot be read).
+struct JoinTarget {
+  std::string path;
+  FileDescriptor earlier;
+};
+
+// Replaced only where a fresh start could replace it, and not under a run
+// that holds it open.
+Result<JoinTarget> CheckTarget(const std::string& fromText, const std::string& piecesDir,
+                               const std::string& outDir) {
+  const Result<std::string> name = ResultsFileName(fromText);
+  if (!name) return name.failure();
+  JoinTarget target{outDir + "/" + *name, FileDescriptor()};
+  const std::string shown = ShownText(target.path);
+  if (IsPiecesFolder(piecesDir, outDir)) {
+    return Failure{"the joined file " + shown +
+                   " would take the place of the first piece's file; give --dir another folder "
+                   "than the pieces'"};
+  }
+  struct stat entry {};
+  if (::lstat(target.path.c_str(), &entry) == 0) {
+    if (const Result<> replaceable = CheckReplaceable(target.path, entry); !replaceable) {
+      return replaceable.failure();
+    }
+  }
+  target.earlier.Reset(::open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (target.earlier.IsOpen()) {
+    if (const int err = LockResultsFile(target.earlier.Get()); err == EWOULDBLOCK) {
+      return Failure{"the results file " + shown + " is in use by another run; nothing was written",
+                     EBUSY};
+    } else if (err != 0) {
+      return Failure{"could not lock the results file " + shown + ": " + FileErrorText(err) +
+                         "; nothing was written",
+                     err};
+    }
+  }
+  return target;
+}
+
+// A piece that may be joined: its file, open, and its lines as read back.
+struct CheckedPiece {
+  FileDescriptor file;
+  ResumePoint point;
+};
+
+// Piece k (from 0) of `count`, found in piecesDir: there, a regular file no
+// run still writes, of this plan, whole and complete. A Failure is the
+// line that names the piece and says what to do.
+Result<CheckedPiece> CheckPiece(const RangePiece& piece, std::size_t k, std::uint64_t count,
+                                const std::string& piecesDir) {
+  const std::string path = piecesDir + "/PSQP-" + piece.from + ".txt";
+  const std::string which = "piece " + std::to_string(k + 1) + " of " + std::to_string(count) +
+                            " (" + piece.from + " to " + piece.to + ", " + ShownText(path) + ")";
+  const std::string rerun =
+      "; scan it with --part " + std::to_string(k + 1) + "/" + std::to_string(count) + " --resume";
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.IsOpen()) {
+    if (errno == ENOENT) return Failure{which + " is missing" + rerun};
+    return Failure{which + " cannot be read: " + std::strerror(errno)};
+  }
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return Failure{which + " is not a regular file"};
+  }
+  // A run that still writes the piece holds its lock. Where the pieces'
+  // file system gives no locks, no run can write there, and the lines
+  // decide.
+  if (LockResultsFile(file.Get(), LockMode::kShared) == EWOULDBLOCK) {
+    return Failure{which + " is still being written by a run"};
+  }
+  Result<ResumePoint> point = ReadResumePoint(path, piece.from, piece.to);
+  if (!point) return Failure{which + " is not of this plan: " + point.reason()};
+  if (point->keepBytes < point->fileBytes) {
+    return Failure{which + " is torn: its last line is cut off" + rerun};
+  }
+  if (!point->complete) {
+    return Failure{which + " is incomplete: " +
+                   (point->fresh
+                        ? std::string("it holds no line")
+                        : "its last line is the square " + std::to_string(point->lastSquare)) +
+                   ", before the piece's end" + rerun};
+  }
+  if (::fstat(file.Get(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != point->fileBytes) {
+    return Failure{which + " changed while it was checked"};
+  }
+  return CheckedPiece{std::move(file), *point};
+}
+
 }  // namespace
 
 bool IsPiecesFolder(const std::string& piecesDir, const std::string& outDir) {
@@ -145,34 +226,12 @@ JoinOutcome JoinPieces(const std::string& fromText, const std::string& toText, s
     outcome.problems.push_back(pieces.reason());
     return outcome;
   }
-  const Result<std::string> name = ResultsFileName(fromText);
-  if (!name) {
-    outcome.problems.push_back(name.reason());
+  Result<JoinTarget> target = CheckTarget(fromText, piecesDir, outDir);
+  if (!target) {
+    outcome.problems.push_back(target.reason());
     return outcome;
   }
-  outcome.path = outDir + "/" + *name;
-  if (IsPiecesFolder(piecesDir, outDir)) {
-    outcome.problems.push_back("the joined file " + ShownText(outcome.path) +
-                               " would take the place of the first piece's file; give --dir "
-                               "another folder than the pieces'");
-    return outcome;
-  }
-
-  // Replaced only where a fresh start could replace it, and not under a run
-  // that holds it open.
-  struct stat entry {};
-  if (::lstat(outcome.path.c_str(), &entry) == 0) {
-    if (const Result<> replaceable = CheckReplaceable(outcome.path, entry); !replaceable) {
-      outcome.problems.push_back(replaceable.reason());
-      return outcome;
-    }
-  }
-  Fd earlier(::open(outcome.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (earlier.fd >= 0 && ::flock(earlier.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    outcome.problems.push_back("the results file " + ShownText(outcome.path) +
-                               " is in use by another run; nothing was written");
-    return outcome;
-  }
+  outcome.path = target->path;
   RemoveStaleTemporaries(outDir);
 
   // One piece at a time: opened, checked, copied while nothing is wrong so
@@ -181,59 +240,17 @@ JoinOutcome JoinPieces(const std::string& fromText, const std::string& toText, s
   // are named at once.
   JoinTemporary out(outDir);
   auto fail = [&](const std::string& what, int err) {
-    outcome.problems.push_back(what + ShownText(outcome.path) + ": " + std::strerror(err) +
+    outcome.problems.push_back(what + ShownText(outcome.path) + ": " + FileErrorText(err) +
                                "; nothing was written");
     return outcome;
   };
-  const std::string of = " of " + std::to_string(count);
   for (std::size_t k = 0; k < pieces->size(); ++k) {
-    const RangePiece& piece = (*pieces)[k];
-    const std::string path = piecesDir + "/PSQP-" + piece.from + ".txt";
-    const std::string which = "piece " + std::to_string(k + 1) + of + " (" + piece.from + " to " +
-                              piece.to + ", " + ShownText(path) + ")";
-    const std::string rerun = "; scan it with --part " + std::to_string(k + 1) + "/" +
-                              std::to_string(count) + " --resume";
-    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.fd < 0) {
-      if (errno == ENOENT) {
-        outcome.problems.push_back(which + " is missing" + rerun);
-      } else {
-        outcome.problems.push_back(which + " cannot be read: " + std::strerror(errno));
-      }
+    const Result<CheckedPiece> piece = CheckPiece((*pieces)[k], k, count, piecesDir);
+    if (!piece) {
+      outcome.problems.push_back(piece.reason());
       continue;
     }
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      outcome.problems.push_back(which + " is not a regular file");
-      continue;
-    }
-    // A run that still writes the piece holds its lock.
-    if (::flock(file.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      outcome.problems.push_back(which + " is still being written by a run");
-      continue;
-    }
-    const auto point = ReadResumePoint(path, piece.from, piece.to);
-    if (!point) {
-      outcome.problems.push_back(which + " is not of this plan: " + point.reason());
-      continue;
-    }
-    if (point->keepBytes < point->fileBytes) {
-      outcome.problems.push_back(which + " is torn: its last line is cut off" + rerun);
-      continue;
-    }
-    if (!point->complete) {
-      outcome.problems.push_back(
-          which + " is incomplete: " +
-          (point->fresh ? std::string("it holds no line")
-                        : "its last line is the square " + std::to_string(point->lastSquare)) +
-          ", before the piece's end" + rerun);
-      continue;
-    }
-    if (::fstat(file.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != point->fileBytes) {
-      outcome.problems.push_back(which + " changed while it was checked");
-      continue;
-    }
-    outcome.lines += point->lines;
+    outcome.lines += piece->point.lines;
     if (!outcome.problems.empty()) continue;
     if (!out.IsOpen()) {
       if (const int err = out.Create(); err != 0)
@@ -241,10 +258,10 @@ JoinOutcome JoinPieces(const std::string& fromText, const std::string& toText, s
       // Results files are readable by all, as the runs create them.
       if (::fchmod(out.fd(), 0644) != 0) return fail("could not create the joined file ", errno);
     }
-    if (const int err = Copy(file.fd, out.fd(), point->keepBytes); err != 0) {
+    if (const int err = Copy(piece->file.Get(), out.fd(), piece->point.keepBytes); err != 0) {
       return fail("could not write the joined file ", err);
     }
-    outcome.bytes += point->keepBytes;
+    outcome.bytes += piece->point.keepBytes;
   }
   if (!outcome.problems.empty()) return outcome;
   assert(out.IsOpen());

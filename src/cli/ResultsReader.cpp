@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "report/ReportLine.h"
+#include "scan/FileDescriptor.h"
 #include "scan/ShownText.h"
 
 namespace velk {
@@ -30,12 +31,11 @@ Result<> ForEachResultsLine(const std::string& path, const ResumePoint& point,
   const auto cannot = [&path](const std::string& why, int error) {
     return Failure{"could not read the results file " + ShownText(path) + ": " + why, error};
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return cannot(std::strerror(errno), errno);
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.IsOpen()) return cannot(std::strerror(errno), errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<std::uint64_t>(st.st_size) != point.fileBytes) {
-    ::close(fd);
     return cannot("it changed while it was checked", ESTALE);
   }
   std::string text;
@@ -46,11 +46,10 @@ Result<> ForEachResultsLine(const std::string& path, const ResumePoint& point,
   std::uint64_t linesLeft = point.keepBytes;
   std::uint64_t left = digest != nullptr ? point.fileBytes : point.keepBytes;
   while (left > 0) {
-    const ssize_t got = ::read(fd, block, sizeof block);
+    const ssize_t got = ::read(fd.Get(), block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       const int error = got < 0 ? errno : ESTALE;
-      ::close(fd);
       return cannot(got < 0 ? std::strerror(error) : "it changed while it was checked", error);
     }
     const auto take = [&got](std::uint64_t most) {
@@ -68,14 +67,10 @@ Result<> ForEachResultsLine(const std::string& path, const ResumePoint& point,
         continue;
       }
       if (!text.empty() && text.back() == '\r') text.pop_back();  // ReadResumePoint checked it
-      if (!line(text)) {
-        ::close(fd);
-        return {};
-      }
+      if (!line(text)) return {};
       text.clear();
     }
   }
-  ::close(fd);
   return {};
 }
 

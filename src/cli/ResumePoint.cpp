@@ -1,7 +1,6 @@
 #include "cli/ResumePoint.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +8,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "number/NumericError.h"
 #include "number/SquareSteps.h"
 #include "report/ReportLine.h"
+#include "scan/FileDescriptor.h"
 #include "scan/PassRange.h"
+#include "scan/ResultsFile.h"
 #include "scan/ShownText.h"
 #include "scan/StepNumber.h"
 
@@ -64,67 +67,19 @@ bool LooksLikeLineText(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& fromText,
-                                    const std::string& toText) {
-  const auto range = ReadRangeNumbers(fromText, toText);
-  if (!range) {
-    return Failure{"the range lies beyond the numbers that can be scanned"};
-  }
-  const double from = range->from;
-  const double to = range->to;
-  if (std::floor(from) != from || !CounterSteps(from, to)) {
-    return Failure{"--resume needs a whole first number above -2^53 and a last number below 2^53"};
+// The lines a pass over the range reports, in turn: each complete line
+// read back is checked against the one the pass writes next.
+class ExpectedLines {
+ public:
+  ExpectedLines(double from, double to) : last_(std::floor(to)) {
+    FirstLine(static_cast<std::int64_t>(FreshStart(from)), &expected_, &begin_);
   }
 
-  ResumePoint point;
-  const std::string shownPath = ShownText(path);
-  // A link in the file's place is not followed: a fresh start would have
-  // replaced it, so it is no file that a run wrote there.
-  struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) {
-    if (errno == ENOENT) return point;  // nothing to resume
-    return Failure{"could not read the results file " + shownPath + ": " + std::strerror(errno)};
-  }
-  const auto notAFile = [&](const char* what) {
-    return Failure{"the results file " + shownPath + " is " + what +
-                   ", not a file that a run wrote; it is left as it is. Remove it, or run without "
-                   "--resume to start afresh"};
-  };
-  if (S_ISLNK(entry.st_mode)) return notAFile("a symbolic link");
-  // Read in blocks, one line at a time: a run near 2^53 leaves gigabytes,
-  // and only the line at hand and the last square are needed. No open
-  // blocks (a FIFO put in the file's place opens at once and is refused).
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return point;  // gone since the look: nothing to resume
-    if (errno == ELOOP) return notAFile("a symbolic link");
-    return Failure{"could not read the results file " + shownPath + ": " + std::strerror(errno)};
-  }
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    ::close(fd);
-    return notAFile(S_ISDIR(opened.st_mode) ? "a folder"
-                                            : "no regular file (a FIFO, a socket or a device)");
-  }
-
-  const auto start = static_cast<std::int64_t>(FreshStart(from));
-  std::uint64_t expected = 0;
-  std::uint64_t begin = 0;
-  FirstLine(start, &expected, &begin);
-  const double last = std::floor(to);
-
-  auto refuse = [&](std::uint64_t lineNo, const std::string& why) {
-    ::close(fd);
-    return Failure{"the results file " + shownPath + " does not belong to a run from " +
-                   ShownText(fromText) + " to " + ShownText(toText) + ": line " +
-                   std::to_string(lineNo) + " " + why + "; it is left as it is"};
-  };
-  // Checks one complete line (without its CR LF): every column as the run
-  // writes it, the last four rebuilt from the first three by the step's own
-  // formatter, so that an edited figure is found as well as a wrong square.
-  auto check = [&](std::string_view line) -> std::optional<std::string> {
+  // Checks one complete line (without its CR LF) and counts it in point:
+  // every column as the run writes it, the last four rebuilt from the
+  // first three by the step's own formatter, so that an edited figure is
+  // found as well as a wrong square. Why not, when it is not the line.
+  std::optional<std::string> Check(std::string_view line, ResumePoint& point) {
     if (line.find('\r') != std::string_view::npos) return "holds a CR before its end";
     const auto columns = SplitReportLine(line);
     std::uint64_t square = 0;
@@ -134,38 +89,93 @@ Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& 
         !ParseWhole((*columns)[1], &length) || !ParseWhole((*columns)[2], &primes)) {
       return "is not a report line";
     }
-    if (square == expected && static_cast<double>(square) <= last && length != expected - begin) {
+    const bool inRange = static_cast<double>(square) <= last_;
+    if (square == expected_ && inRange && length != expected_ - begin_) {
       return "reports an Interval Count of " + std::string((*columns)[1]) +
-             " where the run reports " + std::to_string(expected - begin);
+             " where the run reports " + std::to_string(expected_ - begin_);
     }
-    if (square != expected || static_cast<double>(square) > last) {
+    if (square != expected_ || !inRange) {
       return "reports the square " + std::string((*columns)[0]) + " where the run reports " +
-             (static_cast<double>(expected) > last ? std::string("nothing more")
-                                                   : std::to_string(expected));
+             (Complete() ? std::string("nothing more") : std::to_string(expected_));
     }
     std::string want;
     if (primes <= length) {
       try {
-        want = IntervalLine(begin, square, primes);
+        want = IntervalLine(begin_, square, primes);
       } catch (const NumericError&) {
         // The step abandons such a square: the run writes no line for it.
       }
     }
     if (line != want) {
-      if (want.empty())
+      if (want.empty()) {
         return "reports " + std::string((*columns)[2]) + " primes in an interval of " +
                std::string((*columns)[1]) + " numbers";
+      }
       return "reads \"" + ShownText(line) + "\" where a square with that many primes gives \"" +
              want + "\"";
     }
     ++point.lines;
-    point.previousSquare = begin;
+    point.previousSquare = begin_;
     point.lastSquare = square;
-    begin = square;
-    expected = SquareAbove(square);
+    begin_ = square;
+    expected_ = SquareAbove(square);
     return std::nullopt;
-  };
+  }
 
+  // The next line would lie beyond the range's end.
+  bool Complete() const { return static_cast<double>(expected_) > last_; }
+
+ private:
+  std::uint64_t expected_ = 0;  // the square of the next line
+  std::uint64_t begin_ = 0;     // where its interval begins
+  double last_;
+};
+
+// The results file to read back: a regular file at path, opened without
+// following a link and without blocking (a FIFO put in the file's place
+// opens at once and is refused); no descriptor where there is none.
+Result<FileDescriptor> OpenToRead(const std::string& path) {
+  const std::string shownPath = ShownText(path);
+  const auto cannotRead = [&shownPath](int error) {
+    return Failure{"could not read the results file " + shownPath + ": " + std::strerror(error),
+                   error};
+  };
+  // A link in the file's place is not followed: a fresh start would have
+  // replaced it, so it is no file that a run wrote there.
+  const auto notAFile = [&shownPath](const char* what) {
+    return Failure{"the results file " + shownPath + " is " + what +
+                   ", not a file that a run wrote; it is left as it is. Remove it, or run without "
+                   "--resume to start afresh"};
+  };
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) {
+    if (errno == ENOENT) return FileDescriptor();
+    return cannotRead(errno);
+  }
+  if (S_ISLNK(entry.st_mode)) return notAFile("a symbolic link");
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.IsOpen()) {
+    if (errno == ENOENT) return FileDescriptor();  // gone since the look
+    if (errno == ELOOP) return notAFile("a symbolic link");
+    return cannotRead(errno);
+  }
+  struct stat opened {};
+  if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    return notAFile(S_ISDIR(opened.st_mode) ? "a folder"
+                                            : "no regular file (a FIFO, a socket or a device)");
+  }
+  return fd;
+}
+
+// Why line lineNo (counted from 1) keeps a file from belonging to the run.
+using LineRefusal = std::function<Failure(std::uint64_t lineNo, const std::string& why)>;
+
+// Reads fd in blocks, one line at a time (a run near 2^53 leaves
+// gigabytes, and only the line at hand and the last square are needed),
+// each complete line checked by `expected` and counted in point; gives the
+// torn tail after the last CR LF (empty for a whole file).
+Result<std::string> ReadCheckedLines(int fd, const std::string& shownPath, ExpectedLines& expected,
+                                     ResumePoint& point, const LineRefusal& refuse) {
   // No report line is longer than this; a longer one (or torn tail) is no
   // line of a run, and is not read on into memory.
   constexpr std::size_t kMaxLine = ReportLine::kMaxLength + 2;
@@ -178,8 +188,8 @@ Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& 
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      ::close(fd);
-      return Failure{"could not read the results file " + path + ": " + std::strerror(err)};
+      return Failure{"could not read the results file " + shownPath + ": " + std::strerror(err),
+                     err};
     }
     if (got == 0) break;
     for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
@@ -191,7 +201,7 @@ Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& 
                         "the file's line ends converted?)");
         }
         line.pop_back();
-        if (auto why = check(line)) return refuse(point.lines + 1, *why);
+        if (auto why = expected.Check(line, point)) return refuse(point.lines + 1, *why);
         point.keepBytes = read + i + 1;
         line.clear();
       } else if (line.size() >= kMaxLine) {
@@ -202,45 +212,56 @@ Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& 
     }
     read += static_cast<std::uint64_t>(got);
   }
-  ::close(fd);
-  // A torn tail is the start of a line: what a kill inside a write leaves.
-  std::string_view tail = line;
-  if (!tail.empty() && tail.back() == '\r') tail.remove_suffix(1);
-  if (!LooksLikeLineText(tail)) {
-    return refuse(point.lines + 1, "is not a report line: \"" + ShownText(tail) + "\"");
-  }
   point.fileBytes = read;
+  return line;
+}
+
+}  // namespace
+
+Result<ResumePoint> ReadResumePoint(const std::string& path, const std::string& fromText,
+                                    const std::string& toText) {
+  const auto range = ReadRangeNumbers(fromText, toText);
+  if (!range) {
+    return Failure{"the range lies beyond the numbers that can be scanned"};
+  }
+  if (std::floor(range->from) != range->from || !CounterSteps(range->from, range->to)) {
+    return Failure{"--resume needs a whole first number above -2^53 and a last number below 2^53"};
+  }
+  Result<FileDescriptor> fd = OpenToRead(path);
+  if (!fd) return fd.failure();
+  ResumePoint point;
+  if (!fd->IsOpen()) return point;  // no file: nothing to resume
+
+  const std::string shownPath = ShownText(path);
+  const LineRefusal refuse = [&](std::uint64_t lineNo, const std::string& why) {
+    return Failure{"the results file " + shownPath + " does not belong to a run from " +
+                   ShownText(fromText) + " to " + ShownText(toText) + ": line " +
+                   std::to_string(lineNo) + " " + why + "; it is left as it is"};
+  };
+  ExpectedLines expected(range->from, range->to);
+  const Result<std::string> tail = ReadCheckedLines(fd->Get(), shownPath, expected, point, refuse);
+  if (!tail) return tail.failure();
+  // A torn tail is the start of a line: what a kill inside a write leaves.
+  std::string_view torn = *tail;
+  if (!torn.empty() && torn.back() == '\r') torn.remove_suffix(1);
+  if (!LooksLikeLineText(torn)) {
+    return refuse(point.lines + 1, "is not a report line: \"" + ShownText(torn) + "\"");
+  }
   point.fresh = point.lines == 0;
-  point.complete = static_cast<double>(expected) > last;
+  point.complete = expected.Complete();
   return point;
 }
 
 Result<> PrepareResume(ScanState& state, const std::string& path, const ResumePoint& point) {
-  const auto cannot = [&path](int error) {
+  // Never follows a link left in the file's place; the cut is only of a
+  // torn tail after the lines checked above, under the lock the run keeps.
+  if (const Result<> opened = state.FileNo.OpenToContinue(path, {point.fileBytes, point.keepBytes});
+      !opened) {
+    const int error = opened.failure().error;
     const std::string why = error == EWOULDBLOCK ? "another run has it open"
                             : error == ESTALE    ? "it changed while it was checked"
-                                                 : std::strerror(error);
+                                                 : FileErrorText(error);
     return Failure{"could not continue the results file " + ShownText(path) + ": " + why, error};
-  };
-  // Never follows a link left in the file's place; the cut is only of a
-  // torn tail after the lines checked above.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return cannot(errno);
-  int cut = 0;
-  struct stat st {};
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    cut = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
-  } else if (::fstat(fd, &st) != 0) {
-    cut = errno;
-  } else if (static_cast<std::uint64_t>(st.st_size) != point.fileBytes) {
-    cut = ESTALE;
-  } else if (::ftruncate(fd, static_cast<off_t>(point.keepBytes)) != 0) {
-    cut = errno;
-  }
-  ::close(fd);  // and so the lock, which OpenAppend takes again
-  if (cut != 0) return cannot(cut);
-  if (const Result<> opened = state.FileNo.OpenAppend(path); !opened) {
-    return cannot(opened.failure().error);
   }
   const auto square = static_cast<double>(point.lastSquare);
   state.ResumeAt = Number::Double(square);

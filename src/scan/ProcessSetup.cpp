@@ -7,14 +7,17 @@
 
 #include <cerrno>
 
+#include "scan/FileDescriptor.h"
+
 namespace velk {
 
 void PrepareProcess() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open gives the lowest free descriptor, which is this one.
-    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened != fd && opened >= 0) ::close(opened);
+    // open gives the lowest free descriptor, which is this one, kept open
+    // for the process; any other is closed.
+    FileDescriptor opened(::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
+    if (opened.Get() == fd) opened.Release();
   }
   ::signal(SIGXFSZ, SIG_IGN);
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "scan/FileDescriptor.h"
 #include "scan/NumberedBackup.h"
 #include "scan/ShownText.h"
 
@@ -21,7 +22,7 @@ namespace velk {
 namespace {
 
 std::string Reason(int error) {
-  return std::strerror(error);
+  return FileErrorText(error);
 }
 
 // The folder part of a path ("." when it has none).
@@ -63,24 +64,6 @@ bool IsJoinTemporaryName(std::string_view name) {
   return true;
 }
 
-// Closes fd on leaving the scope.
-struct FdGuard {
-  int fd = -1;
-  ~FdGuard() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Takes the run's lock on fd: 0, or the errno (EWOULDBLOCK: another run
-// holds it). A file system without locks gives 0: the run goes on unlocked
-// rather than refusing to save at all.
-int Lock(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-  const int err = errno;
-  if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return 0;
-  return err;
-}
-
 bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -99,7 +82,6 @@ class NewFile {
  public:
   explicit NewFile(std::string folder) : folder_(std::move(folder)) {}
   ~NewFile() {
-    if (fd_ >= 0) ::close(fd_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
   }
   NewFile(const NewFile&) = delete;
@@ -110,30 +92,19 @@ class NewFile {
   int Create() {
     // Naming an unnamed file goes through /proc/self/fd.
     if (::access("/proc/self/fd", X_OK) == 0) {
-      fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
+      fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0644));
     }
-    if (fd_ >= 0) {
-      if (const int err = Lock(fd_); err != 0) return err;
+    if (fd_.IsOpen()) {
+      if (const int err = LockResultsFile(fd_.Get()); err != 0) return err;
       unnamed_ = true;
       return 0;
     }
     // No unnamed files here: a named one, locked right after.
-    std::random_device device;
-    std::mt19937_64 generator((static_cast<std::uint64_t>(device()) << 32) ^
-                              static_cast<std::uint64_t>(::getpid()));
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      std::string candidate = folder_ + "/" + std::string(kTemporaryPrefix);
-      for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
-        candidate += kTemporaryDigits[generator() % kTemporaryDigits.size()];
-      }
-      fd_ = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_APPEND | O_CLOEXEC, 0644);
-      if (fd_ >= 0) {
-        temporary_ = std::move(candidate);
-        return Lock(fd_);
-      }
-      if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+    const int err = WithTemporaryName([this](const std::string& candidate) {
+      fd_.Reset(::open(candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_APPEND | O_CLOEXEC, 0644));
+      return fd_.IsOpen() ? 0 : errno;
+    });
+    return err != 0 ? err : LockResultsFile(fd_.Get());
   }
 
   // Gives the file the name `path`, where nothing has that name now; EEXIST
@@ -158,18 +129,8 @@ class NewFile {
   int PlaceOver(const std::string& path) {
     if (unnamed_) {
       // rename needs a name to move: a temporary one, the file already locked.
-      std::random_device device;
-      std::mt19937_64 generator(static_cast<std::uint64_t>(device()) ^
-                                static_cast<std::uint64_t>(::getpid()));
-      int err = EEXIST;
-      for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
-        std::string candidate = folder_ + "/" + std::string(kTemporaryPrefix);
-        for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
-          candidate += kTemporaryDigits[generator() % kTemporaryDigits.size()];
-        }
-        err = LinkUnnamed(candidate);
-        if (err == 0) temporary_ = std::move(candidate);
-      }
+      const int err = WithTemporaryName(
+          [this](const std::string& candidate) { return LinkUnnamed(candidate); });
       if (err != 0) return err;
       unnamed_ = false;
     }
@@ -178,12 +139,35 @@ class NewFile {
     return 0;
   }
 
-  // Hands the open file over; the guard no longer closes it.
-  int Release() { return std::exchange(fd_, -1); }
+  // Hands the open file over.
+  FileDescriptor Release() { return std::move(fd_); }
 
  private:
+  // The one maker of the temporary names: tries fresh ones in the folder
+  // until `take` (0 or the errno) gets one that was free, which becomes the
+  // file's name; EEXIST after 16 names that were all taken.
+  template <class Take>
+  int WithTemporaryName(Take take) {
+    std::random_device device;
+    std::mt19937_64 generator((static_cast<std::uint64_t>(device()) << 32) ^
+                              static_cast<std::uint64_t>(::getpid()));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      std::string candidate = folder_ + "/" + std::string(kTemporaryPrefix);
+      for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+        candidate += kTemporaryDigits[generator() % kTemporaryDigits.size()];
+      }
+      const int err = take(candidate);
+      if (err == 0) {
+        temporary_ = std::move(candidate);
+        return 0;
+      }
+      if (err != EEXIST) return err;
+    }
+    return EEXIST;
+  }
+
   int LinkUnnamed(const std::string& path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       return errno;
     }
@@ -191,12 +175,128 @@ class NewFile {
   }
 
   std::string folder_;
-  int fd_ = -1;
+  FileDescriptor fd_;
   bool unnamed_ = false;
   std::string temporary_;  // the file's name while it has one of its own
 };
 
+Failure CannotCreate(const std::string& shown, int error) {
+  return Failure{"Could not create the results file " + shown + ": " + Reason(error) + "."};
+}
+
+Failure InUse(const std::string& shown) {
+  return Failure{"The results file " + shown +
+                     " is in use by another run; nothing was deleted. Stop that run or choose "
+                     "another first number.",
+                 EBUSY};
+}
+
+// What a phase of a fresh start did with the name: took it, or found that
+// another run took or replaced it meanwhile, so that the start looks again.
+enum class Taking { kTaken, kLookAgain };
+
+// Where no file has the name: the new file, locked already, takes it
+// without replacing anything.
+Result<Taking> TakeFreeName(NewFile& created, const std::string& path, const std::string& shown) {
+  int err = created.Create();
+  if (err == 0) err = created.PlaceWhereFree(path);
+  if (err == EEXIST) return Taking::kLookAgain;  // another start took the name first
+  if (err != 0) return CannotCreate(shown, err);
+  return Taking::kTaken;
+}
+
+// The earlier file at path (entry: its lstat), open and locked, held so
+// until the new file has taken its place, so that a run that has either of
+// them open sees it locked; no descriptor when a run replaced it while this
+// start took the lock (look again). A link is followed to the file it names
+// (which a run may have open), a file in its place never (no open blocks: a
+// FIFO opens at once). The file that heldFd has open (the same run's)
+// counts as locked.
+Result<FileDescriptor> LockEarlier(const std::string& path, const struct stat& entry, int heldFd,
+                                   const std::string& shown) {
+  if (Result<> replaceable = CheckReplaceable(path, entry); !replaceable) {
+    return replaceable.failure();
+  }
+  const int follow = S_ISLNK(entry.st_mode) ? 0 : O_NOFOLLOW;
+  FileDescriptor old(::open(path.c_str(), O_RDONLY | follow | O_NONBLOCK | O_CLOEXEC));
+  if (!old.IsOpen() && errno == EACCES) {
+    old.Reset(::open(path.c_str(), O_WRONLY | follow | O_NONBLOCK | O_CLOEXEC));
+  }
+  const auto cannotLock = [&shown](int error) {
+    return Failure{"Could not lock the old results file " + shown + ": " + Reason(error) + "."};
+  };
+  if (!old.IsOpen()) return cannotLock(errno);
+  const bool ours = heldFd >= 0 && SameFile(old.Get(), heldFd);
+  if (const int err = ours ? 0 : LockResultsFile(old.Get()); err != 0) {
+    return err == EWOULDBLOCK ? InUse(shown) : cannotLock(err);
+  }
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) != 0 || !SameEntry(now, entry)) return FileDescriptor();
+  return old;
+}
+
+// The new file takes the place of the earlier one, locked in `old` (link:
+// the name is a symbolic link): refused where `earlier` keeps one that
+// holds results, first kept as a numbered backup (*backup) where it says
+// so. A refusal after the backup puts the earlier file back to its name.
+Result<> ReplaceEarlier(NewFile& created, const std::string& path, bool link,
+                        const FileDescriptor& old, EarlierFile earlier, const std::string& shown,
+                        std::string* backup) {
+  struct stat opened {};
+  const bool holdsLines = ::fstat(old.Get(), &opened) == 0 && opened.st_size > 0;
+  if (earlier == EarlierFile::kRefuseNonEmpty && holdsLines) {
+    return Failure{"The results file " + shown +
+                       " already holds results; it is left as it is. Choose another first "
+                       "number or folder, or remove it first.",
+                   EEXIST};
+  }
+  if (const int err = created.Create(); err != 0) return CannotCreate(shown, err);
+  // An empty file holds nothing to keep (a pass that stepped no square); a
+  // link is kept as the link. The backup comes last before the new file
+  // takes the name, under the old file's lock, so that a refusal after it
+  // cannot leave two names for one earlier file.
+  bool moved = false;
+  if (earlier == EarlierFile::kKeepNumberedBackup && (holdsLines || link)) {
+    if (const int err = KeepNumberedBackup(path, backup, &moved); err != 0) {
+      return Failure{"Could not keep the earlier results file " + shown +
+                     " as a numbered backup: " + Reason(err) + ". Nothing was changed."};
+    }
+  }
+  // A backup made by renaming left the name free: nothing is replaced then.
+  const int err = moved ? created.PlaceWhereFree(path) : created.PlaceOver(path);
+  if (err == 0) return {};
+  // The earlier file goes back to its own name: renamed back where it was
+  // moved (never over a file that took the name since), its second name
+  // dropped where it was linked.
+  if (moved) {
+    ::renameat2(AT_FDCWD, backup->c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  } else if (!backup->empty()) {
+    ::unlink(backup->c_str());
+  }
+  backup->clear();
+  return err == EEXIST ? InUse(shown) : CannotCreate(shown, err);
+}
+
 }  // namespace
+
+int LockResultsFile(int fd, LockMode mode) {
+  if (::flock(fd, (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return 0;
+  const int err = errno;
+  // What file systems without locks answer (an NFS mount without its lock
+  // service says ENOLCK, others EOPNOTSUPP or EINVAL): one errno for all.
+  if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return ENOLCK;
+  return err;
+}
+
+std::string FileErrorText(int error) {
+  if (error == ENOLCK) {
+    return "its file system cannot lock files (" + std::string(std::strerror(error)) +
+           "), and a run writes a results file only while it holds its lock, so that no other "
+           "run writes it at the same time; save in a folder on another file system, such as a "
+           "local disk, or run without saving";
+  }
+  return std::strerror(error);
+}
 
 // Fresh starts' temporaries are empty (a start locks its temporary before
 // anyone can see it, or at once after creating it where the file system
@@ -210,11 +310,12 @@ void RemoveStaleTemporaries(const std::string& folder) {
     const bool join = IsJoinTemporaryName(entry->d_name);
     if (!join && !IsTemporaryName(entry->d_name)) continue;
     const std::string path = folder + "/" + entry->d_name;
-    FdGuard fd{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
     struct stat named {};
-    if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        (!join && opened.st_size != 0) || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
+    // One that cannot be locked is left: it may be a run's.
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        (!join && opened.st_size != 0) || LockResultsFile(fd.Get()) != 0) {
       continue;
     }
     // Still the file that was locked (and a start's still empty): nobody
@@ -253,7 +354,7 @@ ResultsFile::~ResultsFile() {
 }
 
 ResultsFile::ResultsFile(ResultsFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : fd_(std::move(other.fd_)),
       path_(std::move(other.path_)),
       backupPath_(std::move(other.backupPath_)),
       device_(other.device_),
@@ -269,7 +370,7 @@ ResultsFile::ResultsFile(ResultsFile&& other) noexcept
 ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     path_ = std::move(other.path_);
     backupPath_ = std::move(other.backupPath_);
     device_ = other.device_;
@@ -289,9 +390,6 @@ Result<> ResultsFile::CreateFresh(const std::string& path, const ResultsFile& he
                                   EarlierFile earlier) {
   const std::string shown = ShownText(path);
   const std::string folder = FolderOf(path);
-  auto refuse = [](std::string message, int error = 0) {
-    return Failure{std::move(message), error};
-  };
   RemoveStaleTemporaries(folder);
 
   // The name is taken under a lock: an earlier file is locked (and checked
@@ -302,105 +400,37 @@ Result<> ResultsFile::CreateFresh(const std::string& path, const ResultsFile& he
   // has ended looks again.
   for (int attempt = 0; attempt < 8; ++attempt) {
     NewFile created(folder);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) {
-        return refuse("Could not create the results file " + shown + ": " + Reason(errno) + ".");
-      }
-      int err = created.Create();
-      if (err == 0) err = created.PlaceWhereFree(path);
-      if (err == EEXIST) continue;  // another start took the name first: look again
-      if (err != 0) {
-        return refuse("Could not create the results file " + shown + ": " + Reason(err) + ".");
-      }
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) {
+      if (errno != ENOENT) return CannotCreate(shown, errno);
+      const Result<Taking> taken = TakeFreeName(created, path, shown);
+      if (!taken) return taken.failure();
+      if (*taken == Taking::kLookAgain) continue;
       Adopt(created.Release(), path, {});
       return {};
     }
-
-    const bool link = S_ISLNK(st.st_mode);
-    if (Result<> replaceable = CheckReplaceable(path, st); !replaceable) return replaceable;
-    // Hold the old file's lock until the new file has taken its place, so a
-    // run that has either of them open sees it locked. A link is followed
-    // to the file it names (which a run may have open), a file in its place
-    // never (no open blocks: a FIFO opens at once).
-    const int follow = link ? 0 : O_NOFOLLOW;
-    FdGuard old{::open(path.c_str(), O_RDONLY | follow | O_NONBLOCK | O_CLOEXEC)};
-    if (old.fd < 0 && errno == EACCES) {
-      old.fd = ::open(path.c_str(), O_WRONLY | follow | O_NONBLOCK | O_CLOEXEC);
-    }
-    if (old.fd < 0) {
-      return refuse("Could not lock the old results file " + shown + ": " + Reason(errno) + ".");
-    }
-    const bool ours = held.IsOpen() && SameFile(old.fd, held.fd_);
-    if (const int err = ours ? 0 : Lock(old.fd); err != 0) {
-      if (err == EWOULDBLOCK) {
-        return refuse("The results file " + shown +
-                          " is in use by another run; nothing was deleted. Stop that run or "
-                          "choose another first number.",
-                      EBUSY);
-      }
-      return refuse("Could not lock the old results file " + shown + ": " + Reason(err) + ".");
-    }
-    // A run that replaced it while this one waited for the lock: look again.
-    struct stat now {};
-    if (::lstat(path.c_str(), &now) != 0 || !SameEntry(now, st)) continue;
-
-    struct stat opened {};
-    const bool holdsLines = ::fstat(old.fd, &opened) == 0 && opened.st_size > 0;
-    if (earlier == EarlierFile::kRefuseNonEmpty && holdsLines) {
-      return refuse("The results file " + shown +
-                        " already holds results; it is left as it is. Choose another first "
-                        "number or folder, or remove it first.",
-                    EEXIST);
-    }
-
-    if (const int err = created.Create(); err != 0) {
-      return refuse("Could not create the results file " + shown + ": " + Reason(err) + ".");
-    }
-    // An empty file holds nothing to keep (a pass that stepped no square); a
-    // link is kept as the link. The backup comes last before the new file
-    // takes the name, under the old file's lock, so that a refusal after it
-    // cannot leave two names for one earlier file.
+    const Result<FileDescriptor> old = LockEarlier(path, entry, held.fd_.Get(), shown);
+    if (!old) return old.failure();
+    if (!old->IsOpen()) continue;
     std::string backup;
-    bool moved = false;
-    if (earlier == EarlierFile::kKeepNumberedBackup && (holdsLines || link)) {
-      if (const int err = KeepNumberedBackup(path, &backup, &moved); err != 0) {
-        return refuse("Could not keep the earlier results file " + shown +
-                      " as a numbered backup: " + Reason(err) + ". Nothing was changed.");
-      }
-    }
-    // A backup made by renaming left the name free: nothing is replaced then.
-    const int err = moved ? created.PlaceWhereFree(path) : created.PlaceOver(path);
-    if (err != 0) {
-      // The earlier file goes back to its own name: renamed back where it
-      // was moved (never over a file that took the name since), its second
-      // name dropped where it was linked.
-      if (moved) {
-        ::renameat2(AT_FDCWD, backup.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-      } else if (!backup.empty()) {
-        ::unlink(backup.c_str());
-      }
-      if (err == EEXIST) {
-        return refuse("The results file " + shown +
-                          " is in use by another run; nothing was deleted. Stop that run or "
-                          "choose another first number.",
-                      EBUSY);
-      }
-      return refuse("Could not create the results file " + shown + ": " + Reason(err) + ".");
+    if (Result<> replaced =
+            ReplaceEarlier(created, path, S_ISLNK(entry.st_mode), *old, earlier, shown, &backup);
+        !replaced) {
+      return replaced;
     }
     Adopt(created.Release(), path, std::move(backup));
     return {};
   }
-  return refuse("The results file " + shown +
-                " kept changing while this run tried to take it over; nothing was deleted. "
-                "Stop the other runs that start in that folder, or choose another first number.");
+  return Failure{"The results file " + shown +
+                 " kept changing while this run tried to take it over; nothing was deleted. "
+                 "Stop the other runs that start in that folder, or choose another first number."};
 }
 
-void ResultsFile::Adopt(int fd, const std::string& path, std::string backup) {
+void ResultsFile::Adopt(FileDescriptor fd, const std::string& path, std::string backup) {
   Close();
   struct stat st {};
-  ::fstat(fd, &st);
-  fd_ = fd;
+  ::fstat(fd.Get(), &st);
+  fd_ = std::move(fd);
   path_ = path;
   backupPath_ = std::move(backup);
   device_ = st.st_dev;
@@ -415,28 +445,46 @@ void ResultsFile::Adopt(int fd, const std::string& path, std::string backup) {
 }
 
 Result<> ResultsFile::OpenAppend(const std::string& path) {
+  return Open(path, nullptr);
+}
+
+Result<> ResultsFile::OpenToContinue(const std::string& path, const KeptLines& kept) {
+  return Open(path, &kept);
+}
+
+Result<> ResultsFile::Open(const std::string& path, const KeptLines* kept) {
   const auto cannot = [&path](int error) {
     return Failure{
         "Could not open the results file " + ShownText(path) + ": " + Reason(error) + ".", error};
   };
   // Never blocks (a FIFO in the file's place opens at once, and is refused).
-  const int fd =
-      ::open(path.c_str(), O_CREAT | O_RDWR | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return cannot(errno);
+  // A file to continue must be there still.
+  const int create = kept == nullptr ? O_CREAT : 0;
+  FileDescriptor fd(
+      ::open(path.c_str(), create | O_RDWR | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd.IsOpen()) return cannot(errno);
   struct stat st {};
-  int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : Lock(fd);
-  if (err == 0 && ::fcntl(fd, F_SETFL, O_APPEND) != 0) err = errno;
-  if (err != 0) {
-    ::close(fd);
-    return cannot(err);
+  int err = ::fstat(fd.Get(), &st) != 0 ? errno
+            : !S_ISREG(st.st_mode)      ? EINVAL
+                                        : LockResultsFile(fd.Get());
+  // The cut, under the lock that the run then keeps: only a file as it was
+  // read loses the bytes after its last whole line.
+  if (err == 0 && kept != nullptr) {
+    if (static_cast<std::uint64_t>(st.st_size) != kept->fileBytes) {
+      err = ESTALE;
+    } else if (::ftruncate(fd.Get(), static_cast<off_t>(kept->keepBytes)) != 0) {
+      err = errno;
+    }
   }
-  Adopt(fd, path, {});
+  if (err == 0 && ::fcntl(fd.Get(), F_SETFL, O_APPEND) != 0) err = errno;
+  if (err != 0) return cannot(err);
+  Adopt(std::move(fd), path, {});
   return {};
 }
 
 int ResultsFile::CheckPlace(struct stat* opened) const noexcept {
   struct stat named {};
-  if (::fstat(fd_, opened) != 0) return errno;
+  if (::fstat(fd_.Get(), opened) != 0) return errno;
   if (opened->st_nlink == 0 || ::lstat(path_.c_str(), &named) != 0 || named.st_dev != device_ ||
       named.st_ino != inode_) {
     return ESTALE;
@@ -451,7 +499,7 @@ bool ResultsFile::AsLeft(const struct stat& opened) const noexcept {
 
 void ResultsFile::Remember() noexcept {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return;  // the next check fails on fstat itself
+  if (::fstat(fd_.Get(), &st) != 0) return;  // the next check fails on fstat itself
   leftSize_ = static_cast<std::uint64_t>(st.st_size);
   leftSeconds_ = st.st_mtim.tv_sec;
   leftNanoseconds_ = st.st_mtim.tv_nsec;
@@ -464,7 +512,7 @@ void ResultsFile::Append(std::string_view text) {
 
 WriteFailure ResultsFile::Flush() {
   WriteFailure failure;
-  if (fd_ < 0) {
+  if (!fd_.IsOpen()) {
     if (!pending_.empty()) failure.error = EBADF;
     pending_.clear();
     return failure;
@@ -502,7 +550,7 @@ WriteFailure ResultsFile::Flush() {
   const char* data = pending_.data();
   std::size_t left = pending_.size();
   while (left > 0) {
-    const ssize_t written = ::write(fd_, data, left);
+    const ssize_t written = ::write(fd_.Get(), data, left);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       failure.error = written < 0 ? errno : ENOSPC;
@@ -524,7 +572,7 @@ WriteFailure ResultsFile::Flush() {
 // last whole line instead.
 void ResultsFile::CutBack(WriteFailure& failure) noexcept {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return;
+  if (::fstat(fd_.Get(), &st) != 0) return;
   const auto actual = static_cast<std::uint64_t>(st.st_size);
   std::uint64_t keep = size_;
   if (actual < size_) {
@@ -534,8 +582,8 @@ void ResultsFile::CutBack(WriteFailure& failure) noexcept {
     std::uint64_t end = actual;
     while (end > 0 && keep == 0) {
       const std::uint64_t begin = end > sizeof buffer ? end - sizeof buffer : 0;
-      const ssize_t got =
-          ::pread(fd_, buffer, static_cast<std::size_t>(end - begin), static_cast<off_t>(begin));
+      const ssize_t got = ::pread(fd_.Get(), buffer, static_cast<std::size_t>(end - begin),
+                                  static_cast<off_t>(begin));
       if (got <= 0) break;
       for (ssize_t i = got - 1; i >= 0; --i) {
         if (buffer[i] == '\n') {
@@ -547,7 +595,7 @@ void ResultsFile::CutBack(WriteFailure& failure) noexcept {
     }
   }
   torn_ = false;
-  if (keep < actual && ::ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
+  if (keep < actual && ::ftruncate(fd_.Get(), static_cast<off_t>(keep)) != 0) {
     // The part of a line stays for now; the next flush tries again first.
     torn_ = true;
     tornError_ = errno;
@@ -558,10 +606,9 @@ void ResultsFile::CutBack(WriteFailure& failure) noexcept {
 }
 
 void ResultsFile::Close() noexcept {
-  if (fd_ >= 0) {
+  if (fd_.IsOpen()) {
     (void)Flush();
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
   }
 }
 

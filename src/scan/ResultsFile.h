@@ -17,7 +17,8 @@
 // numbers again and writes their lines once).
 //
 // The file is locked (flock) while it is open, so that a second run on the
-// same file is refused instead of deleting it. Every flush first checks
+// same file is refused instead of deleting it or writing into it; where the
+// file system gives no locks the run is refused (LockResultsFile). Every flush first checks
 // that the file is still the folder's file of that name (same device and
 // inode, not unlinked): a file removed, renamed or replaced under the run,
 // or its folder with it, fails the flush (fileGone) instead of taking lines
@@ -37,6 +38,7 @@
 #include <string>
 #include <string_view>
 
+#include "scan/FileDescriptor.h"
 #include "scan/Result.h"
 
 namespace velk {
@@ -59,6 +61,24 @@ enum class EarlierFile {
   kRefuseNonEmpty,  // one that holds anything refuses the start (EEXIST); an empty one is replaced
   kKeepNumberedBackup,  // kept as name.~N~ (NumberedBackup), unless it is empty
 };
+
+// The one locking rule of results files, for every run that writes one (a
+// fresh start, a resume, a join): it writes the file only while it holds
+// the file's lock. Takes it without waiting and gives 0, EWOULDBLOCK when
+// another run holds it, ENOLCK where the file system gives no locks (what
+// such file systems answer, ENOLCK, EOPNOTSUPP or EINVAL, comes as ENOLCK),
+// or another errno. A run that cannot lock its file is refused, also where
+// no other run is: without the lock a second run on the same file (a
+// resume, a fresh start that replaces it, a join) would go unseen until its
+// lines were mixed in or the file was gone, which the checks of each flush
+// find only after the fact. A reader (the pieces of a join) takes the lock
+// shared only to see whether a run still writes the file.
+enum class LockMode { kExclusive, kShared };
+int LockResultsFile(int fd, LockMode mode = LockMode::kExclusive);
+
+// strerror's text of an error with a results file; for ENOLCK (no locks on
+// its file system) a clause that says why the run is refused and what to do.
+std::string FileErrorText(int error);
 
 // The temporary files of --join in the folder of the joined file: this
 // prefix and six letters or digits.
@@ -113,10 +133,22 @@ class ResultsFile {
   // Opens an existing (or new) file for appending, keeping its content, and
   // locks it. Never blocks, never follows a link; refuses what is not a
   // regular file (EINVAL). A Failure carries the errno (EWOULDBLOCK:
-  // another run has it open).
+  // another run has it open; ENOLCK: no locks there).
   Result<> OpenAppend(const std::string& path);
 
-  bool IsOpen() const noexcept { return fd_ >= 0; }
+  // The lines of a file read back to be continued: its size when it was
+  // read and the bytes of its whole lines.
+  struct KeptLines {
+    std::uint64_t fileBytes = 0;
+    std::uint64_t keepBytes = 0;
+  };
+  // As OpenAppend for a file that must be there, as `kept` says it was read
+  // (ESTALE otherwise): cuts it back to its whole lines under the lock that
+  // the run then holds, so that no other run can come between the check,
+  // the cut and the lines appended.
+  Result<> OpenToContinue(const std::string& path, const KeptLines& kept);
+
+  bool IsOpen() const noexcept { return fd_.IsOpen(); }
   // The path of the file last opened, also after Close.
   const std::string& Path() const noexcept { return path_; }
   // Where the last fresh start kept the earlier file; empty: it kept none.
@@ -136,7 +168,8 @@ class ResultsFile {
   void Close() noexcept;
 
  private:
-  void Adopt(int fd, const std::string& path, std::string backup);
+  Result<> Open(const std::string& path, const KeptLines* kept);
+  void Adopt(FileDescriptor fd, const std::string& path, std::string backup);
   // 0 while the open file is the folder's file of its name; ESTALE when
   // not, or the errno of fstat. *opened: the open file's status.
   int CheckPlace(struct stat* opened) const noexcept;
@@ -146,7 +179,7 @@ class ResultsFile {
   void Remember() noexcept;
   void CutBack(WriteFailure& failure) noexcept;
 
-  int fd_ = -1;
+  FileDescriptor fd_;
   std::string path_;
   std::string backupPath_;
   std::uint64_t device_ = 0;  // the open file's identity, for CheckPlace
