@@ -176,7 +176,8 @@ Result<CheckedPiece> CheckPiece(const RangePiece& piece, std::size_t k, std::uin
                                 const std::string& piecesDir) {
   const std::string path = piecesDir + "/PSQP-" + piece.from + ".txt";
   const std::string which = "piece " + std::to_string(k + 1) + " of " + std::to_string(count) +
-                            " (" + piece.from + " to " + piece.to + ", " + ShownText(path) + ")";
+                            " (" + ShownText(piece.from) + " to " + ShownText(piece.to) + ", " +
+                            ShownText(path) + ")";
   const std::string rerun =
       "; scan it with --part " + std::to_string(k + 1) + "/" + std::to_string(count) + " --resume";
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -218,40 +219,34 @@ bool IsPiecesFolder(const std::string& piecesDir, const std::string& outDir) {
   return SameFolder(piecesDir, outDir);
 }
 
-JoinOutcome JoinPieces(const std::string& fromText, const std::string& toText, std::uint64_t count,
-                       const std::string& piecesDir, const std::string& outDir) {
-  JoinOutcome outcome;
+Result<JoinedFile> JoinPieces(const std::string& fromText, const std::string& toText,
+                              std::uint64_t count, const std::string& piecesDir,
+                              const std::string& outDir) {
   const auto pieces = SquareParts(fromText, toText, count);
-  if (!pieces) {
-    outcome.problems.push_back(pieces.reason());
-    return outcome;
-  }
+  if (!pieces) return pieces.failure();
   Result<JoinTarget> target = CheckTarget(fromText, piecesDir, outDir);
-  if (!target) {
-    outcome.problems.push_back(target.reason());
-    return outcome;
-  }
-  outcome.path = target->path;
+  if (!target) return target.failure();
+  JoinedFile joined{target->path};
   RemoveStaleTemporaries(outDir);
 
   // One piece at a time: opened, checked, copied while nothing is wrong so
   // far, and closed, so that any count of pieces joins with a few file
   // descriptors. Every piece is checked, also after a problem, so that all
-  // are named at once.
+  // are named at once, one line each.
   JoinTemporary out(outDir);
-  auto fail = [&](const std::string& what, int err) {
-    outcome.problems.push_back(what + ShownText(outcome.path) + ": " + FileErrorText(err) +
-                               "; nothing was written");
-    return outcome;
+  const auto fail = [&joined](const std::string& what, int err) {
+    return Failure{
+        what + ShownText(joined.path) + ": " + FileErrorText(err) + "; nothing was written", err};
   };
+  std::string problems;
   for (std::size_t k = 0; k < pieces->size(); ++k) {
     const Result<CheckedPiece> piece = CheckPiece((*pieces)[k], k, count, piecesDir);
     if (!piece) {
-      outcome.problems.push_back(piece.reason());
+      problems += (problems.empty() ? "" : "\n") + piece.reason();
       continue;
     }
-    outcome.lines += piece->point.lines;
-    if (!outcome.problems.empty()) continue;
+    joined.lines += piece->point.lines;
+    if (!problems.empty()) continue;
     if (!out.IsOpen()) {
       if (const int err = out.Create(); err != 0)
         return fail("could not create the joined file ", err);
@@ -261,16 +256,15 @@ JoinOutcome JoinPieces(const std::string& fromText, const std::string& toText, s
     if (const int err = Copy(piece->file.Get(), out.fd(), piece->point.keepBytes); err != 0) {
       return fail("could not write the joined file ", err);
     }
-    outcome.bytes += piece->point.keepBytes;
+    joined.bytes += piece->point.keepBytes;
   }
-  if (!outcome.problems.empty()) return outcome;
+  if (!problems.empty()) return Failure{problems};
   assert(out.IsOpen());
   if (::fsync(out.fd()) != 0) return fail("could not write the joined file ", errno);
-  if (const int err = out.PlaceAt(outcome.path); err != 0) {
+  if (const int err = out.PlaceAt(joined.path); err != 0) {
     return fail("could not create the joined file ", err);
   }
-  outcome.joined = true;
-  return outcome;
+  return joined;
 }
 
 }  // namespace velk

@@ -9,27 +9,29 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "scan/Result.h"
 
 namespace velk {
 
-struct JoinOutcome {
-  bool joined = false;
-  std::string path;                   // the joined file
-  std::vector<std::string> problems;  // one line each, without the program name
+struct JoinedFile {
+  std::string path;  // the joined file
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
 };
 
-// Joins the `count` pieces of [fromText, toText] found in piecesDir into
-// outDir/PSQP-<fromText>.txt, through a temporary file renamed over it
-// when all is written (so the file is whole or not there). The caller has
-// decided whether an earlier file there may be replaced.
 // Whether outDir is the pieces' folder, where the joined file would take
 // the first piece's place (JoinPieces refuses that).
 bool IsPiecesFolder(const std::string& piecesDir, const std::string& outDir);
 
-JoinOutcome JoinPieces(const std::string& fromText, const std::string& toText, std::uint64_t count,
-                       const std::string& piecesDir, const std::string& outDir);
+// Joins the `count` pieces of [fromText, toText] found in piecesDir into
+// outDir/PSQP-<fromText>.txt, through a temporary file renamed over it
+// when all is written (so the file is whole or not there). The caller has
+// decided whether an earlier file there may be replaced. A Failure's
+// reason has one line for each problem (every piece that is not fit is
+// named), without the program name.
+Result<JoinedFile> JoinPieces(const std::string& fromText, const std::string& toText,
+                              std::uint64_t count, const std::string& piecesDir,
+                              const std::string& outDir);
 
 }  // namespace velk

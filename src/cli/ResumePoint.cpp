@@ -79,24 +79,25 @@ class ExpectedLines {
   // every column as the run writes it, the last four rebuilt from the
   // first three by the step's own formatter, so that an edited figure is
   // found as well as a wrong square. Why not, when it is not the line.
-  std::optional<std::string> Check(std::string_view line, ResumePoint& point) {
-    if (line.find('\r') != std::string_view::npos) return "holds a CR before its end";
+  Result<> Check(std::string_view line, ResumePoint& point) {
+    if (line.find('\r') != std::string_view::npos) return Failure{"holds a CR before its end"};
     const auto columns = SplitReportLine(line);
     std::uint64_t square = 0;
     std::uint64_t length = 0;
     std::uint64_t primes = 0;
     if (!columns || !LooksLikeLineText(line) || !ParseWhole((*columns)[0], &square) ||
         !ParseWhole((*columns)[1], &length) || !ParseWhole((*columns)[2], &primes)) {
-      return "is not a report line";
+      return Failure{"is not a report line"};
     }
     const bool inRange = static_cast<double>(square) <= last_;
     if (square == expected_ && inRange && length != expected_ - begin_) {
-      return "reports an Interval Count of " + std::string((*columns)[1]) +
-             " where the run reports " + std::to_string(expected_ - begin_);
+      return Failure{"reports an Interval Count of " + std::string((*columns)[1]) +
+                     " where the run reports " + std::to_string(expected_ - begin_)};
     }
     if (square != expected_ || !inRange) {
-      return "reports the square " + std::string((*columns)[0]) + " where the run reports " +
-             (Complete() ? std::string("nothing more") : std::to_string(expected_));
+      return Failure{"reports the square " + std::string((*columns)[0]) +
+                     " where the run reports " +
+                     (Complete() ? std::string("nothing more") : std::to_string(expected_))};
     }
     std::string want;
     if (primes <= length) {
@@ -108,18 +109,18 @@ class ExpectedLines {
     }
     if (line != want) {
       if (want.empty()) {
-        return "reports " + std::string((*columns)[2]) + " primes in an interval of " +
-               std::string((*columns)[1]) + " numbers";
+        return Failure{"reports " + std::string((*columns)[2]) + " primes in an interval of " +
+                       std::string((*columns)[1]) + " numbers"};
       }
-      return "reads \"" + ShownText(line) + "\" where a square with that many primes gives \"" +
-             want + "\"";
+      return Failure{"reads \"" + ShownText(line) +
+                     "\" where a square with that many primes gives \"" + want + "\""};
     }
     ++point.lines;
     point.previousSquare = begin_;
     point.lastSquare = square;
     begin_ = square;
     expected_ = SquareAbove(square);
-    return std::nullopt;
+    return {};
   }
 
   // The next line would lie beyond the range's end.
@@ -201,7 +202,9 @@ Result<std::string> ReadCheckedLines(int fd, const std::string& shownPath, Expec
                         "the file's line ends converted?)");
         }
         line.pop_back();
-        if (auto why = expected.Check(line, point)) return refuse(point.lines + 1, *why);
+        if (const Result<> ok = expected.Check(line, point); !ok) {
+          return refuse(point.lines + 1, ok.reason());
+        }
         point.keepBytes = read + i + 1;
         line.clear();
       } else if (line.size() >= kMaxLine) {

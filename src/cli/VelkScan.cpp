@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "cli/FileDigest.h"
@@ -439,23 +440,27 @@ std::optional<int> MakeMissingFolder(const velk::ScanOptions& options) {
 
 // --join: the pieces of the plan into the one results file.
 int Join(const velk::ScanOptions& options) {
-  const velk::JoinOutcome outcome =
+  const velk::Result<velk::JoinedFile> outcome =
       velk::JoinPieces(options.from, options.to, options.plan, options.join, options.dir);
-  for (const std::string& problem : outcome.problems) {
-    Say(problem);
-  }
-  if (!outcome.joined) {
+  if (!outcome) {
+    // One problem a line.
+    std::string_view problems = outcome.reason();
+    for (std::size_t end; (end = problems.find('\n')) != std::string_view::npos;) {
+      Say(std::string(problems.substr(0, end)));
+      problems.remove_prefix(end + 1);
+    }
+    Say(std::string(problems));
     std::fputs("velk-scan: nothing was joined\n", stderr);
     return 1;
   }
   if (!options.quiet) {
     // With the joined file's SHA-256, to hold against a pass's summary or
     // another machine's join.
-    const velk::Result<std::string> digest = velk::FileSha256(outcome.path);
+    const velk::Result<std::string> digest = velk::FileSha256(outcome->path);
     std::fprintf(stderr, "velk-scan: joined %llu pieces, %llu lines, into %s%s%s%s\n",
                  static_cast<unsigned long long>(options.plan),
-                 static_cast<unsigned long long>(outcome.lines),
-                 velk::ShownText(outcome.path).c_str(), digest ? " (sha256 " : "",
+                 static_cast<unsigned long long>(outcome->lines),
+                 velk::ShownText(outcome->path).c_str(), digest ? " (sha256 " : "",
                  digest ? digest->c_str() : "", digest ? ")" : "");
   }
   return 0;

@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
+
+#include "scan/ShownText.h"
 
 namespace velk {
 namespace {
@@ -53,8 +56,12 @@ unsigned NextBackupNumber(const std::string& path) {
   return highest == ~0u ? highest : highest + 1;
 }
 
-int KeepNumberedBackup(const std::string& path, std::string* backup, bool* moved) {
-  *moved = false;
+Result<KeptBackup> KeepNumberedBackup(const std::string& path) {
+  const auto cannot = [&path](int error) {
+    return Failure{
+        "could not keep " + ShownText(path) + " as a numbered backup: " + std::strerror(error),
+        error};
+  };
   // Another run may take a number between the look and the link: the link
   // never replaces a name, so the next number is tried.
   unsigned number = NextBackupNumber(path);
@@ -62,21 +69,18 @@ int KeepNumberedBackup(const std::string& path, std::string* backup, bool* moved
     std::string candidate = path + ".~" + std::to_string(number) + "~";
     // linkat without AT_SYMLINK_FOLLOW: a symbolic link is kept as a link.
     if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), 0) == 0) {
-      *backup = std::move(candidate);
-      return 0;
+      return KeptBackup{std::move(candidate), false};
     }
     int err = errno;
     if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
       if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-        *backup = std::move(candidate);
-        *moved = true;
-        return 0;
+        return KeptBackup{std::move(candidate), true};
       }
       err = errno;
     }
-    if (err != EEXIST) return err;
+    if (err != EEXIST) return cannot(err);
   }
-  return EEXIST;
+  return cannot(EEXIST);
 }
 
 }  // namespace velk

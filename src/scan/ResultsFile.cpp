@@ -257,10 +257,14 @@ Result<> ReplaceEarlier(NewFile& created, const std::string& path, bool link,
   // cannot leave two names for one earlier file.
   bool moved = false;
   if (earlier == EarlierFile::kKeepNumberedBackup && (holdsLines || link)) {
-    if (const int err = KeepNumberedBackup(path, backup, &moved); err != 0) {
+    Result<KeptBackup> kept = KeepNumberedBackup(path);
+    if (!kept) {
       return Failure{"Could not keep the earlier results file " + shown +
-                     " as a numbered backup: " + Reason(err) + ". Nothing was changed."};
+                     " as a numbered backup: " + Reason(kept.failure().error) +
+                     ". Nothing was changed."};
     }
+    *backup = std::move(kept->path);
+    moved = kept->moved;
   }
   // A backup made by renaming left the name free: nothing is replaced then.
   const int err = moved ? created.PlaceWhereFree(path) : created.PlaceOver(path);
@@ -291,8 +295,8 @@ int LockResultsFile(int fd, LockMode mode) {
 std::string FileErrorText(int error) {
   if (error == ENOLCK) {
     return "its file system cannot lock files (" + std::string(std::strerror(error)) +
-           "), and a run writes a results file only while it holds its lock, so that no other "
-           "run writes it at the same time; save in a folder on another file system, such as a "
+           "), and a run writes only a results file it holds locked, so that no other run "
+           "writes it at the same time; save in a folder on another file system, such as a "
            "local disk, or run without saving";
   }
   return std::strerror(error);

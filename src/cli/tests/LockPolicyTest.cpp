@@ -117,20 +117,20 @@ TEST_P(NoLocks, AJoinIsRefusedAndWritesNothing) {
   Scan(pieces, {"--from", "1", "--to", "100000", "--part", "1/2"});
   Scan(pieces, {"--from", "1", "--to", "100000", "--part", "2/2"});
   const TempFolder out;
-  ASSERT_TRUE(JoinPieces("1", "100000", 2, pieces.Path(), out.Path()).joined);  // the control
+  ASSERT_TRUE(JoinPieces("1", "100000", 2, pieces.Path(), out.Path()));  // the control
   const std::string joined = ReadFile(out.File("PSQP-1.txt"));
   for (const bool earlier : {false, true}) {
     SCOPED_TRACE(earlier ? "over the joined file of before" : "into an empty folder");
     const TempFolder into;
     if (earlier) {
-      ASSERT_TRUE(JoinPieces("1", "100000", 2, pieces.Path(), into.Path()).joined);
+      ASSERT_TRUE(JoinPieces("1", "100000", 2, pieces.Path(), into.Path()));
     }
     Arm();
-    const JoinOutcome outcome = JoinPieces("1", "100000", 2, pieces.Path(), into.Path());
+    const Result<JoinedFile> join = JoinPieces("1", "100000", 2, pieces.Path(), into.Path());
     gFlockError = 0;
-    EXPECT_FALSE(outcome.joined);
-    ASSERT_EQ(outcome.problems.size(), 1u);
-    EXPECT_NE(outcome.problems[0].find(kNoLocks), std::string::npos) << outcome.problems[0];
+    ASSERT_FALSE(join);
+    EXPECT_EQ(join.failure().error, ENOLCK);
+    EXPECT_NE(join.reason().find(kNoLocks), std::string::npos) << join.reason();
     if (earlier) {
       EXPECT_EQ(ReadFile(into.File("PSQP-1.txt")), joined);
       EXPECT_EQ(into.Entries(), std::vector<std::string>{"PSQP-1.txt"});

@@ -118,12 +118,11 @@ TEST_F(WrappedCalls, NoHardLinksMeansARename) {
     const std::string path = folder.File("PSQP-1.txt");
     std::ofstream(path) << "earlier\r\n";
     gFaults.linkError = error;
-    std::string backup;
-    bool moved = false;
-    EXPECT_EQ(KeepNumberedBackup(path, &backup, &moved), 0);
+    const Result<KeptBackup> kept = KeepNumberedBackup(path);
     gFaults = Faults{};
-    EXPECT_EQ(backup, path + ".~1~");
-    EXPECT_TRUE(moved);
+    ASSERT_TRUE(kept) << kept.reason();
+    EXPECT_EQ(kept->path, path + ".~1~");
+    EXPECT_TRUE(kept->moved);
     EXPECT_EQ(ReadFile(path + ".~1~"), "earlier\r\n");
     EXPECT_FALSE(testing::PathExists(path));
   }
@@ -137,12 +136,11 @@ TEST_F(WrappedCalls, ATakenBackupNumberMovesOnToTheNext) {
   std::ofstream(path) << "earlier\r\n";
   std::ofstream(path + ".~1~") << "first\r\n";
   gFaults.takenLinkNames = 2;
-  std::string backup;
-  bool moved = false;
-  EXPECT_EQ(KeepNumberedBackup(path, &backup, &moved), 0);
+  const Result<KeptBackup> kept = KeepNumberedBackup(path);
   gFaults = Faults{};
-  EXPECT_EQ(backup, path + ".~4~");
-  EXPECT_FALSE(moved);
+  ASSERT_TRUE(kept) << kept.reason();
+  EXPECT_EQ(kept->path, path + ".~4~");
+  EXPECT_FALSE(kept->moved);
   EXPECT_EQ(ReadFile(path + ".~4~"), "earlier\r\n");
   EXPECT_EQ(ReadFile(path), "earlier\r\n");
   EXPECT_EQ(ReadFile(path + ".~1~"), "first\r\n");
