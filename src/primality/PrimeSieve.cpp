@@ -552,12 +552,12 @@ void PrimeSieve::Position(std::uint64_t segment, std::uint32_t begin) {
     // (a branch there was mispredicted every other prime, each time
     // behind a division), and the second files them.
     while (nextBase_ != 0 && nextBase_ * nextBase_ < end) {
-      const std::size_t first = batchNext_ - 1;  // nextBase_'s index in the batch
-      std::size_t k = first;
+      const std::size_t from = batchNext_ - 1;  // nextBase_'s index in the batch
+      std::size_t k = from;
       while (k < batch_.size() && std::uint64_t{batch_[k]} * batch_[k] < end) ++k;
-      strikers_.resize(k - first);
+      strikers_.resize(k - from);
       std::size_t found = 0;
-      for (std::size_t i = first; i < k; ++i) {
+      for (std::size_t i = from; i < k; ++i) {
         const std::uint64_t p = batch_[i];
         const std::uint64_t m = FirstMultiplier(p, start);
         strikers_[found] = {static_cast<std::uint32_t>(p), m};
