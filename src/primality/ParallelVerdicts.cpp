@@ -288,6 +288,11 @@ bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* 
 }
 
 void ParallelVerdicts::WorkerLoop() {
+  WorkerDecides();
+  if (options_.watch != nullptr) options_.watch->WorkerEnded();
+}
+
+void ParallelVerdicts::WorkerDecides() {
   // The sieves live as long as the thread; their memory is freed with it.
   std::unique_ptr<BlockDecider> decider;
   std::vector<VerdictSegment> segments;
@@ -326,10 +331,16 @@ void ParallelVerdicts::WorkerLoop() {
         SharedPrimeSieve::Block* primes = decider->Begin(lo, hi, true);
         assert(primes != nullptr);
         // False: the pool stops; nobody waits for this block any more.
-        if (!shared_->Fill(lo, hi, primes)) return;
+        if (!shared_->Fill(lo, hi, primes)) {
+          lock.lock();
+          break;
+        }
         fill = false;
       } else {
         decider->Begin(lo, hi, false);
+      }
+      if (options_.watch != nullptr && options_.watch->RunsOutOfMemory(lo, hi)) {
+        throw std::bad_alloc();
       }
       decider->Decide(lo, hi, segments);
       text.clear();
@@ -370,6 +381,11 @@ void ParallelVerdicts::WorkerLoop() {
     // Only the block the driver reads next can end its wait.
     if (seq == freedSeq_) blockReady_.notify_one();
   }
+  // Nothing left to claim (or the pool stops): a block that a worker still
+  // at work hands back later is the others' to take, and when none is left
+  // to take it, the driver's, which would wait for it for ever otherwise.
+  --live_;
+  blockReady_.notify_all();
 }
 
 bool ParallelVerdicts::Next(VerdictSegment* segment, const std::function<bool()>& keepWaiting) {

@@ -122,6 +122,8 @@ class ParallelVerdicts {
   // Starts a worker: 0 or the error number.
   int StartWorker();
   void WorkerLoop();
+  // The worker's claims and blocks until it ends; the lock is free after.
+  void WorkerDecides();
   void Shutdown() noexcept;
   // Claims the next block under the lock; false when there is none or the
   // pool is stopping.
@@ -146,7 +148,10 @@ class ParallelVerdicts {
   std::uint64_t freedSeq_ = 0;  // blocks below this are consumed
   bool stopping_ = false;
   std::atomic<bool> abandon_{false};  // the blocks in hand are not needed any more
-  unsigned live_ = 0;                 // workers that have not given up for lack of memory
+  // Workers that may still take a block: not ended for lack of memory,
+  // nor for want of a block to claim. At 0 nobody decides a block handed
+  // back: the driver decides alone.
+  unsigned live_ = 0;
   std::vector<Returned> returned_;
 
   // The driver's side (touched by the calling thread only).

@@ -26,6 +26,15 @@ class WorkerWatch {
   // Whether a worker holds the block it has just claimed undecided until
   // the pool stops (the driver then waits for that block).
   virtual bool HoldsBlock() noexcept = 0;
+  // Whether the worker about to decide lo..hi runs out of memory there
+  // instead (it hands the block back and ends, as on a real std::bad_alloc).
+  virtual bool RunsOutOfMemory(std::uint64_t lo, std::uint64_t hi) noexcept {
+    static_cast<void>(lo);
+    static_cast<void>(hi);
+    return false;
+  }
+  // A worker ended (nothing left to claim, a stop, or out of memory).
+  virtual void WorkerEnded() noexcept {}
 };
 
 struct ScanThreads {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <random>
 #include <string>
@@ -171,6 +173,67 @@ TEST(ParallelVerdictsStopTest, WorkersGiveUpTheirBlocksAtAStop) {
   }
   EXPECT_LE(probe.pieces - probe.piecesAtStop, 2u * options.deciders)
       << "pieces decided after the stop";
+}
+
+// The worker of the last block runs out of memory there only once every
+// other worker has ended, having nothing left to claim: nobody is left to
+// take the block it hands back, so the driver is told to decide alone (it
+// waited for that block for ever before).
+class LastBlockRunsOut final : public WorkerWatch {
+ public:
+  LastBlockRunsOut(std::uint64_t last, unsigned workers) : last_(last), workers_(workers) {}
+  void PieceDecided() noexcept override {}
+  void Stopping() noexcept override {}
+  bool HoldsBlock() noexcept override { return false; }
+  bool RunsOutOfMemory(std::uint64_t lo, std::uint64_t hi) noexcept override {
+    if (hi != last_) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    lastLow_ = lo;
+    othersEnded_.wait(lock, [this] { return ended_ + 1 == workers_; });
+    return true;
+  }
+  void WorkerEnded() noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++ended_;
+    othersEnded_.notify_all();
+  }
+  std::uint64_t LastLow() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastLow_;
+  }
+
+ private:
+  const std::uint64_t last_;
+  const unsigned workers_;
+  std::mutex mutex_;
+  std::condition_variable othersEnded_;
+  unsigned ended_ = 0;
+  std::uint64_t lastLow_ = 0;
+};
+
+TEST(ParallelVerdictsStopTest, ABlockHandedBackAfterTheOthersEndedGoesToTheDriver) {
+  constexpr std::uint64_t kFirst = 2;
+  constexpr std::uint64_t kLast = 405000;
+  ScanThreads options;
+  options.deciders = 3;
+  options.exactBlock = 10000;
+  LastBlockRunsOut watch(kLast, options.deciders);
+  options.watch = &watch;
+  ParallelVerdicts verdicts(kFirst, kLast, options);
+  ASSERT_EQ(verdicts.Workers(), options.deciders);
+  // Only a guard against the wait for ever that this test is about (every
+  // 4 ms a call): the driver is told at once.
+  int waits = 0;
+  const auto keepWaiting = [&waits] { return ++waits < 2500; };
+  VerdictSegment s;
+  std::uint64_t next = kFirst;
+  while (verdicts.Next(&s, keepWaiting)) {
+    ASSERT_EQ(s.first, next);
+    next = s.last + 1;
+  }
+  EXPECT_TRUE(verdicts.Alone()) << "the driver gave up waiting after " << waits << " waits";
+  EXPECT_EQ(next, watch.LastLow());
+  EXPECT_LT(next, kLast);
 }
 
 TEST(ParallelVerdictsStopTest, WorkersAreCapped) {
