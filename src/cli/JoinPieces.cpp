@@ -52,7 +52,8 @@ class JoinTemporary {
       // Locked (a join writes its file only under the lock, as every run
       // does), and still at its name: a sweep that came between the two
       // has removed it, and another one is made.
-      if (const int lock = LockResultsFile(fd_.Get()); lock != 0) {
+      bool unlocked = false;  // no locks there: the join goes on without, as a run does
+      if (const int lock = LockResultsFile(fd_.Get(), &unlocked); lock != 0) {
         Remove();
         return lock;
       }
@@ -151,11 +152,12 @@ Result<JoinTarget> CheckTarget(const std::string& fromText, const std::string& p
   }
   target.earlier.Reset(::open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (target.earlier.IsOpen()) {
-    if (const int err = LockResultsFile(target.earlier.Get()); err == EWOULDBLOCK) {
+    bool unlocked = false;
+    if (const int err = LockResultsFile(target.earlier.Get(), &unlocked); err == EWOULDBLOCK) {
       return Failure{"the results file " + shown + " is in use by another run; nothing was written",
                      EBUSY};
     } else if (err != 0) {
-      return Failure{"could not lock the results file " + shown + ": " + FileErrorText(err) +
+      return Failure{"could not lock the results file " + shown + ": " + std::strerror(err) +
                          "; nothing was written",
                      err};
     }
@@ -189,10 +191,10 @@ Result<CheckedPiece> CheckPiece(const RangePiece& piece, std::size_t k, std::uin
   if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return Failure{which + " is not a regular file"};
   }
-  // A run that still writes the piece holds its lock. Where the pieces'
-  // file system gives no locks, no run can write there, and the lines
-  // decide.
-  if (LockResultsFile(file.Get(), LockMode::kShared) == EWOULDBLOCK) {
+  // A run that still writes the piece holds its lock (where the pieces'
+  // file system gives no locks, the lines decide).
+  bool unlocked = false;
+  if (LockResultsFile(file.Get(), &unlocked, LockMode::kShared) == EWOULDBLOCK) {
     return Failure{which + " is still being written by a run"};
   }
   Result<ResumePoint> point = ReadResumePoint(path, piece.from, piece.to);
@@ -236,7 +238,7 @@ Result<JoinedFile> JoinPieces(const std::string& fromText, const std::string& to
   JoinTemporary out(outDir);
   const auto fail = [&joined](const std::string& what, int err) {
     return Failure{
-        what + ShownText(joined.path) + ": " + FileErrorText(err) + "; nothing was written", err};
+        what + ShownText(joined.path) + ": " + std::strerror(err) + "; nothing was written", err};
   };
   std::string problems;
   for (std::size_t k = 0; k < pieces->size(); ++k) {

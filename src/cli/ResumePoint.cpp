@@ -263,7 +263,7 @@ Result<> PrepareResume(ScanState& state, const std::string& path, const ResumePo
     const int error = opened.failure().error;
     const std::string why = error == EWOULDBLOCK ? "another run has it open"
                             : error == ESTALE    ? "it changed while it was checked"
-                                                 : FileErrorText(error);
+                                                 : std::strerror(error);
     return Failure{"could not continue the results file " + ShownText(path) + ": " + why, error};
   }
   const auto square = static_cast<double>(point.lastSquare);

@@ -232,6 +232,14 @@ class CommandSink : public velk::PassSink {
   // The last number stepped; the first one before any was.
   double Counter() const { return counter_; }
 
+  void Started(const velk::PassStarted& started) override {
+    // Once, for the file a fresh start created or a resume continues.
+    if (!started.unlockedPath.empty()) {
+      Say("the file system of " + velk::ShownText(started.unlockedPath) +
+          " gives no file locks: the file is written without its lock, and another run on it "
+          "would go unseen");
+    }
+  }
   void Lines(std::span<const velk::PassLine> lines) override {
     for (const velk::PassLine& line : lines) {
       ++lines_;

@@ -190,11 +190,14 @@ PassResult StartAndRun(ScanState& state, const PassRequest& request, PassOutput&
   // A pending stop has done its work (it marked a resume); every pass
   // starts with none.
   state.StopRequested = false;
-  PassStarted started{range->start, kind, {}, {}};
+  PassStarted started{range->start, kind, {}, {}, {}};
   if (auto& file = std::get<std::optional<ResultsFile>>(opened)) {
     state.FileNo = std::move(*file);
     started.resultsPath = state.FileNo.Path();
     started.backupPath = state.FileNo.BackupPath();
+  }
+  if (state.FileNo.IsOpen() && state.FileNo.WrittenUnlocked()) {
+    started.unlockedPath = state.FileNo.Path();
   }
   out.Sink().Started(started);
 

@@ -38,6 +38,9 @@ struct PassStarted {
   StartKind start = StartKind::kFresh;
   std::string resultsPath;  // the results file this start created, else empty
   std::string backupPath;   // the numbered backup it kept of an earlier file, else empty
+  // The results file (created or continued) where it is written without its
+  // lock, as its file system gives none (LockResultsFile), else empty.
+  std::string unlockedPath;
 };
 
 struct PassProgress {

@@ -22,7 +22,7 @@ namespace velk {
 namespace {
 
 std::string Reason(int error) {
-  return FileErrorText(error);
+  return std::strerror(error);
 }
 
 // The folder part of a path ("." when it has none).
@@ -95,7 +95,7 @@ class NewFile {
       fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0644));
     }
     if (fd_.IsOpen()) {
-      if (const int err = LockResultsFile(fd_.Get()); err != 0) return err;
+      if (const int err = LockResultsFile(fd_.Get(), &unlocked_); err != 0) return err;
       unnamed_ = true;
       return 0;
     }
@@ -104,7 +104,7 @@ class NewFile {
       fd_.Reset(::open(candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_APPEND | O_CLOEXEC, 0644));
       return fd_.IsOpen() ? 0 : errno;
     });
-    return err != 0 ? err : LockResultsFile(fd_.Get());
+    return err != 0 ? err : LockResultsFile(fd_.Get(), &unlocked_);
   }
 
   // Gives the file the name `path`, where nothing has that name now; EEXIST
@@ -141,6 +141,8 @@ class NewFile {
 
   // Hands the open file over.
   FileDescriptor Release() { return std::move(fd_); }
+  // Its file system gives no locks: the file is written without one.
+  bool Unlocked() const { return unlocked_; }
 
  private:
   // The one maker of the temporary names: tries fresh ones in the folder
@@ -176,6 +178,7 @@ class NewFile {
 
   std::string folder_;
   FileDescriptor fd_;
+  bool unlocked_ = false;
   bool unnamed_ = false;
   std::string temporary_;  // the file's name while it has one of its own
 };
@@ -227,7 +230,8 @@ Result<FileDescriptor> LockEarlier(const std::string& path, const struct stat& e
   };
   if (!old.IsOpen()) return cannotLock(errno);
   const bool ours = heldFd >= 0 && SameFile(old.Get(), heldFd);
-  if (const int err = ours ? 0 : LockResultsFile(old.Get()); err != 0) {
+  bool unlocked = false;  // the new file, on the same file system, says so
+  if (const int err = ours ? 0 : LockResultsFile(old.Get(), &unlocked); err != 0) {
     return err == EWOULDBLOCK ? InUse(shown) : cannotLock(err);
   }
   struct stat now {};
@@ -283,23 +287,17 @@ Result<> ReplaceEarlier(NewFile& created, const std::string& path, bool link,
 
 }  // namespace
 
-int LockResultsFile(int fd, LockMode mode) {
+int LockResultsFile(int fd, bool* unlocked, LockMode mode) {
+  *unlocked = false;
   if (::flock(fd, (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return 0;
   const int err = errno;
-  // What file systems without locks answer (an NFS mount without its lock
-  // service says ENOLCK, others EOPNOTSUPP or EINVAL): one errno for all.
-  if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return ENOLCK;
-  return err;
-}
-
-std::string FileErrorText(int error) {
-  if (error == ENOLCK) {
-    return "its file system cannot lock files (" + std::string(std::strerror(error)) +
-           "), and a run writes only a results file it holds locked, so that no other run "
-           "writes it at the same time; save in a folder on another file system, such as a "
-           "local disk, or run without saving";
+  // What file systems without locks answer: an NFS mount without its lock
+  // service ENOLCK, others EOPNOTSUPP or EINVAL.
+  if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) {
+    *unlocked = true;
+    return 0;
   }
-  return std::strerror(error);
+  return err;
 }
 
 // Fresh starts' temporaries are empty (a start locks its temporary before
@@ -317,9 +315,11 @@ void RemoveStaleTemporaries(const std::string& folder) {
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
     struct stat named {};
-    // One that cannot be locked is left: it may be a run's.
+    // One that cannot be locked is left: it may be a run's (also where the
+    // file system gives no locks to tell).
+    bool unlocked = false;
     if (!fd.IsOpen() || ::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        (!join && opened.st_size != 0) || LockResultsFile(fd.Get()) != 0) {
+        (!join && opened.st_size != 0) || LockResultsFile(fd.Get(), &unlocked) != 0 || unlocked) {
       continue;
     }
     // Still the file that was locked (and a start's still empty): nobody
@@ -369,7 +369,8 @@ ResultsFile::ResultsFile(ResultsFile&& other) noexcept
       leftNanoseconds_(other.leftNanoseconds_),
       pending_(std::move(other.pending_)),
       torn_(other.torn_),
-      tornError_(other.tornError_) {}
+      tornError_(other.tornError_),
+      unlocked_(other.unlocked_) {}
 
 ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
   if (this != &other) {
@@ -386,6 +387,7 @@ ResultsFile& ResultsFile::operator=(ResultsFile&& other) noexcept {
     pending_ = std::move(other.pending_);
     torn_ = other.torn_;
     tornError_ = other.tornError_;
+    unlocked_ = other.unlocked_;
   }
   return *this;
 }
@@ -410,7 +412,7 @@ Result<> ResultsFile::CreateFresh(const std::string& path, const ResultsFile& he
       const Result<Taking> taken = TakeFreeName(created, path, shown);
       if (!taken) return taken.failure();
       if (*taken == Taking::kLookAgain) continue;
-      Adopt(created.Release(), path, {});
+      Adopt(created.Release(), path, {}, created.Unlocked());
       return {};
     }
     const Result<FileDescriptor> old = LockEarlier(path, entry, held.fd_.Get(), shown);
@@ -422,7 +424,7 @@ Result<> ResultsFile::CreateFresh(const std::string& path, const ResultsFile& he
         !replaced) {
       return replaced;
     }
-    Adopt(created.Release(), path, std::move(backup));
+    Adopt(created.Release(), path, std::move(backup), created.Unlocked());
     return {};
   }
   return Failure{"The results file " + shown +
@@ -430,7 +432,8 @@ Result<> ResultsFile::CreateFresh(const std::string& path, const ResultsFile& he
                  "Stop the other runs that start in that folder, or choose another first number."};
 }
 
-void ResultsFile::Adopt(FileDescriptor fd, const std::string& path, std::string backup) {
+void ResultsFile::Adopt(FileDescriptor fd, const std::string& path, std::string backup,
+                        bool unlocked) {
   Close();
   struct stat st {};
   ::fstat(fd.Get(), &st);
@@ -444,6 +447,7 @@ void ResultsFile::Adopt(FileDescriptor fd, const std::string& path, std::string 
   leftSeconds_ = st.st_mtim.tv_sec;
   leftNanoseconds_ = st.st_mtim.tv_nsec;
   torn_ = false;
+  unlocked_ = unlocked;
   pending_.clear();
   pending_.reserve(kBatchBytes + 512);
 }
@@ -468,9 +472,10 @@ Result<> ResultsFile::Open(const std::string& path, const KeptLines* kept) {
       ::open(path.c_str(), create | O_RDWR | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd.IsOpen()) return cannot(errno);
   struct stat st {};
+  bool unlocked = false;
   int err = ::fstat(fd.Get(), &st) != 0 ? errno
             : !S_ISREG(st.st_mode)      ? EINVAL
-                                        : LockResultsFile(fd.Get());
+                                        : LockResultsFile(fd.Get(), &unlocked);
   // The cut, under the lock that the run then keeps: only a file as it was
   // read loses the bytes after its last whole line.
   if (err == 0 && kept != nullptr) {
@@ -482,7 +487,7 @@ Result<> ResultsFile::Open(const std::string& path, const KeptLines* kept) {
   }
   if (err == 0 && ::fcntl(fd.Get(), F_SETFL, O_APPEND) != 0) err = errno;
   if (err != 0) return cannot(err);
-  Adopt(std::move(fd), path, {});
+  Adopt(std::move(fd), path, {}, unlocked);
   return {};
 }
 

@@ -18,7 +18,7 @@
 //
 // The file is locked (flock) while it is open, so that a second run on the
 // same file is refused instead of deleting it or writing into it; where the
-// file system gives no locks the run is refused (LockResultsFile). Every flush first checks
+// file system gives no locks the run goes on without (LockResultsFile). Every flush first checks
 // that the file is still the folder's file of that name (same device and
 // inode, not unlinked): a file removed, renamed or replaced under the run,
 // or its folder with it, fails the flush (fileGone) instead of taking lines
@@ -63,22 +63,19 @@ enum class EarlierFile {
 };
 
 // The one locking rule of results files, for every run that writes one (a
-// fresh start, a resume, a join): it writes the file only while it holds
-// the file's lock. Takes it without waiting and gives 0, EWOULDBLOCK when
-// another run holds it, ENOLCK where the file system gives no locks (what
-// such file systems answer, ENOLCK, EOPNOTSUPP or EINVAL, comes as ENOLCK),
-// or another errno. A run that cannot lock its file is refused, also where
-// no other run is: without the lock a second run on the same file (a
-// resume, a fresh start that replaces it, a join) would go unseen until its
-// lines were mixed in or the file was gone, which the checks of each flush
-// find only after the fact. A reader (the pieces of a join) takes the lock
-// shared only to see whether a run still writes the file.
+// fresh start, a resume, a join): it writes the file while it holds the
+// file's lock, so that a second run on the file is refused. Takes it
+// without waiting: 0 when the run may write the file, EWOULDBLOCK when
+// another run holds it, or another errno. Where the file system gives no
+// locks (flock answers ENOLCK, EOPNOTSUPP or EINVAL: an NFS mount without
+// its lock service, some FUSE file systems) the run goes on without the
+// lock, as it would on any file system without that safety net: 0, and
+// *unlocked is set (a second run on such a file goes unseen until the
+// checks of a flush find its bytes, so velk-scan says so). A reader (the
+// pieces of a join) takes the lock shared only to see whether a run still
+// writes the file.
 enum class LockMode { kExclusive, kShared };
-int LockResultsFile(int fd, LockMode mode = LockMode::kExclusive);
-
-// strerror's text of an error with a results file; for ENOLCK (no locks on
-// its file system) a clause that says why the run is refused and what to do.
-std::string FileErrorText(int error);
+int LockResultsFile(int fd, bool* unlocked, LockMode mode = LockMode::kExclusive);
 
 // The temporary files of --join in the folder of the joined file: this
 // prefix and six letters or digits.
@@ -133,7 +130,7 @@ class ResultsFile {
   // Opens an existing (or new) file for appending, keeping its content, and
   // locks it. Never blocks, never follows a link; refuses what is not a
   // regular file (EINVAL). A Failure carries the errno (EWOULDBLOCK:
-  // another run has it open; ENOLCK: no locks there).
+  // another run has it open).
   Result<> OpenAppend(const std::string& path);
 
   // The lines of a file read back to be continued: its size when it was
@@ -151,6 +148,8 @@ class ResultsFile {
   bool IsOpen() const noexcept { return fd_.IsOpen(); }
   // The path of the file last opened, also after Close.
   const std::string& Path() const noexcept { return path_; }
+  // The file is written without its lock: its file system gives none.
+  bool WrittenUnlocked() const noexcept { return unlocked_; }
   // Where the last fresh start kept the earlier file; empty: it kept none.
   const std::string& BackupPath() const noexcept { return backupPath_; }
 
@@ -169,7 +168,7 @@ class ResultsFile {
 
  private:
   Result<> Open(const std::string& path, const KeptLines* kept);
-  void Adopt(FileDescriptor fd, const std::string& path, std::string backup);
+  void Adopt(FileDescriptor fd, const std::string& path, std::string backup, bool unlocked);
   // 0 while the open file is the folder's file of its name; ESTALE when
   // not, or the errno of fstat. *opened: the open file's status.
   int CheckPlace(struct stat* opened) const noexcept;
@@ -193,6 +192,7 @@ class ResultsFile {
   std::string pending_;
   bool torn_ = false;  // a cut-back failed: the file may end in a part of a line
   int tornError_ = 0;  // the errno of that cut-back
+  bool unlocked_ = false;
 };
 
 }  // namespace velk
