@@ -241,11 +241,12 @@ Result<FileDescriptor> LockEarlier(const std::string& path, const struct stat& e
 
 // The new file takes the place of the earlier one, locked in `old` (link:
 // the name is a symbolic link): refused where `earlier` keeps one that
-// holds results, first kept as a numbered backup (*backup) where it says
-// so. A refusal after the backup puts the earlier file back to its name.
-Result<> ReplaceEarlier(NewFile& created, const std::string& path, bool link,
-                        const FileDescriptor& old, EarlierFile earlier, const std::string& shown,
-                        std::string* backup) {
+// holds results, first kept as a numbered backup where it says so. Gives
+// where the backup is (empty: none). A refusal after the backup puts the
+// earlier file back to its name.
+Result<std::string> ReplaceEarlier(NewFile& created, const std::string& path, bool link,
+                                   const FileDescriptor& old, EarlierFile earlier,
+                                   const std::string& shown) {
   struct stat opened {};
   const bool holdsLines = ::fstat(old.Get(), &opened) == 0 && opened.st_size > 0;
   if (earlier == EarlierFile::kRefuseNonEmpty && holdsLines) {
@@ -259,7 +260,7 @@ Result<> ReplaceEarlier(NewFile& created, const std::string& path, bool link,
   // link is kept as the link. The backup comes last before the new file
   // takes the name, under the old file's lock, so that a refusal after it
   // cannot leave two names for one earlier file.
-  bool moved = false;
+  KeptBackup backup;
   if (earlier == EarlierFile::kKeepNumberedBackup && (holdsLines || link)) {
     Result<KeptBackup> kept = KeepNumberedBackup(path);
     if (!kept) {
@@ -267,21 +268,19 @@ Result<> ReplaceEarlier(NewFile& created, const std::string& path, bool link,
                      " as a numbered backup: " + Reason(kept.failure().error) +
                      ". Nothing was changed."};
     }
-    *backup = std::move(kept->path);
-    moved = kept->moved;
+    backup = std::move(*kept);
   }
   // A backup made by renaming left the name free: nothing is replaced then.
-  const int err = moved ? created.PlaceWhereFree(path) : created.PlaceOver(path);
-  if (err == 0) return {};
+  const int err = backup.moved ? created.PlaceWhereFree(path) : created.PlaceOver(path);
+  if (err == 0) return std::move(backup.path);
   // The earlier file goes back to its own name: renamed back where it was
   // moved (never over a file that took the name since), its second name
   // dropped where it was linked.
-  if (moved) {
-    ::renameat2(AT_FDCWD, backup->c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-  } else if (!backup->empty()) {
-    ::unlink(backup->c_str());
+  if (backup.moved) {
+    ::renameat2(AT_FDCWD, backup.path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  } else if (!backup.path.empty()) {
+    ::unlink(backup.path.c_str());
   }
-  backup->clear();
   return err == EEXIST ? InUse(shown) : CannotCreate(shown, err);
 }
 
@@ -418,13 +417,10 @@ Result<> ResultsFile::CreateFresh(const std::string& path, const ResultsFile& he
     const Result<FileDescriptor> old = LockEarlier(path, entry, held.fd_.Get(), shown);
     if (!old) return old.failure();
     if (!old->IsOpen()) continue;
-    std::string backup;
-    if (Result<> replaced =
-            ReplaceEarlier(created, path, S_ISLNK(entry.st_mode), *old, earlier, shown, &backup);
-        !replaced) {
-      return replaced;
-    }
-    Adopt(created.Release(), path, std::move(backup), created.Unlocked());
+    Result<std::string> backup =
+        ReplaceEarlier(created, path, S_ISLNK(entry.st_mode), *old, earlier, shown);
+    if (!backup) return backup.failure();
+    Adopt(created.Release(), path, std::move(*backup), created.Unlocked());
     return {};
   }
   return Failure{"The results file " + shown +
