@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <variant>
 
 #include "number/NumberLimits.h"
 #include "number/NumericError.h"
@@ -35,13 +34,13 @@ PassResult Refused(std::string message, int error = 0) {
 // says so plainly (the window's folder is the program's, which an
 // installation for all users does not let it write), and error tells the
 // front ends to say what to do instead.
-PassResult FolderRefused(std::string message, const std::string& folder) {
+Failure FolderFailure(std::string message, const std::string& folder) {
   if (::access(folder.c_str(), W_OK) != 0 && FolderNotWritable(errno)) {
     const int error = errno;
     message += " The folder " + ShownText(folder) + " is not writable.";
-    return Refused(std::move(message), error);
+    return Failure{std::move(message), error};
   }
-  return Refused(std::move(message));
+  return Failure{std::move(message)};
 }
 
 // Marks the pass as running for as long as PD is on the stack.
@@ -57,19 +56,18 @@ class RunningGuard {
 };
 
 // The results file this pass takes over: nullopt when it opens none
-// (saving off, or a start that is not fresh).
-std::variant<std::optional<ResultsFile>, PassResult> OpenResultsFile(const ScanState& state,
-                                                                     StartKind kind,
-                                                                     const PassRequest& request) {
-  if (!request.save || kind != StartKind::kFresh) return std::nullopt;
+// (saving off, or a start that is not fresh); a Failure refuses the start.
+Result<std::optional<ResultsFile>> OpenResultsFile(const ScanState& state, StartKind kind,
+                                                   const PassRequest& request) {
+  if (!request.save || kind != StartKind::kFresh) return std::optional<ResultsFile>();
   const Result<std::string> path = ResultsFilePath(request.folder, request.fromText);
-  if (!path) return Refused(path.reason());
+  if (!path) return path.failure();
   ResultsFile file;
   const Result<> made = file.CreateFresh(*path, state.FileNo, request.onEarlierFile);
   if (!made) {
     const Failure& failure = made.failure();
-    if (failure.error != 0) return Refused(failure.reason, failure.error);
-    return FolderRefused(failure.reason, request.folder);
+    if (failure.error != 0) return failure;
+    return FolderFailure(failure.reason, request.folder);
   }
   return std::optional<ResultsFile>(std::move(file));
 }
@@ -179,8 +177,8 @@ PassResult StartAndRun(ScanState& state, const PassRequest& request, PassOutput&
                     fromFirst ? std::nullopt : std::optional<double>(AsDouble(state.ResumeAt)));
   if (!range) return Refused(range.reason());
   const StartKind kind = StartKindOf(state.StopRequested, request.save, state.FileNo.IsOpen());
-  auto opened = OpenResultsFile(state, kind, request);
-  if (auto* refusal = std::get_if<PassResult>(&opened)) return std::move(*refusal);
+  Result<std::optional<ResultsFile>> opened = OpenResultsFile(state, kind, request);
+  if (!opened) return Refused(opened.reason(), opened.failure().error);
 
   // The pass starts: start chosen, file taken over, the sink told.
   if (fromFirst) state.LastSquare = Number::Dec(Decimal());
@@ -191,7 +189,7 @@ PassResult StartAndRun(ScanState& state, const PassRequest& request, PassOutput&
   // starts with none.
   state.StopRequested = false;
   PassStarted started{range->start, kind, {}, {}, {}};
-  if (auto& file = std::get<std::optional<ResultsFile>>(opened)) {
+  if (std::optional<ResultsFile>& file = *opened) {
     state.FileNo = std::move(*file);
     started.resultsPath = state.FileNo.Path();
     started.backupPath = state.FileNo.BackupPath();
