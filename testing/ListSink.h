@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "number/Number.h"
 #include "number/NumberText.h"
+#include "report/ReportLine.h"
 #include "scan/ListCut.h"
 #include "scan/PassSink.h"
 
@@ -68,6 +70,8 @@ class ListSink : public PassSink {
   }
   // The results of every PD call that ended, in order.
   const std::vector<PassResult>& Ends() const { return ends_; }
+  // The lines whose figures are not what their text reads back as.
+  const std::vector<std::string>& FigureMismatches() const { return figureMismatches_; }
 
   // PassSink
   void Started(const PassStarted& started) override {
@@ -76,6 +80,8 @@ class ListSink : public PassSink {
   }
   void Lines(std::span<const PassLine> lines) override {
     for (const PassLine& line : lines) {
+      const std::optional<ReportDoubles> read = ParseReportLine(line.text);
+      if (!read || !(*read == line.figures)) figureMismatches_.emplace_back(line.text);
       View view{*this};
       if (AppendReportLine(view, line.text)) selectPending_ = true;
     }
@@ -129,6 +135,7 @@ class ListSink : public PassSink {
   long reports_ = 0;
   long repaints_ = 0;
   std::vector<PassResult> ends_;
+  std::vector<std::string> figureMismatches_;
 };
 
 }  // namespace velk::testing

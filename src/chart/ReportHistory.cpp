@@ -27,13 +27,17 @@ bool ReportHistory::Append(std::string_view line) {
     ++rejected_;
     return false;
   }
-  summary_.Add(*point);
-  const std::uint64_t index = appended_++;
-  if (index % stride_ != 0) return true;
-  if (!points_.empty() && point->PerfectSquare < points_.back().PerfectSquare) ascending_ = false;
-  points_.push_back(*point);
-  if (points_.size() >= capacity_) Thin();
+  Append(*point);
   return true;
+}
+
+void ReportHistory::Append(const ReportDoubles& point) {
+  summary_.Add(point);
+  const std::uint64_t index = appended_++;
+  if (index % stride_ != 0) return;
+  if (!points_.empty() && point.PerfectSquare < points_.back().PerfectSquare) ascending_ = false;
+  points_.push_back(point);
+  if (points_.size() >= capacity_) Thin();
 }
 
 void ReportHistory::Thin() {

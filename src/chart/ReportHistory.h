@@ -30,6 +30,8 @@ class ReportHistory {
   // 33.33 , 1"); a ratio of "." is 0. A text that is no report line is
   // counted in Rejected() and otherwise ignored: false.
   bool Append(std::string_view line);
+  // A line of a pass, its columns as the pass gives them with its text.
+  void Append(const ReportDoubles& point);
   void Clear();
   // Forgets the newest `lines` appended (a batch the scan takes back to step
   // its numbers again); rejected lines are not counted among them.

@@ -59,6 +59,14 @@ bool ReportPrinter::Print(std::string_view line) {
   return Write(*record);
 }
 
+bool ReportPrinter::Print(std::string_view line, const ReportDoubles& figures) {
+  if (format_ != OutputFormat::kBFile) return Print(line);
+  headerDone_ = true;  // a b-file has no header
+  const std::optional<std::string> record = BFileRecord(figures);
+  if (!record) return error_ == 0;
+  return Write(*record);
+}
+
 bool ReportPrinter::Finish() {
   if (!headerDone_) {
     headerDone_ = true;

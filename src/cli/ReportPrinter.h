@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cli/ScanOptions.h"
+#include "report/ReportLine.h"
 
 namespace velk {
 
@@ -35,6 +36,9 @@ class ReportPrinter {
 
   // False once a write has failed (now or before).
   bool Print(std::string_view line);
+  // The same for a line of a pass, whose figures come with it: the b-file
+  // term is taken from them, not from the text.
+  bool Print(std::string_view line, const ReportDoubles& figures);
   // Writes the header if no line did, then what is pending; false once a
   // write has failed.
   bool Finish();

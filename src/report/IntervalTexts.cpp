@@ -1,6 +1,8 @@
 #include "report/IntervalTexts.h"
 
+#include <cassert>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "number/Decimal.h"
@@ -62,6 +64,27 @@ std::string IntervalStatus(std::uint64_t opened, std::uint64_t square) {
   IntervalTexts(lastSquare, Number::Int16(0), static_cast<double>(square),
                 Decimal::FromInt(static_cast<std::int64_t>(square)), line, status);
   return status;
+}
+
+bool IntervalTexts(Number lastSquare, Number primeCount, double value, Decimal nd,
+                   std::string& line, std::string& status, ReportDoubles& figures) {
+  if (const auto decided = IntervalFigures(lastSquare, primeCount, value, nd)) {
+    AppendReportTexts(*decided, line, status);
+    figures = ReportDoublesOf(*decided);
+    return true;
+  }
+  return IntervalTextsPlain(lastSquare, primeCount, value, nd, line, status, figures);
+}
+
+bool IntervalTextsPlain(Number lastSquare, Number primeCount, double value, Decimal nd,
+                        std::string& line, std::string& status, ReportDoubles& figures) {
+  const std::size_t from = line.size();
+  if (!IntervalTextsPlain(lastSquare, primeCount, value, nd, line, status)) return false;
+  // Every line the literal arithmetic makes reads back.
+  const std::optional<ReportDoubles> read = ParseReportLine(std::string_view(line).substr(from));
+  assert(read);
+  figures = read.value_or(ReportDoubles{});
+  return true;
 }
 
 bool IntervalTexts(Number lastSquare, Number primeCount, double value, Decimal nd,

@@ -49,5 +49,13 @@ bool IntervalTexts(Number lastSquare, Number primeCount, double value, Decimal n
 // The same texts from IntervalValuesPlain: the literal way, the reference.
 bool IntervalTextsPlain(Number lastSquare, Number primeCount, double value, Decimal n,
                         std::string& line, std::string& status);
+// The same two, and the line's columns as numbers in `figures` (what
+// ParseReportLine reads back from the line): from the figures where they
+// are decided (ReportDoublesOf), else the line as the literal arithmetic
+// made it, read back.
+bool IntervalTexts(Number lastSquare, Number primeCount, double value, Decimal n, std::string& line,
+                   std::string& status, ReportDoubles& figures);
+bool IntervalTextsPlain(Number lastSquare, Number primeCount, double value, Decimal n,
+                        std::string& line, std::string& status, ReportDoubles& figures);
 
 }  // namespace velk

@@ -177,6 +177,26 @@ void AppendReportTexts(const ReportFigures& f, std::string& line, std::string& s
   status.append(text, static_cast<std::size_t>(p - text));
 }
 
+ReportDoubles ReportDoublesOf(const ReportFigures& f) {
+  // The ratio's text shows its hundredths rounded as WriteFiguresLine
+  // rounds them; the double of that text is the quotient, correctly rounded
+  // both ways. A ratio beyond the hundredths' range (none of a line) takes
+  // FormatTwoDecimals' text, read back.
+  unsigned __int128 hundredths = 0;
+  double primeRatio = 0;
+  if (DoubleHundredths(f.PrimeRatio, &hundredths)) {
+    primeRatio = static_cast<double>(hundredths) / 100;
+    if (f.PrimeRatio < 0) primeRatio = -primeRatio;
+  } else {
+    primeRatio = ParseColumn(FormatTwoDecimals(Number::Double(f.PrimeRatio))).value_or(0);
+  }
+  return ReportDoubles{
+      static_cast<double>(f.PerfectSquare), static_cast<double>(f.IntervalCount),
+      static_cast<double>(f.PrimeCount),    primeRatio,
+      static_cast<double>(f.LogCount),      static_cast<double>(f.LogRatioHundredths) / 100,
+      static_cast<double>(f.Difference)};
+}
+
 void AppendStatusText(Number opened, Number closed, Number length, std::string& out) {
   AppendSigned(opened, out);
   out += " - ";

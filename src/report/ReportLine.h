@@ -103,6 +103,10 @@ void AppendReportLine(const ReportFigures& figures, std::string& out);
 // bytes of AppendStatusText of the opening double, the closing square and
 // the length.
 void AppendReportTexts(const ReportFigures& figures, std::string& line, std::string& status);
+// The columns of the figures' line as numbers: exactly what ParseReportLine
+// reads back from that line (each ratio the double of its two-decimal text,
+// hundredths / 100), without the text.
+ReportDoubles ReportDoublesOf(const ReportFigures& figures);
 
 // The status text of a closed interval (StatusTail): the square that
 // opened it, " - ", the square that closed it, ": ", the length, each as

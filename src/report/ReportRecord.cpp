@@ -128,7 +128,11 @@ std::optional<SquareTerm> SquareTermOf(const ReportDoubles& f) {
 std::optional<std::string> BFileRecord(std::string_view line) {
   const std::optional<ReportDoubles> fields = ParseReportLine(line);
   if (!fields) return std::nullopt;
-  const std::optional<SquareTerm> term = SquareTermOf(*fields);
+  return BFileRecord(*fields);
+}
+
+std::optional<std::string> BFileRecord(const ReportDoubles& fields) {
+  const std::optional<SquareTerm> term = SquareTermOf(fields);
   if (!term) return std::nullopt;
   std::string out;
   AppendUnsigned(term->k, out);

@@ -60,5 +60,7 @@ struct SquareTerm {
 std::optional<SquareTerm> SquareTermOf(const ReportDoubles& fields);
 // The b-file line "k a(k)" of a report line; nullopt when it gives no term.
 std::optional<std::string> BFileRecord(std::string_view line);
+// The same from the line's figures.
+std::optional<std::string> BFileRecord(const ReportDoubles& fields);
 
 }  // namespace velk

@@ -8,6 +8,7 @@
 #include "number/NumericError.h"
 #include "number/SquareSteps.h"
 #include "report/IntervalTexts.h"
+#include "scan/IntervalLines.h"
 #include "scan/PassRange.h"
 
 namespace velk {
@@ -79,9 +80,9 @@ StepResult FastLoop::AtSquare(std::uint64_t c, AfterSquare after, std::string_vi
   StoreCount();
   StepResult result;
   if (!note.empty()) {
-    const std::size_t feed = note.find('\n');
-    result = CloseIntervalWith(state_, out_, static_cast<double>(c), note.substr(0, feed),
-                               note.substr(feed + 1));
+    const IntervalNote parts = ReadIntervalNote(note);
+    result = CloseIntervalWith(state_, out_, static_cast<double>(c), parts.line, parts.status,
+                               parts.figures);
   } else {
     try {
       result = CloseInterval(state_, out_, static_cast<double>(c),

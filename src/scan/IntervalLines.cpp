@@ -1,6 +1,8 @@
 #include "scan/IntervalLines.h"
 
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "number/Decimal.h"
 #include "number/NumericError.h"
@@ -23,9 +25,13 @@ void IntervalLines::Annotate(std::vector<VerdictSegment>& segments, std::string&
         status.clear();
         try {
           const double value = static_cast<double>(s.first);
+          // The figures' room first, filled once they are made.
+          text.append(sizeof(ReportDoubles), '\0');
+          ReportDoubles figures;
           if (IntervalTexts(Number::Double(static_cast<double>(opened)), PrimeCountNumber(count),
                             value, Decimal::FromInt(static_cast<std::int64_t>(s.first)), text,
-                            status)) {
+                            status, figures)) {
+            std::memcpy(text.data() + offset, &figures, sizeof figures);
             // A report line holds no line feed: it ends the line's part.
             text += '\n';
             text += status;
@@ -47,6 +53,17 @@ void IntervalLines::Annotate(std::vector<VerdictSegment>& segments, std::string&
     }
     if (open) count += s.primes;
   }
+}
+
+IntervalNote ReadIntervalNote(std::string_view note) {
+  IntervalNote parts;
+  assert(note.size() > sizeof parts.figures);
+  std::memcpy(&parts.figures, note.data(), sizeof parts.figures);
+  note.remove_prefix(sizeof parts.figures);
+  const std::size_t feed = note.find('\n');
+  parts.line = note.substr(0, feed);
+  parts.status = note.substr(feed + 1);
+  return parts;
 }
 
 }  // namespace velk

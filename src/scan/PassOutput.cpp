@@ -9,13 +9,15 @@ void PassOutput::HandOver() {
   assert(file_.PendingBytes() == 0);
   batch_.clear();
   std::size_t begin = 0;
-  for (const std::size_t end : ends_) {
-    batch_.push_back(PassLine{std::string_view(texts_).substr(begin, end - begin)});
-    begin = end;
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    batch_.push_back(
+        PassLine{std::string_view(texts_).substr(begin, ends_[i] - begin), figures_[i]});
+    begin = ends_[i];
   }
   sink_.Lines(batch_);
   texts_.clear();
   ends_.clear();
+  figures_.clear();
 }
 
 void PassOutput::Report() {

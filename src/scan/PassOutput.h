@@ -64,9 +64,10 @@ class PassOutput {
   // --- Lines --------------------------------------------------------------
   // A report line made (and, with saving, added to the results file's
   // batch); it reaches the sink with the next report.
-  void AddLine(std::string_view text) {
+  void AddLine(std::string_view text, const ReportDoubles& figures) {
     texts_.append(text);
     ends_.push_back(texts_.size());
+    figures_.push_back(figures);
     ++made_;
   }
   // Lines made in this pass so far.
@@ -77,6 +78,7 @@ class PassOutput {
     assert(made <= made_ && made_ - made <= ends_.size());
     const std::size_t keep = ends_.size() - static_cast<std::size_t>(made_ - made);
     ends_.resize(keep);
+    figures_.resize(keep);
     texts_.resize(keep == 0 ? 0 : ends_.back());
     made_ = made;
   }
@@ -103,9 +105,11 @@ class PassOutput {
   int interval_ = 1;
   int countdown_ = 1;
 
-  // The lines not handed over yet: their texts back to back, and where each ends.
+  // The lines not handed over yet: their texts back to back, where each
+  // ends, and their figures.
   std::string texts_;
   std::vector<std::size_t> ends_;
+  std::vector<ReportDoubles> figures_;
   std::vector<PassLine> batch_;
   std::uint64_t made_ = 0;
 };

@@ -31,6 +31,10 @@ namespace velk {
 
 struct PassLine {
   std::string_view text;  // as the results file and the list hold it (no line end)
+  // Its seven columns as numbers, as the text shows them (what
+  // ParseReportLine would read back), made with the text: no sink reads
+  // the text again for its numbers.
+  ReportDoubles figures;
 };
 
 struct PassStarted {

@@ -49,23 +49,25 @@ StepResult CloseInterval(ScanState& state, PassOutput& out, double value, Decima
   // One pair of buffers for every line of the thread: no allocation per line.
   thread_local std::string line;
   thread_local std::string status;
+  ReportDoubles figures;
   line.clear();
   line.reserve(ReportLine::kMaxLength);
   status.clear();
   const bool closed =
       primality == StepPrimality::kText
-          ? IntervalTextsPlain(state.LastSquare, state.PrimeCount, value, nd, line, status)
-          : IntervalTexts(state.LastSquare, state.PrimeCount, value, nd, line, status);
+          ? IntervalTextsPlain(state.LastSquare, state.PrimeCount, value, nd, line, status, figures)
+          : IntervalTexts(state.LastSquare, state.PrimeCount, value, nd, line, status, figures);
   if (!closed) {
     state.LastSquare = Number::Double(value);
     state.PrimeCount = Number::Int16(0);
     return StepResult{};
   }
-  return CloseIntervalWith(state, out, value, line, status);
+  return CloseIntervalWith(state, out, value, line, status, figures);
 }
 
 StepResult CloseIntervalWith(ScanState& state, PassOutput& out, double value,
-                             std::string_view lineText, std::string_view status) {
+                             std::string_view lineText, std::string_view status,
+                             const ReportDoubles& figures) {
   if (state.SaveToFile && state.Start != StartKind::kListOnly) {
     // A write that fails leaves everything as it was (the driver rewinds
     // to the batch's first line), so the line is written when the number
@@ -90,7 +92,7 @@ StepResult CloseIntervalWith(ScanState& state, PassOutput& out, double value,
       }
     }
   }
-  out.AddLine(lineText);
+  out.AddLine(lineText, figures);
   state.StatusTail.assign(status);
   ++state.StatusVersion;
   state.LastSquare = Number::Double(value);

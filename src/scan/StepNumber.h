@@ -59,9 +59,10 @@ StepResult CloseInterval(ScanState& state, PassOutput& out, double value, Decima
                          StepPrimality primality = StepPrimality::kWords);
 
 // CloseInterval of a non-empty interval whose texts were already made by
-// IntervalTexts from the state's LastSquare and PrimeCount: the same file,
+// IntervalTexts (with its figures) from the state's LastSquare and
+// PrimeCount: the same file,
 // sink, StatusTail and state, and the same kWriteFailed.
 StepResult CloseIntervalWith(ScanState& state, PassOutput& out, double value, std::string_view line,
-                             std::string_view status);
+                             std::string_view status, const ReportDoubles& figures);
 
 }  // namespace velk

@@ -103,6 +103,7 @@ struct Texts {
   bool closed = false;
   std::string line;
   std::string status;
+  ReportDoubles figures;  // when closed
 
   friend bool operator==(const Texts&, const Texts&) = default;
 };
@@ -111,20 +112,34 @@ template <typename Make>
 Texts Run(Make make, Number last, Number count, double value, Decimal n) {
   Texts t;
   try {
-    t.closed = make(last, count, value, n, t.line, t.status);
+    t.closed = make(last, count, value, n, t.line, t.status, t.figures);
   } catch (const NumericError&) {
     t.thrown = true;
   }
   return t;
 }
 
-// Both ways to the texts of one interval; true when the figures decided it.
+// Both ways to the texts of one interval, and their figures what the line
+// reads back as; true when the figures decided it.
 bool ExpectSameTexts(Number last, Number count, double value, Decimal n) {
-  const Texts fast = Run(IntervalTexts, last, count, value, n);
-  const Texts plain = Run(IntervalTextsPlain, last, count, value, n);
+  const auto fastTexts = [](Number l, Number c, double v, Decimal d, std::string& line,
+                            std::string& status, ReportDoubles& figures) {
+    return IntervalTexts(l, c, v, d, line, status, figures);
+  };
+  const auto plainTexts = [](Number l, Number c, double v, Decimal d, std::string& line,
+                             std::string& status, ReportDoubles& figures) {
+    return IntervalTextsPlain(l, c, v, d, line, status, figures);
+  };
+  const Texts fast = Run(fastTexts, last, count, value, n);
+  const Texts plain = Run(plainTexts, last, count, value, n);
   EXPECT_EQ(fast, plain) << last.ToString() << " " << count.ToString() << " " << n.ToString()
                          << "\n  " << fast.line << " | " << fast.status << "\n  " << plain.line
                          << " | " << plain.status;
+  if (fast.closed) {
+    const std::optional<ReportDoubles> read = ParseReportLine(fast.line);
+    EXPECT_TRUE(read && *read == fast.figures)
+        << "figures that the line does not show: " << fast.line;
+  }
   const bool decided = IntervalFigures(last, count, value, n).has_value();
   // Decided figures are a line of the literal step, never a failure or an
   // empty interval.

@@ -228,6 +228,36 @@ TEST(ListCut, CountsFromThirtyTwoThousandAndOne) {
   }
 }
 
+// Every line reaches the sink with its figures, made with its text: what the
+// text reads back as, on each path, from the workers' notes as from the
+// driver, below and from 10^12, and for the literal arithmetic's lines.
+TEST(PassLines, FiguresAreWhatTheTextShows) {
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    ScanPath path;
+    unsigned threads;
+  };
+  const Case cases[] = {
+      {"FastOneThread", "1", "2000000", ScanPath::kFast, 1},
+      {"FastFourThreads", "1", "2000000", ScanPath::kFast, 4},
+      {"PlainPath", "1", "20000", ScanPath::kPlain, 1},
+      {"TextPath", "1", "400", ScanPath::kText, 1},
+      {"FromTenToTheTwelve", "1000000000000", "1000010000000", ScanPath::kFast, 4},
+      {"FromBelowOne", "-3", "100", ScanPath::kFast, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ScanRun run(c.from, c.to, folder.Path(), false, 1 << 12);
+    run.request.threads.deciders = c.threads;
+    ASSERT_EQ(run.Pass(c.path).end, PassResult::End::kFinished);
+    EXPECT_FALSE(run.window.Lines().empty());
+    EXPECT_EQ(run.window.FigureMismatches(), std::vector<std::string>{});
+  }
+}
+
 TEST(FractionalStart, EveryValueFromOneUpCountsAsPrimeAndNoLineCloses) {
   // 0.5 is odd by FracPart, so it stays the start; the step of 0.5 fails at
   // the root of -0.5; 1.5 .. 49.5 pass the trial division.
