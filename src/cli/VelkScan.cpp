@@ -243,9 +243,9 @@ class CommandSink : public velk::PassSink {
   void Lines(std::span<const velk::PassLine> lines) override {
     for (const velk::PassLine& line : lines) {
       ++lines_;
-      if (summary != nullptr) summary->AddLine(line.text);
+      if (summary != nullptr) summary->Add(line.figures);
       // A failed write stops the pass, as a pause would.
-      if (printer != nullptr && !printer->Print(line.text)) control_.RequestStop();
+      if (printer != nullptr && !printer->Print(line.text, line.figures)) control_.RequestStop();
     }
   }
   int Progress(const velk::PassProgress& progress) override {
@@ -609,6 +609,131 @@ int Read(const velk::ScanOptions& options) {
   return 0;
 }
 
+// The one way from a pass's end to velk-scan's exit status, with what it
+// says about it on stderr: 0 for a pass that ran to its end; 128 + the
+// signal that stopped it; 1 for a refusal, a failed write of the results
+// file or of stdout (stdoutError, errno; 0 when stdout took every line),
+// and a stop for any other reason.
+int ExitStatus(const velk::ScanOptions& given, const velk::ScanOptions& options,
+               const velk::ScanState& state, const velk::PassResult& result, int stdoutError) {
+  if (stdoutError != 0) {
+    std::fprintf(stderr, "velk-scan: write error: standard output: %s\n",
+                 std::strerror(stdoutError));
+    SayWhatTheFileHolds(given, state, result);
+    return 1;
+  }
+  switch (result.end) {
+    case velk::PassResult::End::kFinished:
+      return 0;
+    case velk::PassResult::End::kStopped:
+      if (const int signal = velk::StopSignals::Received(); signal != 0) {
+        return StoppedBySignal(given, state, signal);
+      }
+      std::fputs("velk-scan: the pass stopped before the end of the range\n", stderr);
+      return 1;
+    case velk::PassResult::End::kRefused:
+      if (result.error == EEXIST || result.error == EBUSY) {
+        SayEarlierFileKept(options.dir + "/" + *velk::ResultsFileName(options.from), false,
+                           result.error == EBUSY);
+        return 1;
+      }
+      Say(result.message);
+      if (velk::FolderNotWritable(result.error)) {
+        std::fputs("velk-scan: choose a folder you can write to with --dir, or use --no-save\n",
+                   stderr);
+      }
+      return 1;
+    case velk::PassResult::End::kWriteFailed:
+      return SayWriteFailed(given, state, result.write);
+  }
+  return 1;
+}
+
+// What a scan writes besides the results file: the lines on stdout, the
+// bar or the JSON progress on stderr, the summary at the end; each as the
+// options ask, wired into the pass's sink.
+struct CommandOutputs {
+  CommandOutputs(const velk::ScanOptions& options, CommandSink& sink)
+      : summaryFormat(ResolvedSummary(options.summary)) {
+    // The range the bar and the JSON progress measure: one beyond the
+    // doubles gives an empty one; PD refuses it with its own message.
+    range = velk::ReadPassRange(options.from, options.to, std::nullopt);
+    first = range ? range->start : 1;
+    last = range ? range->end : 0;
+    if (ShowProgress(options.progress)) {
+      bar = std::make_unique<velk::ProgressBar>(
+          stderr, first, last, ProgressPace(options, std::chrono::milliseconds(250)),
+          velk::ProgressStyleFor(STDERR_FILENO));
+    }
+    if (options.progress == velk::ProgressMode::kJson) {
+      json = std::make_unique<velk::JsonProgress>(
+          stderr, first, last, ProgressPace(options, std::chrono::milliseconds(1000)));
+    }
+    // On a terminal each line goes out at once, so the bar can be erased
+    // between two lines; elsewhere in big blocks.
+    const bool stdoutTerminal = ::isatty(STDOUT_FILENO) == 1;
+    printer = std::make_unique<velk::ReportPrinter>(
+        STDOUT_FILENO, options.format, stdoutTerminal ? bar.get() : nullptr, stdoutTerminal);
+    sink.bar = bar.get();
+    sink.json = json.get();
+    if (!options.quiet) sink.printer = printer.get();
+    if (summaryFormat != velk::SummaryFormat::kNone) sink.summary = &summary;
+  }
+
+  // After the pass: the bar gone, the JSON progress's last object, stdout's
+  // last lines, and the summary of a pass that ran to its end or was
+  // stopped (a failed write ends with its message alone). The errno of a
+  // failed write to stdout, else 0.
+  int Finish(const velk::ScanOptions& options, const velk::ScanState& state,
+             const velk::PassResult& result, const CommandSink& sink, double seconds) {
+    if (bar) bar->Erase();
+    if (json) {
+      const double ended = result.end == velk::PassResult::End::kFinished && range ? last
+                           : !state.ResumeAt.IsEmpty() ? velk::AsDouble(state.ResumeAt)
+                                                       : sink.Counter();
+      json->Finish(ended, sink.LinesSoFar());
+    }
+    if (!printer->Finish()) return printer->Error();
+    if (summaryFormat != velk::SummaryFormat::kNone &&
+        (result.end == velk::PassResult::End::kFinished ||
+         result.end == velk::PassResult::End::kStopped)) {
+      summary.SetProgress({NumbersStepped(state, result, options), seconds});
+      if (options.save) AddResultsDigest(summary, options);
+      PrintSummary(summary, summaryFormat);
+    }
+    return 0;
+  }
+
+  velk::Result<velk::PassRange> range = velk::Failure{};
+  double first = 1;
+  double last = 0;
+  std::unique_ptr<velk::ProgressBar> bar;
+  std::unique_ptr<velk::JsonProgress> json;
+  std::unique_ptr<velk::ReportPrinter> printer;
+  velk::RunSummary summary;
+  velk::SummaryFormat summaryFormat;
+};
+
+// The pass of a scan over the (narrowed) range: its state, a resume of the
+// results file when asked for, the pass with its outputs, and its end.
+int ScanRange(const velk::ScanOptions& given, const velk::ScanOptions& options) {
+  velk::ScanState state;
+  state.SaveToFile = options.save;
+  if (const auto status = MakeMissingFolder(options)) return *status;
+  if (const auto status = Resume(options, state)) return *status;
+  const velk::PassRequest request = RequestOf(options, options.from, options.to);
+  velk::PassControl control;
+  CommandSink sink(control, request.reportEvery);
+  CommandOutputs outputs(options, sink);
+
+  const auto started = std::chrono::steady_clock::now();
+  velk::StopSignals::Install();
+  const velk::PassResult result = velk::PD(state, request, sink, control);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  const int stdoutError = outputs.Finish(options, state, result, sink, took.count());
+  return ExitStatus(given, options, state, result, stdoutError);
+}
+
 int Scan(velk::ScanOptions options) {
   const velk::ScanOptions given = options;  // before --part narrows the range
   partPiece = options.partN > 0;
@@ -645,98 +770,7 @@ int Scan(velk::ScanOptions options) {
   for (const std::string& warning : velk::RangeWarnings(options.from, options.to)) {
     std::fprintf(stderr, "velk-scan: warning: %s\n", warning.c_str());
   }
-
-  // On a terminal each line goes out at once, so the bar can be erased
-  // between two lines; elsewhere in big blocks.
-  const bool stdoutTerminal = ::isatty(STDOUT_FILENO) == 1;
-
-  velk::ScanState state;
-  state.SaveToFile = options.save;
-  if (const auto status = MakeMissingFolder(options)) return *status;
-  if (const auto status = Resume(options, state)) return *status;
-  const velk::PassRequest request = RequestOf(options, options.from, options.to);
-  velk::PassControl control;
-  CommandSink sink(control, request.reportEvery);
-
-  // The range the bar and the JSON progress measure: one beyond the doubles
-  // gives an empty one; PD refuses it with its own message.
-  const auto range = velk::ReadPassRange(options.from, options.to, std::nullopt);
-  const double first = range ? range->start : 1;
-  const double last = range ? range->end : 0;
-  std::unique_ptr<velk::ProgressBar> bar;
-  if (ShowProgress(options.progress)) {
-    bar = std::make_unique<velk::ProgressBar>(stderr, first, last,
-                                              ProgressPace(options, std::chrono::milliseconds(250)),
-                                              velk::ProgressStyleFor(STDERR_FILENO));
-  }
-  std::unique_ptr<velk::JsonProgress> json;
-  if (options.progress == velk::ProgressMode::kJson) {
-    json = std::make_unique<velk::JsonProgress>(
-        stderr, first, last, ProgressPace(options, std::chrono::milliseconds(1000)));
-  }
-  sink.bar = bar.get();
-  sink.json = json.get();
-
-  velk::ReportPrinter printer(STDOUT_FILENO, options.format, stdoutTerminal ? bar.get() : nullptr,
-                              stdoutTerminal);
-  velk::RunSummary summary;
-  const velk::SummaryFormat summaryFormat = ResolvedSummary(options.summary);
-  const bool summarise = summaryFormat != velk::SummaryFormat::kNone;
-  if (!options.quiet) sink.printer = &printer;
-  if (summarise) sink.summary = &summary;
-
-  const auto started = std::chrono::steady_clock::now();
-  velk::StopSignals::Install();
-  const velk::PassResult result = velk::PD(state, request, sink, control);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  if (bar) bar->Erase();
-  if (json) {
-    const double ended = result.end == velk::PassResult::End::kFinished && range ? last
-                         : !state.ResumeAt.IsEmpty() ? velk::AsDouble(state.ResumeAt)
-                                                     : sink.Counter();
-    json->Finish(ended, sink.LinesSoFar());
-  }
-  const bool printed = printer.Finish();
-  // The summary of a pass that ran to its end or was stopped; a failed
-  // write ends with its message alone.
-  if (summarise && printed &&
-      (result.end == velk::PassResult::End::kFinished ||
-       result.end == velk::PassResult::End::kStopped)) {
-    summary.SetProgress({NumbersStepped(state, result, options), took.count()});
-    if (options.save) AddResultsDigest(summary, options);
-    PrintSummary(summary, summaryFormat);
-  }
-  if (!printed) {
-    std::fprintf(stderr, "velk-scan: write error: standard output: %s\n",
-                 std::strerror(printer.Error()));
-    SayWhatTheFileHolds(given, state, result);
-    return 1;
-  }
-  switch (result.end) {
-    case velk::PassResult::End::kFinished:
-      return 0;
-    case velk::PassResult::End::kStopped:
-      if (const int signal = velk::StopSignals::Received(); signal != 0) {
-        return StoppedBySignal(given, state, signal);
-      }
-      std::fputs("velk-scan: the pass stopped before the end of the range\n", stderr);
-      return 1;
-    case velk::PassResult::End::kRefused:
-      if (result.error == EEXIST || result.error == EBUSY) {
-        SayEarlierFileKept(options.dir + "/" + *velk::ResultsFileName(options.from), false,
-                           result.error == EBUSY);
-        return 1;
-      }
-      Say(result.message);
-      if (velk::FolderNotWritable(result.error)) {
-        std::fputs("velk-scan: choose a folder you can write to with --dir, or use --no-save\n",
-                   stderr);
-      }
-      return 1;
-    case velk::PassResult::End::kWriteFailed:
-      return SayWriteFailed(given, state, result.write);
-  }
-  return 1;
+  return ScanRange(given, options);
 }
 
 }  // namespace
