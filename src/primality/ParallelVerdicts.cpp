@@ -266,10 +266,14 @@ bool ParallelVerdicts::Claim(std::unique_lock<std::mutex>& lock, std::uint64_t* 
   // together: with full blocks up to the end, the last round kept a few
   // workers busy for up to a block's time while the others had nothing
   // left. Below 10^12 not under one segment, as a block sieves every
-  // segment it touches in full.
+  // segment it touches in full; where the workers' own sieves decide from
+  // 10^12 not under probableBlock, as each block positions every base
+  // prime anew (at a 512th of the full size, the hundred blocks of the end
+  // took a sixth of the pass at 10^12).
   const std::uint64_t smallest =
-      probable ? std::max<std::uint64_t>(1, full >> kRamp)
-               : std::min<std::uint64_t>(full, std::uint64_t{30} * PrimeSieve::kSegmentBytes);
+      !probable ? std::min<std::uint64_t>(full, std::uint64_t{30} * PrimeSieve::kSegmentBytes)
+      : shared_ ? std::max<std::uint64_t>(1, full >> kRamp)
+                : options_.probableBlock;
   const std::uint64_t left = last_ - *lo + 1;
   while (size > smallest && size % 2 == 0 && left / kTailShares < size) size /= 2;
   // Blocks end on multiples of their size, so that full blocks meet the
