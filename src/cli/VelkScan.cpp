@@ -36,6 +36,7 @@
 #include "cli/ScanOptions.h"
 #include "cli/SquareParts.h"
 #include "cli/StopSignals.h"
+#include "number/NumberLimits.h"
 #include "number/NumberText.h"
 #include "report/RunSummary.h"
 #include "scan/PD.h"
@@ -545,7 +546,8 @@ int Read(const velk::ScanOptions& options) {
     std::fprintf(stderr, "velk-scan: %s; give it with --from\n%s\n", error.c_str(), velk::kTryHelp);
     return 2;
   }
-  const std::string to = options.toGiven ? options.to : "9007199254740991";
+  const std::string to =
+      options.toGiven ? options.to : std::to_string(velk::kExactIntegerLimit - 1);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     std::fprintf(stderr, "velk-scan: could not read the results file %s: %s\n",
