@@ -89,10 +89,16 @@ class JoinTemporary {
  private:
   void Remove() {
     if (!fd_.IsOpen()) return;
-    StopSignals::HoldOff();
-    if (!placed_) ::unlink(path_.c_str());
-    StopSignals::SetTemporary(nullptr);
-    StopSignals::LetIn();
+    // Once the file has the joined file's name the join is done and the
+    // signals stay held off (letting them in here delivered a stop that
+    // came during the rename, which said "nothing was joined" of a whole
+    // joined file).
+    if (!placed_) {
+      StopSignals::HoldOff();
+      ::unlink(path_.c_str());
+      StopSignals::SetTemporary(nullptr);
+      StopSignals::LetIn();
+    }
     fd_.Reset();
   }
 
