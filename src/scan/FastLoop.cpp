@@ -13,7 +13,7 @@
 
 namespace velk {
 
-std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last) {
+LoopControl FastLoop::Run(std::uint64_t first, std::uint64_t last) {
   count_ = static_cast<std::uint64_t>(AsDouble(state_.PrimeCount));
   assert(first >= 2 && last < kExactIntegerLimit);
   root_ = RootAtOrAbove(first);  // square_ = smallest square >= first
@@ -23,7 +23,7 @@ std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last)
   const std::uint64_t kExactEnd = kProbableFrom - 1;
   std::uint64_t c = first;
   if (ahead_ != nullptr) {
-    if (auto r = RunAhead(c, last)) return r;
+    if (RunAhead(c, last) == LoopControl::kEnd) return LoopControl::kEnd;
     if (c <= last) {
       // No worker is left (too little memory for them): their memory goes
       // back first, then the calling thread decides the rest itself, as a
@@ -35,14 +35,14 @@ std::optional<PassResult> FastLoop::Run(std::uint64_t first, std::uint64_t last)
   }
   if (c <= kExactEnd) {
     const std::uint64_t top = std::min(last, kExactEnd);
-    if (auto r = RunExact(c, top)) return r;
+    if (RunExact(c, top) == LoopControl::kEnd) return LoopControl::kEnd;
     c = top + 1;
   }
   if (c <= last) {
-    if (auto r = RunProbable(c, last)) return r;
+    if (RunProbable(c, last) == LoopControl::kEnd) return LoopControl::kEnd;
   }
   StoreCount();
-  return std::nullopt;
+  return LoopControl::kGoOn;
 }
 
 void FastLoop::StoreCount() {
@@ -57,16 +57,16 @@ void FastLoop::Complete() {
 // After the step of `c` (the last one of a run): yield and stop. The
 // pending lines go to the file before the sink can show them (a real
 // yield).
-std::optional<PassResult> FastLoop::AfterStep(std::uint64_t c) {
+LoopControl FastLoop::AfterStep(std::uint64_t c) {
   if (out_.YieldsLeft() == 1) {
-    if (auto r = FlushPending(state_, out_)) return r;
+    if (FlushPending(state_, out_, end_) == LoopControl::kEnd) return LoopControl::kEnd;
   }
   out_.Yield();
   if (out_.StopRequested()) {
     StoreCount();
-    return StoppedAt(state_, out_, static_cast<double>(c));
+    return EndPass(end_, StoppedAt(state_, out_, static_cast<double>(c)));
   }
-  return std::nullopt;
+  return LoopControl::kGoOn;
 }
 
 // A write failed at the step of c: the pass ends as WriteFailedAt rewinds it.
@@ -114,7 +114,7 @@ void FastLoop::CountVerdict(std::uint64_t c) {
 
 // The numbers c..runEnd as one step of the source's count: each of them
 // counts as a yield, as its own step would.
-std::optional<PassResult> FastLoop::StepRun(std::uint64_t c, std::uint64_t runEnd) {
+LoopControl FastLoop::StepRun(std::uint64_t c, std::uint64_t runEnd) {
   count_ += verdicts_->CountRun(c, runEnd);
   out_.SetCurrent(static_cast<double>(runEnd), state_.StatusTail, state_.StatusVersion);
   Complete();
@@ -124,20 +124,21 @@ std::optional<PassResult> FastLoop::StepRun(std::uint64_t c, std::uint64_t runEn
 
 // Below 10^12: every verdict is exact and the step never yields inside, so
 // the numbers between two events are a run counted in one go.
-std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top) {
+LoopControl FastLoop::RunExact(std::uint64_t c, std::uint64_t top) {
   while (c <= top) {
     const std::uint64_t event = intervalStart_ >= c ? std::min(square_, intervalStart_) : square_;
     if (c == event) {
       out_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       if (c == square_) {
         const StepResult result = AtSquare(c, AfterSquare::kComplete);
-        if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
+        if (result.outcome == StepOutcome::kWriteFailed)
+          return EndPass(end_, WriteFailed(c, result.write));
       } else {
         AtIntervalStart(c);
         CountVerdict(c);
         Complete();
       }
-      if (auto r = AfterStep(c)) return r;
+      if (AfterStep(c) == LoopControl::kEnd) return LoopControl::kEnd;
       ++c;
       continue;
     }
@@ -146,10 +147,10 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
     std::uint64_t runEnd = std::min(event - 1, top);
     const auto left = static_cast<std::uint64_t>(out_.YieldsLeft());
     runEnd = std::min(runEnd, c + left - 1);
-    if (auto r = StepRun(c, runEnd)) return r;
+    if (StepRun(c, runEnd) == LoopControl::kEnd) return LoopControl::kEnd;
     c = runEnd + 1;
   }
-  return std::nullopt;
+  return LoopControl::kGoOn;
 }
 
 // From 10^12 on one thread: the numbers between two events and two real
@@ -157,14 +158,15 @@ std::optional<PassResult> FastLoop::RunExact(std::uint64_t c, std::uint64_t top)
 // exact sieve, or survivor by survivor by the randomised test on a short
 // range, as a worker does its block). The test does not yield inside:
 // every number of a run counts as one yield, as a step of its own would.
-std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t last) {
-  if (auto r = FlushPending(state_, out_)) return r;
+LoopControl FastLoop::RunProbable(std::uint64_t c, std::uint64_t last) {
+  if (FlushPending(state_, out_, end_) == LoopControl::kEnd) return LoopControl::kEnd;
   while (c <= last) {
     if (c == square_ || c == intervalStart_) {
       out_.SetCurrent(static_cast<double>(c), state_.StatusTail, state_.StatusVersion);
       if (c == square_) {
         const StepResult result = AtSquare(c, AfterSquare::kAskVerdict);
-        if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
+        if (result.outcome == StepOutcome::kWriteFailed)
+          return EndPass(end_, WriteFailed(c, result.write));
         // The literal step asks about the square too; the answer is no.
         if (result.outcome == StepOutcome::kDone) {
           CountVerdict(c);
@@ -175,16 +177,16 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
         CountVerdict(c);
         Complete();
       }
-      if (auto r = AfterStep(c)) return r;
+      if (AfterStep(c) == LoopControl::kEnd) return LoopControl::kEnd;
       ++c;
       continue;
     }
     const auto left = static_cast<std::uint64_t>(out_.YieldsLeft());
     const std::uint64_t runEnd = std::min({square_ - 1, last, c + left - 1});
-    if (auto r = StepRun(c, runEnd)) return r;
+    if (StepRun(c, runEnd) == LoopControl::kEnd) return LoopControl::kEnd;
     c = runEnd + 1;
   }
-  return std::nullopt;
+  return LoopControl::kGoOn;
 }
 
 // With verdicts decided ahead on worker threads the steps make no yields
@@ -194,7 +196,7 @@ std::optional<PassResult> FastLoop::RunProbable(std::uint64_t c, std::uint64_t l
 // number stepped, c - 1.
 // Returns with c past `last`, or at the first number no worker is left to
 // decide.
-std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t last) {
+LoopControl FastLoop::RunAhead(std::uint64_t& c, std::uint64_t last) {
   // The pending lines go to the file before the sink is reported to; a failed
   // write ends the wait and the pass.
   std::optional<WriteFailure> failed;
@@ -210,10 +212,10 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
   VerdictSegment s;
   while (c <= last) {
     if (!ahead_->Next(&s, keepWaiting)) {
-      if (failed) return WriteFailed(c, *failed);
-      if (ahead_->Alone()) return std::nullopt;
+      if (failed) return EndPass(end_, WriteFailed(c, *failed));
+      if (ahead_->Alone()) return LoopControl::kGoOn;
       StoreCount();
-      return StoppedAt(state_, out_, static_cast<double>(c - 1));
+      return EndPass(end_, StoppedAt(state_, out_, static_cast<double>(c - 1)));
     }
     // Squares and the numbers after them are segments of their own.
     if (c == square_) {
@@ -221,7 +223,8 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
       const bool probable = c >= kProbableFrom;
       const StepResult result = AtSquare(
           c, probable ? AfterSquare::kAskVerdict : AfterSquare::kComplete, ahead_->Note(s));
-      if (result.outcome == StepOutcome::kWriteFailed) return WriteFailed(c, result.write);
+      if (result.outcome == StepOutcome::kWriteFailed)
+        return EndPass(end_, WriteFailed(c, result.write));
       if (probable && result.outcome == StepOutcome::kDone) {
         count_ += s.primes;
         Complete();
@@ -238,10 +241,10 @@ std::optional<PassResult> FastLoop::RunAhead(std::uint64_t& c, std::uint64_t las
       const auto left = static_cast<std::uint64_t>(out_.YieldsLeft());
       out_.SkipYields(static_cast<int>(std::min(s.last - c, left - 1)));
     }
-    if (auto r = AfterStep(s.last)) return r;
+    if (AfterStep(s.last) == LoopControl::kEnd) return LoopControl::kEnd;
     c = s.last + 1;
   }
-  return std::nullopt;
+  return LoopControl::kGoOn;
 }
 
 }  // namespace velk

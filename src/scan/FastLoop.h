@@ -29,9 +29,10 @@ class FastLoop {
       : state_(state), out_(out), threads_(threads), ahead_(&ahead) {}
 
   // Steps the integers first..last (2 <= first, last below 2^53; asserted
-  // in debug builds). nullopt:
-  // the end was reached (PrimeCount stored); else how the pass ended.
-  std::optional<PassResult> Run(std::uint64_t first, std::uint64_t last);
+  // in debug builds). kGoOn: the end was reached (PrimeCount stored); kEnd:
+  // the pass ended early, as End() says.
+  LoopControl Run(std::uint64_t first, std::uint64_t last);
+  const PassResult& End() const noexcept { return end_; }
 
  private:
   // What follows the close of an interval at a square.
@@ -42,16 +43,16 @@ class FastLoop {
 
   void StoreCount();
   void Complete();
-  std::optional<PassResult> AfterStep(std::uint64_t c);
+  LoopControl AfterStep(std::uint64_t c);
   PassResult WriteFailed(std::uint64_t c, WriteFailure failure);
   // note: the line and status text a worker made for the interval ("": none).
   StepResult AtSquare(std::uint64_t c, AfterSquare after, std::string_view note = {});
   void AtIntervalStart(std::uint64_t c);
   void CountVerdict(std::uint64_t c);
-  std::optional<PassResult> StepRun(std::uint64_t c, std::uint64_t runEnd);
-  std::optional<PassResult> RunExact(std::uint64_t c, std::uint64_t top);
-  std::optional<PassResult> RunProbable(std::uint64_t c, std::uint64_t last);
-  std::optional<PassResult> RunAhead(std::uint64_t& c, std::uint64_t last);
+  LoopControl StepRun(std::uint64_t c, std::uint64_t runEnd);
+  LoopControl RunExact(std::uint64_t c, std::uint64_t top);
+  LoopControl RunProbable(std::uint64_t c, std::uint64_t last);
+  LoopControl RunAhead(std::uint64_t& c, std::uint64_t last);
 
   ScanState& state_;
   PassOutput& out_;
@@ -64,6 +65,7 @@ class FastLoop {
   std::uint64_t root_ = 0;
   std::uint64_t square_ = 0;         // the next square, root_ * root_
   std::uint64_t intervalStart_ = 0;  // the number after the last square
+  PassResult end_;                   // how the pass ended early (kEnd)
 };
 
 }  // namespace velk

@@ -72,44 +72,45 @@ Result<std::optional<ResultsFile>> OpenResultsFile(const ScanState& state, Start
   return std::optional<ResultsFile>(std::move(file));
 }
 
-// The literal loop over [counter, end]. nullopt: reached the end.
-std::optional<PassResult> RunPlain(ScanState& state, PassOutput& out, double& counter, double end,
-                                   StepPrimality primality = StepPrimality::kWords) {
+// The literal loop over [counter, end]. kGoOn: reached the end; kEnd: the
+// pass ended early, as `ended` says.
+LoopControl RunPlain(ScanState& state, PassOutput& out, double& counter, double end,
+                     PassResult& ended, StepPrimality primality = StepPrimality::kWords) {
   for (; counter <= end; counter += 1) {
     out.SetCurrent(counter, state.StatusTail, state.StatusVersion);
     // From 10^12 a step can take long: earlier lines go out first.
     if (counter >= kProbableFrom) {
-      if (auto r = FlushPending(state, out)) return r;
+      if (FlushPending(state, out, ended) == LoopControl::kEnd) return LoopControl::kEnd;
     }
     const StepResult step = StepNumber(state, out, counter, primality);
     if (step.outcome == StepOutcome::kWriteFailed) {
-      return WriteFailedAt(state, out, counter, step.write);
+      return EndPass(ended, WriteFailedAt(state, out, counter, step.write));
     }
     // The pending lines go to the file before the sink can show them.
     if (out.YieldsLeft() == 1) {
-      if (auto r = FlushPending(state, out)) return r;
+      if (FlushPending(state, out, ended) == LoopControl::kEnd) return LoopControl::kEnd;
     }
     out.Yield();
-    if (out.StopRequested()) return StoppedAt(state, out, counter);
+    if (out.StopRequested()) return EndPass(ended, StoppedAt(state, out, counter));
   }
-  return std::nullopt;
+  return LoopControl::kGoOn;
 }
 
 // Negative counters change nothing (the square test's root fails at once),
-// so they are passed in runs up to the next real yield. nullopt: the
-// negatives up to `end` are done.
-std::optional<PassResult> RunNegatives(ScanState& state, PassOutput& out, double& counter,
-                                       double end) {
+// so they are passed in runs up to the next real yield. kGoOn: the
+// negatives up to `end` are done; kEnd: a stop, as `ended` says.
+LoopControl RunNegatives(ScanState& state, PassOutput& out, double& counter, double end,
+                         PassResult& ended) {
   const double last = std::min(end, -1.0);
   while (counter <= last) {
     const double runEnd = std::min(last, counter + out.YieldsLeft() - 1);
     out.SetCurrent(runEnd, state.StatusTail, state.StatusVersion);
     out.SkipYields(static_cast<int>(runEnd - counter));
     out.Yield();
-    if (out.StopRequested()) return StoppedAt(state, out, runEnd);
+    if (out.StopRequested()) return EndPass(ended, StoppedAt(state, out, runEnd));
     counter = runEnd + 1;
   }
-  return std::nullopt;
+  return LoopControl::kGoOn;
 }
 
 // Steps start..end on the chosen path and closes the file at the end.
@@ -117,11 +118,14 @@ PassResult RunPass(ScanState& state, PassOutput& out, const PassRequest& request
   const ScanPath path = request.path;
   const ScanThreads& threads = request.threads;
   double counter = range.start;
+  PassResult ended;
   const bool integral = std::floor(range.start) == range.start;
   if (path == ScanPath::kFast && integral) {
-    if (auto r = RunNegatives(state, out, counter, range.end)) return *r;
+    if (RunNegatives(state, out, counter, range.end, ended) == LoopControl::kEnd) return ended;
     // Below 2 the literal step handles 1's and 0's quirks.
-    if (auto r = RunPlain(state, out, counter, std::min(range.end, 1.0))) return *r;
+    if (RunPlain(state, out, counter, std::min(range.end, 1.0), ended) == LoopControl::kEnd) {
+      return ended;
+    }
     if (counter <= range.end) {
       const auto first = static_cast<std::uint64_t>(counter);
       const auto last = static_cast<std::uint64_t>(std::floor(range.end));
@@ -139,17 +143,19 @@ PassResult RunPass(ScanState& state, PassOutput& out, const PassRequest& request
       }
       if (ahead) {
         FastLoop loop(state, out, threads, *ahead);
-        if (auto r = loop.Run(first, last)) return *r;
+        if (loop.Run(first, last) == LoopControl::kEnd) return loop.End();
       } else {
         SievedVerdicts verdicts(first, last, threads.seed, true, threads.route);
         FastLoop loop(state, out, threads, verdicts);
-        if (auto r = loop.Run(first, last)) return *r;
+        if (loop.Run(first, last) == LoopControl::kEnd) return loop.End();
       }
     }
   } else {
     const StepPrimality primality =
         path == ScanPath::kText ? StepPrimality::kText : StepPrimality::kWords;
-    if (auto r = RunPlain(state, out, counter, range.end, primality)) return *r;
+    if (RunPlain(state, out, counter, range.end, ended, primality) == LoopControl::kEnd) {
+      return ended;
+    }
   }
   // The last flush, also with no line pending: it checks that the file is
   // still the folder's.

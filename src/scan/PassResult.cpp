@@ -9,7 +9,7 @@
 namespace velk {
 
 PassResult StoppedAt(ScanState& state, PassOutput& out, double value) {
-  if (auto r = FlushPending(state, out)) return *r;
+  if (PassResult ended; FlushPending(state, out, ended) == LoopControl::kEnd) return ended;
   if (state.FileNo.IsOpen()) {
     if (const WriteFailure failure = state.FileNo.Flush()) {
       return WriteFailedAt(state, out, value + 1, failure);
@@ -73,10 +73,12 @@ WriteFailure FlushLines(ScanState& state) {
   return failure;
 }
 
-std::optional<PassResult> FlushPending(ScanState& state, PassOutput& out) {
+LoopControl FlushPending(ScanState& state, PassOutput& out, PassResult& ended) {
   // The value is the batch's own: a failed flush always has one pending.
-  if (const WriteFailure failure = FlushLines(state)) return WriteFailedAt(state, out, 0, failure);
-  return std::nullopt;
+  if (const WriteFailure failure = FlushLines(state)) {
+    return EndPass(ended, WriteFailedAt(state, out, 0, failure));
+  }
+  return LoopControl::kGoOn;
 }
 
 bool FolderNotWritable(int error) {

@@ -2,8 +2,8 @@
 // it early (a stop, a failed write), shared by the literal and the fast loop.
 #pragma once
 
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "scan/ResultsFile.h"
 #include "scan/ScanState.h"
@@ -51,8 +51,18 @@ PassResult WriteFailedAt(ScanState& state, PassOutput& out, double value, WriteF
 // done or none were pending). For a caller that cannot end the pass at once.
 WriteFailure FlushLines(ScanState& state);
 
-// Writes the pending lines of the results file. nullopt when done (or none
-// were pending), else the pass's end (WriteFailedAt).
-std::optional<PassResult> FlushPending(ScanState& state, PassOutput& out);
+// What a loop of the pass does after a step: goes on with the next number,
+// or ends the pass, whose PassResult it has put where it was told to.
+enum class LoopControl { kGoOn, kEnd };
+
+// The pass ends with `result`, kept in `ended`.
+inline LoopControl EndPass(PassResult& ended, PassResult result) {
+  ended = std::move(result);
+  return LoopControl::kEnd;
+}
+
+// Writes the pending lines of the results file: kGoOn when done (or none
+// were pending), else kEnd with the pass's end (WriteFailedAt) in `ended`.
+LoopControl FlushPending(ScanState& state, PassOutput& out, PassResult& ended);
 
 }  // namespace velk
