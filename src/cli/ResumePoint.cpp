@@ -78,7 +78,7 @@ class ExpectedLines {
   // Checks one complete line (without its CR LF) and counts it in point:
   // every column as the run writes it, the last four rebuilt from the
   // first three by the step's own formatter, so that an edited figure is
-  // found as well as a wrong square. Why not, when it is not the line.
+  // found as well as a wrong square. A Failure says why it is not the line.
   Result<> Check(std::string_view line, ResumePoint& point) {
     if (line.find('\r') != std::string_view::npos) return Failure{"holds a CR before its end"};
     const auto columns = SplitReportLine(line);
