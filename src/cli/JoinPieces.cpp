@@ -52,8 +52,8 @@ class JoinTemporary {
       // Locked (a join writes its file only under the lock, as every run
       // does), and still at its name: a sweep that came between the two
       // has removed it, and another one is made.
-      bool unlocked = false;  // no locks there: the join goes on without, as a run does
-      if (const int lock = LockResultsFile(fd_.Get(), &unlocked); lock != 0) {
+      // No locks there: the join goes on without, as a run does.
+      if (const int lock = LockResultsFile(fd_.Get(), &unlocked_); lock != 0) {
         Remove();
         return lock;
       }
@@ -69,6 +69,8 @@ class JoinTemporary {
     return EEXIST;
   }
   int fd() const { return fd_.Get(); }
+  // Its file system gives no locks: it is written without one.
+  bool Unlocked() const { return unlocked_; }
   bool IsOpen() const { return fd_.IsOpen(); }
 
   // Gives the file the joined file's name. The stop signals stay held off
@@ -105,6 +107,7 @@ class JoinTemporary {
   std::string folder_;
   std::string path_;
   FileDescriptor fd_;
+  bool unlocked_ = false;
   bool placed_ = false;
 };
 
@@ -272,6 +275,7 @@ Result<JoinedFile> JoinPieces(const std::string& fromText, const std::string& to
   if (const int err = out.PlaceAt(joined.path); err != 0) {
     return fail("could not create the joined file ", err);
   }
+  joined.withoutLock = out.Unlocked();
   return joined;
 }
 

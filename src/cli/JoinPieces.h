@@ -18,6 +18,7 @@ struct JoinedFile {
   std::string path;  // the joined file
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
+  bool withoutLock = false;  // written without its lock: its file system gives none
 };
 
 // Whether outDir is the pieces' folder, where the joined file would take

@@ -215,6 +215,14 @@ std::optional<int> KeepEarlierFile(const velk::ScanOptions& options) {
   return 1;
 }
 
+// Where the results file's file system gives no locks (ResultsFile's rule:
+// the run goes on without): once, naming the file.
+void SayWithoutLock(const std::string& path) {
+  Say("the file system of " + velk::ShownText(path) +
+      " gives no file locks: the file is written without its lock, and another run on it would "
+      "go unseen");
+}
+
 // velk-scan's sink: the lines go to the printer (stdout, unless --quiet)
 // and the summary, the progress to the bar and the JSON progress; a stop
 // signal, or stdout failing, stops the pass after the current number, as a
@@ -235,11 +243,7 @@ class CommandSink : public velk::PassSink {
 
   void Started(const velk::PassStarted& started) override {
     // Once, for the file a fresh start created or a resume continues.
-    if (!started.unlockedPath.empty()) {
-      Say("the file system of " + velk::ShownText(started.unlockedPath) +
-          " gives no file locks: the file is written without its lock, and another run on it "
-          "would go unseen");
-    }
+    if (!started.unlockedPath.empty()) SayWithoutLock(started.unlockedPath);
   }
   void Lines(std::span<const velk::PassLine> lines) override {
     for (const velk::PassLine& line : lines) {
@@ -462,6 +466,7 @@ int Join(const velk::ScanOptions& options) {
     std::fputs("velk-scan: nothing was joined\n", stderr);
     return 1;
   }
+  if (outcome->withoutLock) SayWithoutLock(outcome->path);
   if (!options.quiet) {
     // With the joined file's SHA-256, to hold against a pass's summary or
     // another machine's join.

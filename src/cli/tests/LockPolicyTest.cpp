@@ -144,6 +144,7 @@ TEST_P(NoLocks, AJoinGoesOnWithoutTheLock) {
     const Result<JoinedFile> join = JoinPieces("1", "100000", 2, pieces.Path(), into.Path());
     gFlockError = 0;
     ASSERT_TRUE(join) << join.reason();
+    EXPECT_TRUE(join->withoutLock);
     EXPECT_EQ(ReadFile(join->path), ReadFile(reference.File("PSQP-1.txt")));
     EXPECT_EQ(into.Entries(), std::vector<std::string>{"PSQP-1.txt"});
   }
@@ -156,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Errnos, NoLocks, ::testing::Values(ENOLCK, EOPNOTSUPP, 
                                                                          : "EINVAL");
                          });
 
-// velk-scan on such a file system: a fresh start and a resume both write
-// the bytes of a run with locks, and each says once that it writes without
-// the lock, naming the file.
-TEST(NoLocksCommand, FreshStartAndResumeWriteAndSaySoOnce) {
+// velk-scan on such a file system: a fresh start, a resume and a join all
+// write the bytes of a run with locks, and each says once that it writes
+// without the lock, naming the file.
+TEST(NoLocksCommand, FreshStartResumeAndJoinWriteAndSaySoOnce) {
   const TempFolder reference;
   ScanOrFail(reference, {"--from", "1", "--to", "100000"});
   const std::string whole = ReadFile(reference.File("PSQP-1.txt"));
@@ -185,6 +186,19 @@ TEST(NoLocksCommand, FreshStartAndResumeWriteAndSaySoOnce) {
   EXPECT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_EQ(countOf(resumed.err, warning), 1u) << resumed.err;
   EXPECT_EQ(ReadFile(path), whole);
+
+  // A join says so of the joined file.
+  const TempFolder pieces;
+  ScanOrFail(pieces, {"--from", "1", "--to", "100000", "--part", "1/2"});
+  ScanOrFail(pieces, {"--from", "1", "--to", "100000", "--part", "2/2"});
+  const TempFolder into;
+  const testing::ChildOutcome join =
+      Scan(into, {"--from", "1", "--to", "100000", "--plan", "2", "--join", pieces.Path()}, true);
+  EXPECT_EQ(join.status, 0) << join.err;
+  const std::string joined = into.File("PSQP-1.txt");
+  EXPECT_EQ(countOf(join.err, "the file system of " + joined + " gives no file locks"), 1u)
+      << join.err;
+  EXPECT_EQ(ReadFile(joined), whole);
 
   const testing::ChildOutcome locked =
       Scan(folder, {"--from", "1", "--to", "100000", "--overwrite"});
