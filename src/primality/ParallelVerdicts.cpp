@@ -55,13 +55,21 @@ constexpr std::uint64_t kSharedFromRoot = std::uint64_t{1} << 22;
 // still halve near the range's end.
 constexpr std::uint64_t kOwnSieveBlocks = 4;
 
-// Workers per lane of the shared sieve of the larger primes, up to its 8
+// Workers per lane of the shared sieve of the larger primes, up to its 16
 // lanes: with the verdicts the sieve's, a lane's walk is most of each
 // block's work, three quarters of it from 10^15, and a block waits for the
 // one before it in every lane. Since the lanes strike straight into the
 // blocks, a lane costs little beyond its share of the walk: at 3 workers
-// near 10^15, 4 lanes took 0.30 s where 2 took 0.32 s.
+// near 10^15, 4 lanes took 0.30 s where 2 took 0.32 s; at 15 workers over
+// 10^15..+10^10, 16 lanes took 0.37-0.52 s where 8 took 0.43-0.55 s (each
+// of the 8 walked 0.37 s of the 0.57 s of a pass).
 constexpr unsigned kWorkersPerLane = 1;
+
+// Above this many workers the lanes are 8 again: a lane takes about 3 MiB
+// (its segment, its base primes' own sieve, its buckets' spare room), and
+// near 2^53 16 lanes beside 24 workers took 137 MiB, past the 128 MiB that
+// a pass stays below (8 lanes: 111 MiB; 16 beside 15 workers: 120 MiB).
+constexpr unsigned kMostWorkersForAllLanes = 16;
 
 // One worker's deciders: its own SievedVerdicts (made when first needed,
 // then queried in ascending order, jumping ahead from block to block), the
@@ -164,6 +172,7 @@ ParallelVerdicts::ParallelVerdicts(std::uint64_t first, std::uint64_t last,
     // workers position the lanes' base primes side by side.
     unsigned lanes = 1;
     while (lanes < SharedPrimeSieve::kMostLanes && kWorkersPerLane * lanes < workers) lanes *= 2;
+    if (workers > kMostWorkersForAllLanes) lanes = SharedPrimeSieve::kMostLanes / 2;
     shared_.emplace(std::max(first, kProbableStart), last, kStrikeLimit, lanes);
   }
   threads_.reserve(workers);

@@ -342,10 +342,11 @@ PrimeSieve::PrimeSieve(std::uint64_t low, std::uint64_t high, std::uint64_t stri
 }
 
 PrimeSieve PrimeSieve::Beyond(std::uint64_t low, std::uint64_t high, std::uint64_t survivorLimit,
-                              std::uint8_t classes) {
+                              std::uint8_t classes, std::uint8_t halves) {
   static_cast<void>(low);
   PrimeSieve sieve;
   sieve.classes_ = classes;
+  sieve.halves_ = halves;
   sieve.Init(high, survivorLimit + 1, IntegerSqrt(high));
   return sieve;
 }
@@ -387,7 +388,7 @@ void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_
                                     list.begin());
   }
   primes_.erase(primes_.begin(), primes_.begin() + static_cast<std::ptrdiff_t>(skip));
-  if (classes_ != kAllClasses) {
+  if (classes_ != kAllClasses || halves_ != kBothHalves) {
     std::erase_if(primes_, [this](std::uint32_t p) { return !InClasses(p); });
   }
   primes_.shrink_to_fit();
@@ -458,7 +459,9 @@ void PrimeSieve::RefillBase() {
       // Eight bytes at a time, one step per prime and none per empty byte
       // (a byte loop's branch on each byte missed often: most of the set-up
       // of a pass near 10^15, whose lanes each read every byte).
-      const std::uint64_t mask = 0x0101010101010101ull * classes_;
+      // streamByte_ steps by 8: its bytes' parities, and so the mask, stay.
+      const std::uint64_t mask = 0x0001000100010001ull * ClassesAt(streamByte_) |
+                                 0x0100010001000100ull * ClassesAt(streamByte_ + 1);
       for (; streamByte_ + 8 <= stop + 1; streamByte_ += 8, at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, at, 8);
@@ -471,7 +474,7 @@ void PrimeSieve::RefillBase() {
     }
     for (; streamByte_ <= stop; ++streamByte_, ++at) {
       const auto start = static_cast<std::uint32_t>(30 * streamByte_);
-      for (std::uint32_t bits = *at & classes_; bits != 0; bits &= bits - 1) {
+      for (std::uint32_t bits = *at & ClassesAt(streamByte_); bits != 0; bits &= bits - 1) {
         out[count++] = start + kResidues[__builtin_ctz(bits)];
       }
     }

@@ -74,10 +74,13 @@ class PrimeSieve {
   // classes: only the base primes of these residue classes mod 30 (bits as
   // in kResidueBit) strike. Sieves whose classes together are all eight
   // strike, ANDed, exactly what one sieve of every class does, each with a
-  // share of the work and of the buckets.
+  // share of the work and of the buckets. halves: of those, only the primes
+  // p whose p / 30 is even (bit 0) or odd (bit 1): a class split in two
+  // more shares.
   static PrimeSieve Beyond(std::uint64_t low, std::uint64_t high, std::uint64_t survivorLimit,
-                           std::uint8_t classes = kAllClasses);
+                           std::uint8_t classes = kAllClasses, std::uint8_t halves = kBothHalves);
   static constexpr std::uint8_t kAllClasses = 0xFF;
+  static constexpr std::uint8_t kBothHalves = 3;
 
   // Queries are for n up to high. They are fast when they ascend (as the
   // scan's do); a jump ahead or a step back to an earlier segment
@@ -150,7 +153,13 @@ class PrimeSieve {
 
   PrimeSieve() = default;
   bool IsPrimeSlow(std::uint64_t n);
-  bool InClasses(std::uint64_t p) const { return (kResidueBit[p % 30] & classes_) != 0; }
+  bool InClasses(std::uint64_t p) const {
+    return (kResidueBit[p % 30] & classes_) != 0 && ((halves_ >> (p / 30 % 2)) & 1) != 0;
+  }
+  // The classes of the base primes in sieve byte `byte` that strike.
+  std::uint8_t ClassesAt(std::uint64_t byte) const {
+    return ((halves_ >> (byte % 2)) & 1) != 0 ? classes_ : 0;
+  }
   // Makes seg_ hold the block of 30 numbers `byte`; its offset in seg_.
   std::uint32_t Hold(std::uint64_t byte);
   // Strikes the primes from strikeFrom (7: all, with the pre-sieve
@@ -190,6 +199,7 @@ class PrimeSieve {
   std::uint64_t high_ = 0;
   bool exact_ = true;
   std::uint8_t classes_ = kAllClasses;  // the residue classes of the base primes that strike
+  std::uint8_t halves_ = kBothHalves;   // and the parities of their p / 30
   int patterns_ = 0;                    // pre-sieve patterns in use (a prefix of the groups)
 
   std::uint64_t lastByte_ = 0;     // high_ / 30

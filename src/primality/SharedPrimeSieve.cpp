@@ -1,5 +1,6 @@
 #include "primality/SharedPrimeSieve.h"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
@@ -12,12 +13,18 @@ SharedPrimeSieve::SharedPrimeSieve(std::uint64_t first, std::uint64_t last,
   while (count * 2 <= lanes && count < kMostLanes) count *= 2;
   // Lane k takes the residue classes (the bits of a sieve byte) c with
   // c mod count == k: the primes of each class are about as many, and as
-  // large, as those of any other, so the lanes' work is about equal.
+  // large, as those of any other, so the lanes' work is about equal. With
+  // 16 lanes each class is split once more, by the parity of p / 30, which
+  // halves it as evenly.
   for (unsigned k = 0; k < count; ++k) {
     std::uint8_t classes = 0;
-    for (unsigned c = k; c < 8; c += count) classes = static_cast<std::uint8_t>(classes | 1u << c);
-    lanes_.push_back(
-        std::make_unique<Lane>(PrimeSieve::Beyond(first, last, survivorLimit, classes), first));
+    for (unsigned c = k % 8; c < 8; c += std::min(count, 8u)) {
+      classes = static_cast<std::uint8_t>(classes | 1u << c);
+    }
+    const std::uint8_t halves =
+        count > 8 ? static_cast<std::uint8_t>(1u << (k / 8)) : PrimeSieve::kBothHalves;
+    lanes_.push_back(std::make_unique<Lane>(
+        PrimeSieve::Beyond(first, last, survivorLimit, classes, halves), first));
   }
 }
 

@@ -15,7 +15,8 @@
 // Taking turns makes the sieve's walk a part of the pass that no second
 // core can speed up, and with the verdicts the sieve's it is most of a
 // block's work. So the base primes are split by residue class
-// mod 30 among 1, 2, 4 or 8 lanes, each a Beyond sieve of its classes with
+// mod 30 (and, for 16, by the parity of p / 30) among 1, 2, 4, 8 or 16
+// lanes, each a Beyond sieve of its classes with
 // its own turns: a worker takes its block through the lanes in order
 // (each striking its primes into the block), and while it is in
 // one lane, the workers of the blocks before and after it are in the
@@ -75,7 +76,7 @@ class SharedPrimeSieve {
 
   // For the blocks of first..last, with survivorLimit <= first and
   // last < 2^53 (so that the numbers are above the square of every
-  // survivor prime), in `lanes` lanes (1, 2, 4 or 8; others are rounded
+  // survivor prime), in `lanes` lanes (1, 2, 4, 8 or 16; others are rounded
   // down to one of these). Sieves nothing yet.
   SharedPrimeSieve(std::uint64_t first, std::uint64_t last, std::uint64_t survivorLimit,
                    unsigned lanes = 1);
@@ -103,7 +104,7 @@ class SharedPrimeSieve {
   void Stop();
 
   unsigned Lanes() const noexcept { return static_cast<unsigned>(lanes_.size()); }
-  static constexpr unsigned kMostLanes = 8;
+  static constexpr unsigned kMostLanes = 16;
 
  private:
   // A call waiting for its block's turn in a lane, on the waiting thread's

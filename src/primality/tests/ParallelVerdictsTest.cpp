@@ -58,7 +58,7 @@ const RangeCase kRanges[] = {
     {"AcrossTenToTwelve", 999999990000, 1000000010000, 4096, 1000},
     {"AboveTenToFifteen", 1000000000000000 - 3000, 1000000000000000 + 3000, 999, 250},
     // Long enough for the workers' shared sieve of the larger primes (past
-    // a root of 2^22: in 1, 2, 4 and 8 lanes by the worker count), whose
+    // a root of 2^22: in 1, 2, 4, 8 and 16 lanes by the worker count), whose
     // base primes from 2^20 on are streamed.
     {"SharedSieveFrom2e13", 20000000000000, 20000000000000 + 150000, 3001, 1000},
 };

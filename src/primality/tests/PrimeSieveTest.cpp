@@ -462,15 +462,18 @@ TEST_P(BeyondWindow, ClassesTogetherStrikeWhatAllDo) {
   const std::uint64_t lastByte = high / 30;
   std::vector<std::uint8_t> all(lastByte - firstByte + 1);
   PrimeSieve::Beyond(low, high, kSurvivorLimit).CopyBytes(firstByte, lastByte, all.data());
-  for (const unsigned lanes : {2u, 8u}) {
+  // 16: each class in two halves by the parity of p / 30.
+  for (const unsigned lanes : {2u, 8u, 16u}) {
     SCOPED_TRACE(lanes);
     std::vector<std::uint8_t> anded(all.size(), 0xFF);
     std::vector<std::uint8_t> withoutFirst(all.size(), 0xFF);
     for (unsigned k = 0; k < lanes; ++k) {
       std::uint8_t classes = 0;
-      for (unsigned c = k; c < 8; c += lanes)
+      for (unsigned c = k % 8; c < 8; c += std::min(lanes, 8u))
         classes = static_cast<std::uint8_t>(classes | 1u << c);
-      PrimeSieve lane = PrimeSieve::Beyond(low, high, kSurvivorLimit, classes);
+      const std::uint8_t halves =
+          lanes > 8 ? static_cast<std::uint8_t>(1u << (k / 8)) : PrimeSieve::kBothHalves;
+      PrimeSieve lane = PrimeSieve::Beyond(low, high, kSurvivorLimit, classes, halves);
       // ANDed in two calls, the second from the middle of a segment on.
       std::vector<std::uint8_t> mine(all.size(), 0xFF);
       const std::uint64_t middle = firstByte + (lastByte - firstByte) / 2;

@@ -120,14 +120,15 @@ TEST_P(SharedPrimeSieveLanes, WorkersFillTheirBlocksInTurn) {
   EXPECT_GE(blocks, GetParam().wholeSegments ? 3u : 9u);
 }
 
-// One lane up to 2^53, and one class a lane (2, 4 and 8 lanes: the pool's
-// tests) at 10^15, where each lane's own sieve of the base primes is
-// shorter (a sanitizer run's time).
+// One lane up to 2^53, one class a lane (2, 4 and 8 lanes: the pool's
+// tests) and half a class a lane at 10^15, where each lane's own sieve of
+// the base primes is shorter (a sanitizer run's time).
 const LanesCase kLanes[] = {
     {"OneLaneUpTo2To53", 1, 9007199254740991, kSegmentNumbers / 4, false},
     {"OneLaneWholeSegmentsUpTo2To53", 1, 9007199254740991, kSegmentNumbers / 2, true},
     {"EightLanesNear1e15", 8, 1000000000000000 + 12345, kSegmentNumbers / 4, false},
     {"EightLanesWholeSegmentsNear1e15", 8, 1000000000000000 + 12345, kSegmentNumbers / 2, true},
+    {"SixteenLanesNear1e15", 16, 1000000000000000 + 12345, kSegmentNumbers / 4, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lanes, SharedPrimeSieveLanes, ::testing::ValuesIn(kLanes),
