@@ -23,9 +23,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "PassWait.h"
 #include "chart/ChartWindow.h"
 #include "chart/ReportHistory.h"
 #include "window/Form1.h"
@@ -46,7 +48,7 @@ class ChartedForm : public velk::Form1 {
       std::fprintf(stderr, "%s\n", qPrintable(text));
       ++messages;
     };
-    seams.passRunning = [this] { return State().PassRunning; };
+    seams.passRunning = [this] { return PassRunning(); };
     seams.saveFileName = [exportPath] { return exportPath; };
     menu = velk::InstallListMenu(*this, history, seams);
   }
@@ -80,7 +82,7 @@ double TimedRun(const char* folder, const char* to, Mode mode, std::size_t* line
   form->findChild<QLineEdit*>(QStringLiteral("txTo"))->setText(QString::fromLatin1(to));
   auto* button = form->findChild<QPushButton*>(QStringLiteral("Command1"));
   const auto start = Clock::now();
-  button->click();
+  velk::tools::ClickAndAwaitPass(*form, *button);
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   if (lines != nullptr && charted != nullptr) *lines = charted->history.Size();
   return ms;
@@ -150,7 +152,7 @@ int Shot(const char* folder, const char* png) {
   form.menu->ShowChart();
   // Two runs: the finished first, a click that pauses it, the second.
   auto* button = form.findChild<QPushButton*>(QStringLiteral("Command1"));
-  for (int click = 0; click < 3; ++click) button->click();
+  for (int click = 0; click < 3; ++click) velk::tools::ClickAndAwaitPass(form, *button);
   velk::ChartWindow* chart = form.menu->Chart();
   chart->Refresh();
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
@@ -183,9 +185,10 @@ int Csv(const char* folder, const char* from, const char* to, const char* csv) {
   form.findChild<QCheckBox*>(QStringLiteral("ckPrint"))->click();  // saving off
   form.findChild<QLineEdit*>(QStringLiteral("txFrom"))->setText(QString::fromLatin1(from));
   form.findChild<QLineEdit*>(QStringLiteral("txTo"))->setText(QString::fromLatin1(to));
-  const velk::PassResult result = form.PD();
-  if (result.end != velk::PassResult::End::kFinished) {
-    std::fprintf(stderr, "the pass did not finish: %s\n", result.message.c_str());
+  velk::tools::ClickAndAwaitPass(form, *form.findChild<QPushButton*>(QStringLiteral("Command1")));
+  const std::optional<velk::PassResult>& result = form.LastPassResult();
+  if (!result || result->end != velk::PassResult::End::kFinished) {
+    std::fprintf(stderr, "the pass did not finish: %s\n", result ? result->message.c_str() : "");
     return 1;
   }
   form.menu->ExportCsv();

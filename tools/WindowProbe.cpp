@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "PassWait.h"
+#include "chart/ReportHistory.h"
 #include "scan/ProcessSetup.h"
 #include "window/Form1.h"
 #include "window/ListMenu.h"
@@ -68,7 +70,7 @@ int Bench(QApplication& app, const char* folder, const char* from, const char* t
     form.show();
     QTimer::singleShot(0, &form, [&] {
       const auto start = Clock::now();
-      Button(form)->click();
+      velk::tools::ClickAndAwaitPass(form, *Button(form));
       runMs = Ms(Clock::now() - start);
       app.quit();
     });
@@ -94,10 +96,10 @@ int Bench(QApplication& app, const char* folder, const char* from, const char* t
       }
       handled = true;
     });
-    // Pauses return from the pass; the run is over when a click handler
-    // returns with the caption still "Pause" and no pass running.
-    QObject::connect(button, &QPushButton::clicked, &form, [&] {
-      if (!form.State().PassRunning && button->text() == QStringLiteral("Pause")) {
+    // Pauses end the pass; the run is over when a pass ends with the
+    // caption still "Pause" (finished).
+    QObject::connect(&form, &velk::Form1::PassEnded, &form, [&] {
+      if (button->text() == QStringLiteral("Pause")) {
         done = true;
         app.quit();
       }
@@ -133,13 +135,10 @@ int Bench(QApplication& app, const char* folder, const char* from, const char* t
 }
 
 // Calls `ended` once the pass started by the next click of Command1 has
-// ended (finished, stopped or refused): the handler of that click returns
-// only then, and a handler connected after the window's runs after it.
+// ended (finished, stopped or refused) and the window shows its end.
 template <typename Ended>
 void WhenPassEnds(velk::Form1& form, Ended ended) {
-  QObject::connect(Button(form), &QPushButton::clicked, &form, [&form, ended] {
-    if (!form.State().PassRunning) ended();
-  });
+  QObject::connect(&form, &velk::Form1::PassEnded, &form, ended);
 }
 
 // One run over from..to with saving on, from the click to the pass's end.
@@ -213,18 +212,20 @@ int CloseDuringPass(QApplication& app, const char* folder, const char* dump) {
   form.show();
   const auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
   QTimer::singleShot(0, &form, [&] { Button(form)->click(); });
-  // Fires inside the pass's yield, like the user's close, once the pass has
-  // shown some lines (however long the start took).
+  // Fires while the pass runs on its thread, like the user's close, once
+  // the window shows some lines (however long the start took).
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, &form, [&] {
     if (list->count() >= 40) form.close();
   });
   closer.start(10);
   const int code = app.exec();
+  // Every line the window took from the pass: List1's, and those its cut
+  // removed (the pass may have gone far by the time the close came).
   QFile out(QString::fromLocal8Bit(dump));
   if (!out.open(QIODevice::WriteOnly)) return 2;
-  for (int i = 0; i < list->count(); ++i) {
-    out.write(list->item(i)->text().toUtf8());
+  for (const velk::ReportDoubles& point : form.History().Points()) {
+    out.write(velk::ReportHistory::LineText(point).c_str());
     out.write("\r\n");
   }
   return code;
@@ -237,7 +238,7 @@ int Screenshot(QApplication& app, const char* folder, const char* png, const cha
   form.show();
   // The default run to its end, then let the window settle.
   QTimer::singleShot(0, &form, [&] {
-    Button(form)->click();  // returns when the pass has finished
+    velk::tools::ClickAndAwaitPass(form, *Button(form));
     QTimer::singleShot(500, &form, [&] {
       form.grab().save(QString::fromLocal8Bit(png));
       app.quit();
@@ -272,7 +273,7 @@ int AsTheProgram(int argc, char** argv) {
     if (argc < 5) return 2;
     SetRange(form, argv[3], argv[4]);
     QTimer::singleShot(0, &form, [&] {
-      Button(form)->click();  // returns when the pass ends
+      velk::tools::ClickAndAwaitPass(form, *Button(form));
       app.quit();
     });
   }

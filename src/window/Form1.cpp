@@ -66,12 +66,6 @@ constexpr const char* kFolderNotWritableHint =
 // likes (at a blank inside a name).
 constexpr int kAboutPathWidth = 40;
 
-// The yield reads the clock about this often, and lets Qt run its events
-// only when this much time has passed since it last did.
-constexpr auto kClockSpacing = std::chrono::microseconds(1000);
-constexpr auto kEventsEvery = std::chrono::milliseconds(15);
-constexpr int kMaxYieldCalls = 1 << 20;
-
 // The widest report line List1 must show without scrolling: one of a
 // 12-digit square (the widest of 999000000000 to 10^12). Wider lines get the
 // horizontal scroll bar.
@@ -122,7 +116,7 @@ Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
   setWindowIcon(VelkIcon());
   // The list's context menu: Copy, Show Chart, Export CSV..., then the
   // window's own entries.
-  menuSeams.passRunning = [this] { return state_.PassRunning; };
+  menuSeams.passRunning = [this] { return passRunning_; };
   if (ListMenu* menu = InstallListMenu(*this, history_, std::move(menuSeams))) {
     AddWindowActions(*menu);
   }
@@ -134,6 +128,12 @@ Form1::Form1(std::string resultsFolder, Seams seams, QWidget* parent)
 
 Form1::~Form1() {
   qApp->removeEventFilter(this);
+  // A window that goes without its close: the pass stops at its next
+  // number, with its lines in the file, before the state goes.
+  if (passThread_.joinable()) {
+    control_.RequestStop();
+    passThread_.join();
+  }
 }
 
 void Form1::BuildControls() {
@@ -448,27 +448,32 @@ void Form1::AddWindowActions(ListMenu& menu) {
   });
 }
 
+Form1::FileFacts Form1::Facts() const {
+  if (passRunning_) return passFacts_;
+  return FileFacts{state_.FileNo.Path(), state_.FileNo.IsOpen(), state_.SaveToFile, state_.Start};
+}
+
 QString Form1::ResultsFileStatus() const {
+  const FileFacts facts = Facts();
   const QString path =
-      QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(state_.FileNo.Path())));
-  if (state_.FileNo.IsOpen()) return QStringLiteral("Saving to %1").arg(path);
+      QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(facts.path)));
+  if (facts.open) return QStringLiteral("Saving to %1").arg(path);
   if (Command1->text() == kTest) {  // nothing started yet
-    if (!state_.SaveToFile) return QStringLiteral("Saving is off: the lines go to the list only");
+    if (!facts.save) return QStringLiteral("Saving is off: the lines go to the list only");
     const Result<QString> next = NextResultsPath();
     return next ? QStringLiteral("Will save to %1").arg(QDir::toNativeSeparators(*next))
                 : QString::fromStdString(next.reason());
   }
-  if (!state_.SaveToFile) return QStringLiteral("Saving was off: the lines are in the list only");
+  if (!facts.save) return QStringLiteral("Saving was off: the lines are in the list only");
   if (path.isEmpty()) return QStringLiteral("No results file was made");
-  if (state_.Start == StartKind::kListOnly) return ListOnlyText();
+  if (facts.start == StartKind::kListOnly) return ListOnlyText();
   // The pass that wrote it ran to the end of the range and closed it.
   return QStringLiteral("Saved to %1").arg(path);
 }
 
 QString Form1::ListOnlyText() const {
   return QStringLiteral("This pass lists only: the file %1 was closed at the end of the last pass")
-      .arg(QDir::toNativeSeparators(
-          QFile::decodeName(QByteArray::fromStdString(state_.FileNo.Path()))));
+      .arg(QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(Facts().path))));
 }
 
 void Form1::OpenResultsFolder() {
@@ -523,12 +528,11 @@ QString Form1::AboutText() const {
                     : QStringLiteral("This is the folder that holds the program."));
 }
 
-PassResult Form1::PD() {
+void Form1::StartPass() {
   // A pass that starts a run (the first, or one after a finished pass)
   // starts the summary's clock and count afresh; a resume adds to them.
   runPending_ = newRunPending_ || !runStarted_;
   passStart_ = Clock::now();
-  inPass_ = true;
   PassRequest request;
   request.fromText = FromText();
   request.toText = ToText();
@@ -538,23 +542,87 @@ PassResult Form1::PD() {
   request.onEarlierFile = EarlierFile::kKeepNumberedBackup;
   // Primality is decided ahead on every core; the lines stay the same.
   request.threads.deciders = AllCores();
-  request.reportEvery = yieldCalls_;
-  control_.Clear();
-  const PassResult result = velk::PD(state_, request, *this, control_);
-  inPass_ = false;
-  if (result.end != PassResult::End::kRefused) {
-    StartRunClock();  // a pass too short to reach the window's events
-    runSeconds_ += std::chrono::duration<double>(Clock::now() - passStart_).count();
-    NoteProgress();
+  request.reportEvery = reportEvery_;
+  // Until the pass says how it started, the menu tells of the file as it
+  // was, and of the start the pass is to make (its rule, StartKindOf).
+  passFacts_ = FileFacts{state_.FileNo.Path(), state_.FileNo.IsOpen(), state_.SaveToFile,
+                         StartKindOf(state_)};
+  PassRelay::Receivers receivers;
+  receivers.started = [this](const PassStarted& started) { PassStartedHere(started); };
+  receivers.batch = [this](PassRelay::Batch batch) { PassBatchHere(std::move(batch)); };
+  receivers.ended = [this](const PassResult& result) { PassEndedHere(result); };
+  if (seams_.passReport) {
+    receivers.atReport = [this](double counter, const std::function<void()>& handOver) {
+      seams_.passReport(counter, control_, handOver);
+    };
   }
-  return result;
+  relay_ = std::make_unique<PassRelay>(this, std::move(receivers), request.reportEvery);
+  control_.Clear();
+  passRunning_ = true;
+  // From here until the thread is joined the state is the pass's.
+  passThread_ = std::thread(
+      [this, request = std::move(request)] { velk::PD(state_, request, *relay_, control_); });
+}
+
+void Form1::AwaitPass() {
+  if (!passThread_.joinable()) return;
+  passThread_.join();
+  if (inBatch_) {
+    takePending_ = true;  // after the batch being handled, not inside it
+    return;
+  }
+  TakeWhatThePassSent();
+}
+
+void Form1::TakeWhatThePassSent() {
+  // Its end among them, handed over before PD returned.
+  if (passRunning_ && relay_) relay_->TakeAll();
+}
+
+void Form1::PassStartedHere(const PassStarted& started) {
+  if (!passRunning_) return;
+  Command1->setText(kPause);
+  SetRangeEnabled(false);
+  passFirst_ = started.startValue;
+  passFacts_.start = started.start;
+  if (!started.resultsPath.empty()) passFacts_.path = started.resultsPath;
+  passFacts_.open = passFacts_.save && started.start != StartKind::kListOnly;
+  if (!started.resultsPath.empty()) SetSaveToFileTooltip(started.resultsPath, started.backupPath);
+}
+
+void Form1::PassBatchHere(PassRelay::Batch batch) {
+  if (!passRunning_) return;
+  inBatch_ = true;
+  AddReportLines(batch.lines, batch.reports);
+  inBatch_ = false;
+  if (takePending_) {
+    // A close during the lines: the pass has ended; what it sent after
+    // this batch follows it.
+    takePending_ = false;
+    if (batch.hasCurrent) {
+      counter_ = batch.counter;
+      hasCurrent_ = true;
+      tail_ = std::move(batch.tail);
+    }
+    TakeWhatThePassSent();
+    return;
+  }
+  if (batch.hasCurrent) {
+    counter_ = batch.counter;
+    hasCurrent_ = true;
+    tail_ = std::move(batch.tail);
+  }
+  if (closing_) return;  // the program is ending: the lines, nothing more
+  StartRunClock();
+  NoteProgress();
+  PaintCurrent();
 }
 
 void Form1::StartRunClock() {
   if (!runPending_) return;
   runPending_ = false;
   runStarted_ = true;
-  runFirst_ = AsDouble(state_.StartValue);
+  runFirst_ = passFirst_;
   runSeconds_ = 0;
   // The range can't change after the first start: its last number holds
   // for the run.
@@ -565,7 +633,7 @@ void Form1::StartRunClock() {
 
 void Form1::NoteProgress() {
   double seconds = runSeconds_;
-  if (inPass_) seconds += std::chrono::duration<double>(Clock::now() - passStart_).count();
+  if (passRunning_) seconds += std::chrono::duration<double>(Clock::now() - passStart_).count();
   // Nothing stepped yet (an empty range) leaves the counter below the first.
   const double numbers = std::max(CurrentCounter() - runFirst_ + 1, 0.0);
   history_.SetProgress({numbers, seconds});
@@ -579,21 +647,21 @@ void Form1::Command1Click() {
   if (range && range->to < range->from) return;
 
   const QString caption = Command1->text();
-  // A pause and at once a resume inside one yield: the paused pass has not
-  // returned yet, and a second pass must never run inside it.
-  if (state_.PassRunning && caption != kPause) return;
+  // A pause and at once a resume: the paused pass has not ended yet, and a
+  // second pass never runs beside it.
+  if (passRunning_ && caption != kPause) return;
 
-  const bool stopBefore = state_.StopRequested;
-  const bool rangeBefore = txFrom->isEnabled();
-  if (caption == kResume && !state_.SaveToFile) state_.StopRequested = false;
   if (caption == kPause) {
     RequestStop();
     Command1->setText(kResume);
     return;
   }
+  clickCaption_ = caption;
+  stopBefore_ = state_.StopRequested;
+  rangeBefore_ = txFrom->isEnabled();
+  if (caption == kResume && !state_.SaveToFile) state_.StopRequested = false;
 
   show();
-  Command1->setText(kPause);
   PrepareResultsFolder();
   // A pass after a finished one lists only; the tooltip says so, as the
   // menu does.
@@ -601,11 +669,26 @@ void Form1::Command1Click() {
   // A pass after a finished one walks the range again: a new run, which the
   // chart and the CSV export follow from its first line on.
   newRunPending_ = lastPassFinished_;
-  const PassResult result = PD();
+  StartPass();
+}
+
+void Form1::PassEndedHere(const PassResult& result) {
+  if (!passRunning_) return;
+  if (passThread_.joinable()) passThread_.join();  // it posted this last: it is ending
+  passRunning_ = false;
+  reportEvery_ = relay_->ReportEvery();
+  relay_.reset();
+  lastResult_ = result;
   newRunPending_ = false;
+  if (result.end != PassResult::End::kRefused) {
+    StartRunClock();  // a pass too short for a batch
+    runSeconds_ += std::chrono::duration<double>(Clock::now() - passStart_).count();
+    NoteProgress();
+  }
   if (closing_) {
     state_.FileNo.Close();
     FlushList();
+    emit PassEnded();
     return;
   }
   if (result.end == PassResult::End::kRefused) {
@@ -616,9 +699,9 @@ void Form1::Command1Click() {
   }
   switch (result.end) {
     case PassResult::End::kRefused:
-      Command1->setText(caption);
-      SetRangeEnabled(rangeBefore);
-      state_.StopRequested = stopBefore;
+      Command1->setText(clickCaption_);
+      SetRangeEnabled(rangeBefore_);
+      state_.StopRequested = stopBefore_;
       ShowMessage(QString::fromStdString(FolderNotWritable(result.error)
                                              ? result.message + kFolderNotWritableHint
                                              : result.message));
@@ -631,12 +714,14 @@ void Form1::Command1Click() {
     case PassResult::End::kStopped:
       break;
   }
+  emit PassEnded();
 }
 
 void Form1::ckPrintClick() {
   if (Command1->text() != kTest) {
     // A run has been started: the box can't be changed any more.
-    if (ckPrint->isChecked() != state_.SaveToFile) ckPrint->setChecked(state_.SaveToFile);
+    const bool saving = Facts().save;
+    if (ckPrint->isChecked() != saving) ckPrint->setChecked(saving);
     return;
   }
   if (ckPrint->isChecked()) {
@@ -740,26 +825,26 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
   // Unload ends the program. A running pass sees the stop after its current
-  // number and returns into Command1Click, which closes the file; every line
-  // written so far is already in it.
+  // number, with every line it made in the file; the window waits for it
+  // (one number at most), takes the lines it sent and closes the file.
   closing_ = true;
   RequestStop();
-  if (!state_.PassRunning) state_.FileNo.Close();
+  if (passRunning_) {
+    AwaitPass();
+  } else {
+    state_.FileNo.Close();
+  }
   event->accept();
   seams_.endProgram();
 }
 
 void Form1::RequestStop() {
   control_.RequestStop();
-  state_.StopRequested = true;
+  // A running pass marks the state itself when it stops.
+  if (!passRunning_) state_.StopRequested = true;
 }
 
 // --- The pass's sink ------------------------------------------------------
-
-void Form1::Started(const PassStarted& started) {
-  SetRangeEnabled(false);
-  if (!started.resultsPath.empty()) SetSaveToFileTooltip(started.resultsPath);
-}
 
 namespace {
 
@@ -767,28 +852,28 @@ namespace {
 struct ListView {
   Form1& form;
   int Count() const { return form.ListCount(); }
-  void Append(std::string_view line) { form.AppendLine(std::string(line)); }
+  void Append(const PassRelay::Line& line) { form.AppendLine(line.text, line.figures); }
   void Remove(int position) { form.RemoveLine(position); }
   void Select(int position, bool selected) { form.SetLineSelected(position, selected); }
 };
 
 }  // namespace
 
-void Form1::Lines(std::span<const PassLine> lines) {
+void Form1::AddReportLines(const std::vector<PassRelay::Line>& lines,
+                           const std::vector<std::size_t>& reports) {
   ListView list{*this};
-  for (const PassLine& line : lines) {
-    if (AppendReportLine(list, line.text)) selectPending_ = true;
+  auto report = reports.begin();
+  for (std::size_t i = 0; i <= lines.size(); ++i) {
+    // The newest line is selected again at a report after a cut, as the
+    // pass's own reports did it.
+    for (; report != reports.end() && *report == i; ++report) {
+      if (selectPending_) {
+        SelectNewest(list);
+        selectPending_ = false;
+      }
+    }
+    if (i < lines.size() && AppendReportLine(list, lines[i])) selectPending_ = true;
   }
-}
-
-void Form1::NoteCurrent(const PassProgress& progress) {
-  counter_ = progress.counter;
-  hasCurrent_ = true;
-  if (tail_ != progress.statusTail) tail_.assign(progress.statusTail);
-}
-
-void Form1::Ended(const PassResult& /*result*/, const PassProgress* last) {
-  if (last != nullptr) NoteCurrent(*last);
 }
 
 std::string Form1::FromText() const {
@@ -813,10 +898,9 @@ std::string Form1::ResultsFolder() const {
   return resultsFolder_;
 }
 
-void Form1::SetSaveToFileTooltip(const std::string& text) {
+void Form1::SetSaveToFileTooltip(const std::string& text, const std::string& backup) {
   QString tip = QString::fromStdString(text);
-  const std::string& backup = state_.FileNo.BackupPath();
-  if (!backup.empty() && text == state_.FileNo.Path()) {
+  if (!backup.empty()) {
     tip += QStringLiteral("\nThe earlier file of that name is kept as %1")
                .arg(QString::fromStdString(backup));
   }
@@ -830,7 +914,17 @@ void Form1::AppendLine(const std::string& line) {
   }
   history_.Append(line);
   pendingLines_.append(QString::fromStdString(line));
-  if (!state_.PassRunning) FlushList();
+  if (!passRunning_ && !state_.PassRunning) FlushList();
+}
+
+void Form1::AppendLine(const std::string& line, const ReportDoubles& figures) {
+  if (newRunPending_) {
+    newRunPending_ = false;
+    history_.Clear();
+  }
+  history_.Append(figures);
+  pendingLines_.append(QString::fromStdString(line));
+  if (!passRunning_ && !state_.PassRunning) FlushList();
 }
 
 int Form1::ListCount() const {
@@ -876,7 +970,7 @@ void Form1::SetLineSelected(int position, bool selected) {
     knownDeselected_ = position;
     if (knownSelected_ == position) knownSelected_ = -1;
   }
-  if (!state_.PassRunning) FlushList();
+  if (!passRunning_ && !state_.PassRunning) FlushList();
 }
 
 void Form1::FlushList() {
@@ -915,36 +1009,6 @@ void Form1::PaintCurrent() {
     shownCurrent_ = text;
     SetCurrentText(text);
   }
-}
-
-int Form1::Progress(const PassProgress& progress) {
-  NoteCurrent(progress);
-  if (selectPending_) {
-    ListView list{*this};
-    SelectNewest(list);
-    selectPending_ = false;
-  }
-  if (closing_) return yieldCalls_;  // the program is ending: no further events
-  const Clock::time_point now = Clock::now();
-  // Tune how many yields pass between two clock reads: fast numbers make
-  // the yield nearly free, slow ones still see the clock often enough.
-  const auto sinceRead = now - lastClockRead_;
-  lastClockRead_ = now;
-  if (sinceRead < kClockSpacing / 2) {
-    yieldCalls_ = std::min(yieldCalls_ * 2, kMaxYieldCalls);
-  } else if (sinceRead > kClockSpacing * 2) {
-    yieldCalls_ = std::max(yieldCalls_ / 4, 1);
-  }
-
-  if (now - lastEvents_ < kEventsEvery) return yieldCalls_;
-  if (inPass_ && state_.PassRunning) {
-    StartRunClock();
-    NoteProgress();
-  }
-  PaintCurrent();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  lastEvents_ = Clock::now();
-  return yieldCalls_;
 }
 
 }  // namespace velk

@@ -1,8 +1,9 @@
 // Form1: VELK's one window. Holds the scan state, the controls under their
 // designer names and the handlers of the run control, the keys, the saving
-// toggle and the range follow-up; hosts the scan pass, which runs on the
-// window's (the GUI) thread, with the window as its sink: the pass's
-// progress reports are where the window handles its events.
+// toggle and the range follow-up; starts the scan pass on a thread of its
+// own, which reports through a PassRelay: its lines and progress reach the
+// window in batches at the repaint pace, through queued calls, and Pause,
+// Esc and the close reach the pass through its PassControl.
 #pragma once
 
 #include <QPointer>
@@ -10,10 +11,14 @@
 #include <QStringList>
 #include <QWidget>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
-#include <span>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "chart/ReportHistory.h"
 #include "scan/PD.h"
@@ -22,6 +27,7 @@
 #include "scan/Result.h"
 #include "scan/ScanState.h"
 #include "window/DesktopDialogs.h"
+#include "window/PassRelay.h"
 
 class QAction;
 class QCheckBox;
@@ -37,7 +43,7 @@ namespace velk {
 class ListMenu;
 class ReportList;
 
-class Form1 : public QWidget, public PassSink {
+class Form1 : public QWidget {
   Q_OBJECT
  public:
   // The outside effects of the window, replaceable so that tests never wait
@@ -54,6 +60,13 @@ class Form1 : public QWidget, public PassSink {
     // installed program saves instead (empty: UserResultsFolder()).
     QString programFolder;
     QString userFolder;
+    // Run on the pass's thread at each of its reports, with the pass's
+    // control and a call that hands its lines and progress to the window
+    // at once (empty: nothing; tests hold a pass there at a number, until
+    // they act).
+    std::function<void(double counter, const PassControl& control,
+                       const std::function<void()>& handOver)>
+        passReport;
   };
 
   // resultsFolder empty: the folder that holds the program, or the user's
@@ -62,8 +75,11 @@ class Form1 : public QWidget, public PassSink {
   explicit Form1(std::string resultsFolder = {}, Seams seams = {}, QWidget* parent = nullptr);
   ~Form1() override;
 
-  // The scan pass over the range in the boxes (the run control calls it).
-  PassResult PD();
+  // Whether a pass runs now, on its thread. The pass owns State() while it
+  // runs: read it only when none runs (after PassEnded).
+  bool PassRunning() const noexcept { return passRunning_; }
+  // How the last pass ended; none before the first.
+  const std::optional<PassResult>& LastPassResult() const noexcept { return lastResult_; }
 
   ScanState& State() noexcept { return state_; }
   const ScanState& State() const noexcept { return state_; }
@@ -77,10 +93,13 @@ class Form1 : public QWidget, public PassSink {
   std::string ToText() const;
   void SetRangeEnabled(bool enabled);
   std::string ResultsFolder() const;
-  void SetSaveToFileTooltip(const std::string& text);
+  // The results file a start made, and the backup it kept of an earlier one.
+  void SetSaveToFileTooltip(const std::string& text, const std::string& backup);
   // List1 (positions count from 0), with the lines held back until the
   // window next handles its events.
   void AppendLine(const std::string& line);
+  // A line of the pass: the history takes its figures, not its text.
+  void AppendLine(const std::string& line, const ReportDoubles& figures);
   int ListCount() const;
   void RemoveLine(int position);
   void SetLineSelected(int position, bool selected);
@@ -89,11 +108,10 @@ class Form1 : public QWidget, public PassSink {
   bool HasCurrent() const noexcept { return hasCurrent_; }
   const std::string& CurrentTail() const noexcept { return tail_; }
 
-  // PassSink
-  void Started(const PassStarted& started) override;
-  void Lines(std::span<const PassLine> lines) override;
-  int Progress(const PassProgress& progress) override;
-  void Ended(const PassResult& result, const PassProgress* last) override;
+ signals:
+  // A pass has ended and the window shows its end (caption, list,
+  // txCurrent, any message); the pass's thread is gone.
+  void PassEnded();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -148,13 +166,57 @@ class Form1 : public QWidget, public PassSink {
   // (event is a key press).
   bool IsKeyPropagation(QEvent* event, QWidget* receiver);
 
-  // A stop for the running pass (Pause, Esc, close), and the state's mark
-  // that the next pass resumes.
+  // A stop for the running pass (Pause, Esc, close), which marks the state
+  // for a resume when it stops; with no pass running, the mark itself.
   void RequestStop();
-  void NoteCurrent(const PassProgress& progress);
+
+  // The pass on its thread: started by the click, its reports handled here
+  // on the window's thread as they arrive, and its end.
+  void StartPass();
+  void PassStartedHere(const PassStarted& started);
+  void PassBatchHere(PassRelay::Batch batch);
+  void PassEndedHere(const PassResult& result);
+  // What the pass sent before its thread ended, its end last.
+  void TakeWhatThePassSent();
+  // Inside a batch's handling, where a close waits for the pass: what the
+  // pass sent after the batch is taken once the batch is in.
+  bool inBatch_ = false;
+  bool takePending_ = false;
+
+ protected:
+  // A batch's lines, in order, with List1's cut and the newest line's
+  // selection (again at each of the pass's reports after a cut, reports
+  // giving after how many lines each came), put into List1 at the next
+  // flush.
+  virtual void AddReportLines(const std::vector<PassRelay::Line>& lines,
+                              const std::vector<std::size_t>& reports);
+
+ private:
+  // Waits for the pass's thread to end (it stops at its next number once
+  // asked to), then handles what it still sent.
+  void AwaitPass();
+
+  // What the menu says of the results file, while the pass owns the state:
+  // taken at the start and from the pass's Started.
+  struct FileFacts {
+    std::string path;
+    bool open = false;
+    bool save = false;
+    StartKind start = StartKind::kFresh;
+  };
+  FileFacts Facts() const;
 
   ScanState state_;
   PassControl control_;
+  std::thread passThread_;
+  std::unique_ptr<PassRelay> relay_;
+  bool passRunning_ = false;
+  std::optional<PassResult> lastResult_;
+  FileFacts passFacts_;
+  // The click that started the pass: what a refusal puts back.
+  QString clickCaption_;
+  bool stopBefore_ = false;
+  bool rangeBefore_ = true;
   ReportHistory history_;  // every report line, for the chart
   std::string resultsFolder_;
   bool perUser_ = false;
@@ -200,9 +262,9 @@ class Form1 : public QWidget, public PassSink {
   QString currentShape_;          // the text FitCurrent chose for, digits as 0
   QPointer<QWidget> lastKeyReceiver_;
 
-  Clock::time_point lastClockRead_{};
-  Clock::time_point lastEvents_{};
-  int yieldCalls_ = 1;
+  // The steps between two of the pass's reports, as its relay last tuned
+  // them: the next pass starts there.
+  int reportEvery_ = 1;
   double counter_ = 0;
   bool hasCurrent_ = false;
   std::string tail_;
@@ -213,7 +275,7 @@ class Form1 : public QWidget, public PassSink {
   // the run's first and the time its passes took, pauses not counted.
   void StartRunClock();
   void NoteProgress();
-  bool inPass_ = false;      // inside PD()
+  double passFirst_ = 0;     // the pass's first number (its Started)
   bool runPending_ = false;  // this pass, once it starts, begins a run
   bool runStarted_ = false;  // a pass has started since the window opened
   double runFirst_ = 0;      // the run's first number

@@ -42,6 +42,7 @@
 #include "chart/ReportHistory.h"
 #include "report/ReportRecord.h"
 #include "testing/GoldenLines.h"
+#include "testing/PassGate.h"
 #include "testing/TempFolder.h"
 #include "window/Form1.h"
 #include "window/ListMenu.h"
@@ -81,12 +82,20 @@ class ChartedForm : public Form1 {
     Form1::AppendLine(line);
     if (onLine) onLine(history.Appended());
   }
-  // The pass's lines, heard one by one.
-  void Lines(std::span<const velk::PassLine> batch) override {
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      lines << QString::fromUtf8(batch[i].text.data(),
-                                 static_cast<qsizetype>(batch[i].text.size()));
-      Form1::Lines(batch.subspan(i, 1));
+  // The pass's lines, heard one by one (each with the reports before it).
+  void AddReportLines(const std::vector<velk::PassRelay::Line>& batch,
+                      const std::vector<std::size_t>& reports) override {
+    for (std::size_t i = 0; i <= batch.size(); ++i) {
+      std::vector<std::size_t> before;
+      for (const std::size_t at : reports) {
+        if (at == i) before.push_back(0);
+      }
+      if (i == batch.size()) {
+        Form1::AddReportLines({}, before);
+        break;
+      }
+      lines << QString::fromStdString(batch[i].text);
+      Form1::AddReportLines({batch[i]}, before);
       if (onLine) onLine(history.Appended());
     }
   }
@@ -114,7 +123,8 @@ struct Harness {
       ++dialogCalls;
       return savePath;
     };
-    menuSeams.passRunning = [this] { return form->State().PassRunning; };
+    menuSeams.passRunning = [this] { return form->PassRunning(); };
+    formSeams.passReport = gate.Hook();
     form = std::make_unique<ChartedForm>(QString::fromStdString(dir.Path()), formSeams, menuSeams);
     form->show();
   }
@@ -131,8 +141,15 @@ struct Harness {
   // One pass from 1 to `to`; returns when the pass has finished.
   void Run(const char* to) {
     Get<QLineEdit>("txTo")->setText(QString::fromLatin1(to));
-    Get<QPushButton>("Command1")->click();
+    Click();
     QCoreApplication::processEvents();
+  }
+  // A click on Command1, and the pass it starts to its end.
+  void Click() {
+    QEventLoop ended;
+    QObject::connect(form.get(), &Form1::PassEnded, &ended, &QEventLoop::quit);
+    Get<QPushButton>("Command1")->click();
+    if (form->PassRunning()) ended.exec();
   }
 
   // Opens the chart at a size where its axes and plot areas are laid out.
@@ -144,7 +161,14 @@ struct Harness {
     return chart;
   }
 
+  // A pass held when the test ends goes (the window stops it).
+  ~Harness() {
+    gate.Release();
+    form.reset();
+  }
+
   velk::testing::TempFolder dir;
+  velk::testing::PassGate gate;
   std::unique_ptr<ChartedForm> form;
   QStringList formMessages;
   QStringList menuMessages;
@@ -700,12 +724,12 @@ class ChartTest : public QObject {
     const double last = 1e11;  // far more than the three rounds need
     QStringList seen;
     QStringList expected;
-    // At the window's event rounds inside the pass, where it has just noted
-    // its progress and the pass waits at its counter.
+    // At the window's event rounds while the pass runs, once it shows where
+    // the pass stands: its progress and its counter come from one report.
     QTimer probe;
     probe.setInterval(0);
     connect(&probe, &QTimer::timeout, this, [&] {
-      if (!h.form->State().PassRunning || seen.size() == 3) return;
+      if (!h.form->PassRunning() || !h.form->HasCurrent() || seen.size() == 3) return;
       chart->Tick();
       seen << chart->SummaryLabel()->text().section('\n', 0, 0);
       const double counter = h.form->CurrentCounter();
@@ -763,7 +787,7 @@ class ChartTest : public QObject {
     button->click();  // finished: as a pause
     QCOMPARE(button->text(), QString("Resume"));
     QCOMPARE(h.form->history.Size(), std::size_t{100});  // nothing new yet
-    button->click();                                     // the second run
+    h.Click();                                           // the second run
     QCoreApplication::processEvents();
     chart->Refresh();
     QCOMPARE(h.List1()->count(), 200);
@@ -930,12 +954,15 @@ class ChartTest : public QObject {
   void ClosingTheMainWindowEndsTheProgram() {
     Harness h;
     h.Menu().ShowChart();
+    // Held from 10^6 on (it reports at least every 2^20 numbers), so the
+    // pass still runs at the close.
+    h.gate.HoldAt(1e6);
     h.form->onLine = [&h](std::uint64_t lines) {
       if (lines == 30) h.form->close();
     };
-    h.Run("10000");
+    h.Run("1000000000");
     QCOMPARE(h.endCalls, 1);
-    QVERIFY(h.List1()->count() < 100);  // the pass stopped after the close
+    QVERIFY(h.List1()->count() < 31622);  // the pass stopped after the close
   }
 
   void HoverShowsTheReportLine() {

@@ -32,12 +32,14 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report/RunSummary.h"
@@ -45,9 +47,11 @@
 #include "scan/ScanState.h"
 #include "testing/GoldenLines.h"
 #include "testing/ListSink.h"
+#include "testing/PassGate.h"
 #include "testing/TempFolder.h"
 #include "window/FontChoice.h"
 #include "window/Form1.h"
+#include "window/PassRelay.h"
 #include "window/ReportList.h"
 #include "window/ResultsPlace.h"
 #include "window/tests/StandInOpener.h"
@@ -80,6 +84,7 @@ struct Harness {
       openedFolders << opened;
       return true;
     };
+    seams.passReport = gate.Hook();
     if (adjust) adjust(seams);
     const QString where = folder.isEmpty() ? QString::fromStdString(dir.Path()) : folder;
     form = std::make_unique<Form1>(chooseFolder ? std::string() : where.toStdString(), seams);
@@ -99,11 +104,27 @@ struct Harness {
   QListWidget* List1() const { return Get<QListWidget>("List1"); }
   QTextEdit* txCurrent() const { return Get<QTextEdit>("txCurrent"); }
 
-  void Click() const { QTest::mouseClick(Command1(), Qt::LeftButton); }
+  // A click on Command1, and the pass it starts (if any) to its end; the
+  // window handles its events meanwhile, During's among them.
+  void Click() const {
+    QTest::mouseClick(Command1(), Qt::LeftButton);
+    AwaitPass();
+  }
+  // Returns once no pass runs (at once when none does).
+  void AwaitPass() const {
+    QEventLoop ended;
+    QObject::connect(form.get(), &Form1::PassEnded, &ended, &QEventLoop::quit);
+    if (form->PassRunning()) ended.exec();
+  }
   // A range whose pass lasts long enough for the event processing inside
   // it to act several times (the default one may be over in a few
   // milliseconds); 31622 lines, below the list cut.
   void LongRange() const { txTo()->setText(QString::fromLatin1(kLongTo)); }
+  // The pass is held at its first report from 10^6 on (1000 lines shown),
+  // until the test stops it or lets it go: what the test does then meets a
+  // running pass, however fast the pass is.
+  void HoldMidway() { gate.HoldAt(1e6); }
+  bool HeldWith(int lines) const { return gate.Held() && List1()->count() >= lines; }
   // A stretched check box is hit only near its left edge, where the box is.
   void ClickPrint() const {
     QTest::mouseClick(ckPrint(), Qt::LeftButton, {}, QPoint(6, ckPrint()->height() / 2));
@@ -117,8 +138,8 @@ struct Harness {
     return QString::fromStdString(dir.Path()) + QStringLiteral("/PSQP-") + from +
            QStringLiteral(".txt");
   }
-  // From the next event processing inside a pass on, calls fn each time
-  // until it returns true.
+  // From the next round of the window's events on (during a pass too),
+  // calls fn each time until it returns true.
   void During(std::function<bool()> fn) {
     auto* timer = new QTimer(form.get());
     timer->setInterval(0);
@@ -128,7 +149,14 @@ struct Harness {
     timer->start();
   }
 
+  // A pass held when the test ends goes (the window stops it).
+  ~Harness() {
+    gate.Release();
+    form.reset();
+  }
+
   velk::testing::TempFolder dir;
+  mutable velk::testing::PassGate gate;
   QStringList messages;
   int clipboardCalls = 0;
   QString clipboardText;
@@ -160,10 +188,11 @@ QString WithCrLf(const QStringList& lines) {
 QStringList OracleLines(const std::string& from, const std::string& to) {
   velk::ScanState state;
   velk::testing::ListSink window;
+  window.SetYieldEvery(1 << 30);  // nobody to report to
   velk::PassRequest request;
   request.fromText = from;
   request.toText = to;
-  request.reportEvery = 1 << 30;  // nobody to report to
+  request.reportEvery = 1 << 30;
   velk::PassControl control;
   velk::PD(state, request, window, control);
   QStringList lines;
@@ -217,6 +246,9 @@ class Form1Test : public QObject {
   void saveToFileNamesWhatTheStartDoes();
   void failedWriteIsReportedAsAPause();
   void closeDuringAPassKeepsEveryLine();
+  void passRunsOnAThreadOfItsOwn();
+  void windowGoneMidRunLeavesWholeLines();
+  void relayBehindTheWindowKeepsEveryLineInOrder();
   void closeDuringAPassInARealProcess();
   void dragCarriesTheSelectedLines();
   void longRunListMatchesTheScan();
@@ -348,7 +380,8 @@ void Form1Test::runOverOneToHundredGivesTheTenLines() {
 void Form1Test::pauseShowsTheCounterAndTheLastInterval() {
   Harness h;
   h.LongRange();
-  h.During([&] { return h.List1()->count() >= 30 && (h.Command1()->click(), true); });
+  h.HoldMidway();
+  h.During([&] { return h.HeldWith(30) && (h.Command1()->click(), true); });
   h.Click();
   QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
   const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
@@ -369,7 +402,8 @@ void Form1Test::pauseShowsTheCounterAndTheLastInterval() {
 void Form1Test::pauseAndResumeGoOnAtTheNextNumber() {
   Harness h;
   h.LongRange();
-  h.During([&] { return h.List1()->count() >= 50 && (h.Command1()->click(), true); });
+  h.HoldMidway();
+  h.During([&] { return h.HeldWith(50) && (h.Command1()->click(), true); });
   h.Click();
   QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
   const double resumeAt = velk::AsDouble(h.form->State().ResumeAt);
@@ -417,8 +451,9 @@ void Form1Test::escBeforeAStartDisablesForGood() {
 void Form1Test::escDuringARunStopsIt() {
   Harness h;
   h.LongRange();
+  h.HoldMidway();
   h.During([&] {
-    if (h.List1()->count() < 20) return false;
+    if (!h.HeldWith(20)) return false;
     QTest::keyClick(h.List1(), Qt::Key_Escape);
     return true;
   });
@@ -579,6 +614,7 @@ void Form1Test::enterPressesCommand1() {
   auto* widget = h.form->findChild<QWidget*>(focus);
   widget->setFocus();
   QTest::keyClick(widget, Qt::Key(key));
+  h.AwaitPass();
   QCOMPARE(h.Lines(), kHundred);  // one pass, not two
   QCOMPARE(h.Command1()->text(), QStringLiteral("Pause"));
 }
@@ -605,8 +641,9 @@ void Form1Test::pauseAndResumeInOneYieldDoNotNest() {
   Harness h;
   if (!saving) h.ClickPrint();
   h.LongRange();
+  h.HoldMidway();
   h.During([&] {
-    if (h.List1()->count() < 20) return false;
+    if (!h.HeldWith(20)) return false;
     h.Command1()->click();  // Pause
     h.Command1()->click();  // Resume, within the same yield: refused
     return true;
@@ -753,10 +790,108 @@ void Form1Test::failedWriteIsReportedAsAPause() {
   QVERIFY(summary.Progress().seconds > 0);
 }
 
+void Form1Test::passRunsOnAThreadOfItsOwn() {
+  // While the pass is held on its thread, the window goes on handling its
+  // events: the C key copies what it shows, and a pause stops the pass at
+  // its next number.
+  std::atomic<bool> onItsOwnThread{true};
+  const std::thread::id window = std::this_thread::get_id();
+  velk::testing::PassGate* gate = nullptr;
+  Harness h(false, QString(), [&](Form1::Seams& seams) {
+    auto held = seams.passReport;
+    seams.passReport = [&, held](double counter, const velk::PassControl& control,
+                                 const std::function<void()>& handOver) {
+      if (std::this_thread::get_id() == window) onItsOwnThread = false;
+      held(counter, control, handOver);
+    };
+  });
+  gate = &h.gate;
+  h.LongRange();
+  h.HoldMidway();
+  QTest::mouseClick(h.Command1(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(h.HeldWith(1000), 600000);
+  QVERIFY(h.form->PassRunning());
+  QTest::keyClick(h.form.get(), Qt::Key_C);
+  QCOMPARE(h.clipboardText, WithCrLf(h.Lines()));
+  h.Click();  // pause, and the pass to its stop
+  QVERIFY(gate != nullptr && !gate->Held());
+  QVERIFY(onItsOwnThread);
+  QCOMPARE(h.Command1()->text(), QStringLiteral("Resume"));
+  QCOMPARE(ReadAll(h.FilePath()), WithCrLf(h.Lines()));
+  QCOMPARE(h.Lines(), OracleLines("1", kLongTo).mid(0, h.List1()->count()));
+}
+
+void Form1Test::windowGoneMidRunLeavesWholeLines() {
+  // A window destroyed (not closed) while its pass runs: the pass stops at
+  // its next number and the file keeps whole lines, the first of the run.
+  Harness h;
+  h.LongRange();
+  h.HoldMidway();
+  QTest::mouseClick(h.Command1(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(h.gate.Held(), 600000);
+  h.form.reset();
+  QVERIFY(!h.gate.Held());  // the pass saw the stop and ended with the window
+  const QString written = ReadAll(h.FilePath());
+  QVERIFY(written.endsWith(QStringLiteral("\r\n")));
+  const QStringList lines = written.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QVERIFY(lines.size() >= 1000);  // all it made before the hold at 10^6
+  QCOMPARE(lines, OracleLines("1", kLongTo).mid(0, lines.size()));
+}
+
+void Form1Test::relayBehindTheWindowKeepsEveryLineInOrder() {
+  // A pass that hands over many batches while the window takes none: the
+  // window then takes them as one, every line in order, the start first
+  // and the end last, and the reports where they came.
+  QObject window;
+  std::vector<std::string> events;
+  std::vector<std::string> lines;
+  std::vector<double> squares;
+  std::vector<std::size_t> reports;
+  velk::PassRelay::Receivers receivers;
+  receivers.started = [&](const velk::PassStarted&) { events.push_back("started"); };
+  receivers.batch = [&](velk::PassRelay::Batch batch) {
+    events.push_back("batch");
+    for (const std::size_t at : batch.reports) reports.push_back(lines.size() + at);
+    for (const velk::PassRelay::Line& line : batch.lines) {
+      lines.push_back(line.text);
+      squares.push_back(line.figures.PerfectSquare);
+    }
+  };
+  receivers.ended = [&](const velk::PassResult&) { events.push_back("ended"); };
+  // Every report hands its batch over at once.
+  receivers.atReport = [](double, const std::function<void()>& handOver) { handOver(); };
+  velk::PassRelay relay(&window, std::move(receivers), 1);
+  std::thread pass([&relay] {
+    relay.Started(velk::PassStarted{});
+    for (int i = 0; i < 50; ++i) {
+      const std::string texts[] = {"line " + std::to_string(2 * i),
+                                   "line " + std::to_string(2 * i + 1)};
+      velk::PassLine batch[] = {{texts[0], {}}, {texts[1], {}}};
+      batch[0].figures.PerfectSquare = 2 * i;
+      batch[1].figures.PerfectSquare = 2 * i + 1;
+      relay.Lines(batch);
+      relay.Progress(velk::PassProgress{double(i), "tail", 0, true});
+    }
+    relay.Ended(velk::PassResult{}, nullptr);
+  });
+  pass.join();
+  QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+  QCOMPARE(events, (std::vector<std::string>{"started", "batch", "ended"}));
+  QCOMPARE(lines.size(), std::size_t{100});
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    QCOMPARE(lines[i], "line " + std::to_string(i));
+    QCOMPARE(squares[i], double(i));  // each line with its own figures
+  }
+  std::vector<std::size_t> expected;
+  for (std::size_t i = 1; i <= 50; ++i) expected.push_back(2 * i);
+  QCOMPARE(reports, expected);
+}
+
 void Form1Test::closeDuringAPassKeepsEveryLine() {
   Harness h;
   h.LongRange();
-  h.During([&] { return h.List1()->count() >= 40 && (h.form->close(), true); });
+  h.HoldMidway();
+  h.During([&] { return h.HeldWith(40) && (h.form->close(), true); });
   h.Click();
   QCOMPARE(h.endCalls, 1);
   QVERIFY(!h.form->State().FileNo.IsOpen());
@@ -800,11 +935,13 @@ void Form1Test::longRunListMatchesTheScan() {
   Harness h;
   bool changed = false;
   h.LongRange();
+  h.HoldMidway();
   h.During([&] {
-    if (h.List1()->count() < 100) return false;
+    if (!h.HeldWith(100)) return false;
     h.List1()->clearSelection();
     h.List1()->item(3)->setSelected(true);
     changed = true;
+    h.gate.Release();
     return true;
   });
   h.Click();
@@ -1313,8 +1450,9 @@ void Form1Test::shiftF10OpensTheMenuAndItsEscEndsNoRun() {
   QVERIFY(menu != nullptr);
   bool opened = false;
   bool closed = false;
+  h.HoldMidway();
   h.During([&] {
-    if (h.List1()->count() < 30) return false;
+    if (!h.HeldWith(30)) return false;
     h.List1()->setFocus();
     QTest::keyClick(h.List1(), Qt::Key_F10, Qt::ShiftModifier);
     opened = menu->isVisible();
@@ -1552,9 +1690,11 @@ void Form1Test::menuNamesTheFileOfTheLastPass() {
   QCOMPARE(entry(), QStringLiteral("Will save to ") + file);
   h.LongRange();
   QString during;
+  h.HoldMidway();
   h.During([&] {
-    if (h.List1()->count() < 30) return false;
+    if (!h.HeldWith(30)) return false;
     during = entry();
+    h.gate.Release();
     return true;
   });
   h.Click();
