@@ -928,15 +928,21 @@ void Form1::AppendLine(const std::string& line, const ReportDoubles& figures) {
 }
 
 int Form1::ListCount() const {
-  return List1->count() + static_cast<int>(pendingLines_.size());
+  return List1->count() - shownRemoved_ + static_cast<int>(pendingLines_.size());
 }
 
 void Form1::RemoveLine(int position) {
-  const int shown = List1->count();
+  const int shown = List1->count() - shownRemoved_;
   if (position < 0 || position >= shown + pendingLines_.size()) return;
   if (position >= shown) {
     pendingLines_.removeAt(position - shown);
+  } else if (position == shown - 1) {
+    // The newest entry shown (the list cut's way, a thousand of them):
+    // taken out with the others at the next flush, in one removal, where
+    // one at a time each paid for all the list's entries.
+    ++shownRemoved_;
   } else {
+    TakeOutRemoved();
     delete List1->takeItem(position);
   }
   // Positions behind the removed one move up by one. The list cut removes
@@ -973,7 +979,15 @@ void Form1::SetLineSelected(int position, bool selected) {
   if (!passRunning_ && !state_.PassRunning) FlushList();
 }
 
+void Form1::TakeOutRemoved() {
+  if (shownRemoved_ == 0) return;
+  const int kept = List1->count() - shownRemoved_;
+  shownRemoved_ = 0;
+  List1->model()->removeRows(kept, List1->count() - kept);
+}
+
 void Form1::FlushList() {
+  TakeOutRemoved();
   if (!pendingLines_.isEmpty()) {
     List1->addItems(pendingLines_);
     pendingLines_.clear();

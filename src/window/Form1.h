@@ -241,6 +241,10 @@ class Form1 : public QWidget {
   // paint instead of one per line (each costs a relayout and a repaint).
   QStringList pendingLines_;
   std::map<int, bool> pendingSelection_;
+  // The newest entries of List1 removed but still there, taken out in one
+  // removal (TakeOutRemoved) at the next flush.
+  int shownRemoved_ = 0;
+  void TakeOutRemoved();
   void FlushList();
 
   // What this window last did to the selection, so that the scan's
