@@ -10,7 +10,8 @@
 #    velk-scan (target at most 1.10). The window's time runs from the
 #    click to the pass's end, velk-scan's is its whole process;
 # 3. click to pause: the time from a click on "Pause" to the pass's stop at
-#    its next number, median of 7 runs over the same range (target under
+#    its next number, as the window shows it, median of 7 runs over the
+#    same range, the clicks 10 %, 20 %, ... 70 % into the run (target under
 #    50 ms).
 # Figures only: only part 1 (and a results file that differs) sets the
 # exit status.

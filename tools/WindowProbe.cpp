@@ -169,6 +169,21 @@ int TimeRun(QApplication& app, const char* folder, const char* from, const char*
 // the time from posting the click to the pass's stop at its next number.
 int PauseLatency(QApplication& app, const char* folder, const char* from, const char* to,
                  int runs) {
+  // An untouched run first: the clicks come at a tenth, two tenths, ... of
+  // its time into the later runs, so that each meets a running pass.
+  double runMs = 0;
+  {
+    velk::Form1 form(folder);
+    SetRange(form, from, to);
+    form.show();
+    QTimer::singleShot(0, &form, [&] {
+      const auto start = Clock::now();
+      velk::tools::ClickAndAwaitPass(form, *Button(form));
+      runMs = Ms(Clock::now() - start);
+      app.quit();
+    });
+    app.exec();
+  }
   std::vector<double> latencies;
   for (int run = 0; run < runs; ++run) {
     velk::Form1 form(folder);
@@ -176,27 +191,32 @@ int PauseLatency(QApplication& app, const char* folder, const char* from, const 
     form.show();
     QPushButton* button = Button(form);
     std::atomic<Clock::rep> posted{0};
-    std::atomic<bool> ended{false};
+    Clock::time_point endedAt;
+    bool ended = false;
     WhenPassEnds(form, [&] {
       if (ended) return;
       ended = true;
-      latencies.push_back(Ms(Clock::now() - Clock::time_point(Clock::duration(posted.load()))));
+      endedAt = Clock::now();
       app.quit();
     });
     QTimer::singleShot(0, &form, [button] { button->click(); });
+    const auto delay = std::chrono::duration<double, std::milli>(
+        runMs * (1 + run % 9) / 10);  // later into the run each time
     std::thread clicker([&] {
-      // Later into the run each time: the pause meets the pass at other numbers.
-      std::this_thread::sleep_for(std::chrono::milliseconds(300 + 97 * run));
+      std::this_thread::sleep_for(delay);
       posted = Clock::now().time_since_epoch().count();
       QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
     });
     app.exec();
     clicker.join();
-    if (posted.load() == 0) {
-      std::fprintf(stderr, "pause: run %d ended before the click\n", run);
+    const Clock::time_point postedAt{Clock::duration(posted.load())};
+    if (button->text() != QStringLiteral("Resume") || endedAt < postedAt) {
+      std::fprintf(stderr, "pause %d: the pass ended before the click (a run of %.0f ms)\n",
+                   run + 1, runMs);
       return 1;
     }
-    std::printf("pause %d: %.2f ms\n", run + 1, latencies.back());
+    latencies.push_back(Ms(endedAt - postedAt));
+    std::printf("pause %d at %.0f ms: %.2f ms\n", run + 1, delay.count(), latencies.back());
   }
   std::vector<double> sorted = latencies;
   std::sort(sorted.begin(), sorted.end());
