@@ -56,35 +56,35 @@ double ReportList::Estimate(int row) const {
   return width;
 }
 
-void ReportList::Consider(int row) const {
-  const double estimate = Estimate(row);
-  if (estimate > widestEstimate_) {
-    widestEstimate_ = estimate;
-    widestText_ = item(row)->text();
-  }
+void ReportList::Count(int row) const {
+  auto [at, added] = widths_.try_emplace(Estimate(row), 0, QString());
+  if (added) at->second.second = item(row)->text();
+  ++at->second.first;
 }
 
 int ReportList::WidestLine() const {
-  if (!widestKnown_) {
-    widestEstimate_ = 0;
-    widestText_.clear();
-    for (int row = 0; row < count(); ++row) Consider(row);
-    widestKnown_ = true;
+  if (!widthsKnown_) {
+    widths_.clear();
+    for (int row = 0; row < count(); ++row) Count(row);
+    widthsKnown_ = true;
   }
-  return widestText_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(widestText_);
+  return widths_.empty() ? 0 : fontMetrics().horizontalAdvance(widths_.rbegin()->second.second);
 }
 
 void ReportList::rowsInserted(const QModelIndex& parent, int start, int end) {
-  if (widestKnown_) {
-    for (int row = start; row <= end; ++row) Consider(row);
+  if (widthsKnown_) {
+    for (int row = start; row <= end; ++row) Count(row);
   }
   QListWidget::rowsInserted(parent, start, end);
 }
 
 void ReportList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
-  if (widestKnown_) {
-    for (int row = start; row <= end && widestKnown_; ++row) {
-      if (Estimate(row) >= widestEstimate_) widestKnown_ = false;  // found again when next asked
+  for (int row = start; row <= end && widthsKnown_; ++row) {
+    const auto at = widths_.find(Estimate(row));
+    if (at == widths_.end()) {
+      widthsKnown_ = false;  // counted anew when next asked
+    } else if (--at->second.first == 0) {
+      widths_.erase(at);
     }
   }
   QListWidget::rowsAboutToBeRemoved(parent, start, end);
@@ -93,7 +93,7 @@ void ReportList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int 
 void ReportList::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     advancesKnown_ = false;
-    widestKnown_ = false;
+    widthsKnown_ = false;
   }
   QListWidget::changeEvent(event);
 }

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QString>
 #include <array>
+#include <map>
+#include <utility>
 
 namespace velk {
 
@@ -38,14 +40,17 @@ class ReportList : public QListWidget {
  private:
   // A row's width from its characters' advances, without shaping.
   double Estimate(int row) const;
-  void Consider(int row) const;
+  void Count(int row) const;
 
   mutable std::array<double, 128> advances_{};
   mutable bool advancesKnown_ = false;
-  // The widest line by its estimate; its shaped advance is WidestLine().
-  mutable double widestEstimate_ = 0;
-  mutable QString widestText_;
-  mutable bool widestKnown_ = true;  // false: a removed line may have been it
+  // The lines' estimates, each with how many lines have it and one of their
+  // texts: the widest is the last, also once the widest line is removed
+  // (the list cut takes the newest lines, often the widest, a thousand at a
+  // time; finding the widest anew among 32000 took a tenth of a pass's
+  // time). Its shaped advance is WidestLine().
+  mutable std::map<double, std::pair<int, QString>> widths_;
+  mutable bool widthsKnown_ = true;  // false: counted anew when next asked
 };
 
 }  // namespace velk
