@@ -661,10 +661,10 @@ int ExitStatus(const velk::ScanOptions& given, const velk::ScanOptions& options,
 // options ask, wired into the pass's sink.
 struct CommandOutputs {
   CommandOutputs(const velk::ScanOptions& options, CommandSink& sink)
-      : summaryFormat(ResolvedSummary(options.summary)) {
-    // The range the bar and the JSON progress measure: one beyond the
-    // doubles gives an empty one; PD refuses it with its own message.
-    range = velk::ReadPassRange(options.from, options.to, std::nullopt);
+      // The range the bar and the JSON progress measure: one beyond the
+      // doubles gives an empty one; PD refuses it with its own message.
+      : range(velk::ReadPassRange(options.from, options.to, std::nullopt)),
+        summaryFormat(ResolvedSummary(options.summary)) {
     first = range ? range->start : 1;
     last = range ? range->end : 0;
     if (ShowProgress(options.progress)) {
