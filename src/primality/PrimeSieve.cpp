@@ -15,14 +15,17 @@
 namespace velk {
 namespace {
 
-constexpr std::uint32_t kBytes = PrimeSieve::kSegmentBytes;
 constexpr std::uint32_t kChunkBytes = PrimeSieve::kChunkBytes;
 // A bucket item's fields (PrimeSieve.h): pos, wheel, class, q.
-constexpr unsigned kWheelShift = PrimeSieve::kSegmentLog;
+constexpr unsigned kWheelShift = 20;
 constexpr unsigned kClassShift = kWheelShift + 3;
 constexpr unsigned kQShift = kClassShift + 3;
-constexpr std::uint32_t kQMask = (1u << 23) - 1;
-static_assert(kQShift + 23 == 48, "a bucket item fills its 6 bytes");
+constexpr std::uint32_t kQMask = (1u << 22) - 1;
+static_assert(kQShift + 22 == 48, "a bucket item fills its 6 bytes");
+static_assert(PrimeSieve::kSegmentLog <= kWheelShift && PrimeSieve::kWideSegmentLog <= kWheelShift,
+              "a position in either segment fits its field");
+static_assert(PrimeSieve::kWideSegmentLog >= 15 && PrimeSieve::kSegmentLog >= 15,
+              "a segment is a whole number of L1 chunks");
 constexpr std::uint64_t kKeepMask = std::uint64_t{kQMask} << kQShift | std::uint64_t{7}
                                                                            << kClassShift;
 
@@ -351,16 +354,38 @@ PrimeSieve PrimeSieve::Beyond(std::uint64_t low, std::uint64_t high, std::uint64
   return sieve;
 }
 
-void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_t strikeLimit) {
+PrimeSieve PrimeSieve::WithSegment(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit,
+                                   std::uint32_t segmentLog) {
+  static_cast<void>(low);
+  PrimeSieve sieve;
+  sieve.Init(high, 7, strikeLimit, segmentLog);
+  return sieve;
+}
+
+PrimeSieve PrimeSieve::BeyondWithSegment(std::uint64_t low, std::uint64_t high,
+                                         std::uint64_t survivorLimit, std::uint8_t classes,
+                                         std::uint32_t segmentLog) {
+  static_cast<void>(low);
+  PrimeSieve sieve;
+  sieve.classes_ = classes;
+  sieve.Init(high, survivorLimit + 1, IntegerSqrt(high), segmentLog);
+  return sieve;
+}
+
+void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_t strikeLimit,
+                      std::uint32_t segmentLog) {
   first_ = 0;
   valid_ = 0;
   high_ = high;
-  lastByte_ = high / 30;
-  lastSegment_ = lastByte_ >> kSegmentLog;
   const std::uint64_t root = IntegerSqrt(high);
   const bool all = strikeFrom <= 7;
   exact_ = all && strikeLimit >= root;
   limit_ = std::min(strikeLimit, root);
+  segmentLog_ = segmentLog != 0 ? segmentLog : SegmentLogFor(limit_);
+  assert(segmentLog_ == kSegmentLog || segmentLog_ == kWideSegmentLog);
+  segmentBytes_ = std::uint32_t{1} << segmentLog_;
+  lastByte_ = high / 30;
+  lastSegment_ = lastByte_ >> segmentLog_;
   // From 2^20 on the bucket primes are not listed but streamed.
   const bool streamed = limit_ >= kTableLimit;
   const std::uint64_t listed = streamed ? kBucketFrom - 1 : limit_;
@@ -406,7 +431,7 @@ void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_
   // A bucketed prime's next strike lies at most this many segments ahead.
   const bool buckets = bucketStart_ < primes_.size() || streamed;
   std::uint64_t reach = 1;
-  if (buckets) reach = 2 + (7 * limit_ / 30 + 8) / kBytes;
+  if (buckets) reach = 2 + (7 * limit_ / 30 + 8) / segmentBytes_;
   std::uint64_t count = 1;
   while (count <= reach) count *= 2;
   slots_.assign(buckets ? count : 0, {});
@@ -414,7 +439,7 @@ void PrimeSieve::Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_
   chunks_.clear();
   freeBlocks_.clear();
   for (auto& list : wheel_) list.clear();
-  seg_.assign(kBytes, 0);
+  seg_.assign(segmentBytes_, 0);
   loaded_ = false;
 }
 
@@ -491,10 +516,11 @@ void PrimeSieve::RefillBase() {
 void PrimeSieve::AddBucket(std::uint64_t p, std::uint64_t multiplier) {
   const std::uint64_t byte = p * multiplier / 30;
   if (byte > lastByte_) return;  // no multiple of p left in the range
-  const std::uint64_t target = byte >> kSegmentLog;
-  Push(target & bucketMask_,
-       (byte & (kBytes - 1)) | std::uint64_t{kWheel.indexOf[multiplier % 30]} << kWheelShift |
-           std::uint64_t{kWheel.bitOf[p % 30]} << kClassShift | (p / 30) << kQShift);
+  const std::uint64_t target = byte >> segmentLog_;
+  Push(target & bucketMask_, (byte & (segmentBytes_ - 1)) |
+                                 std::uint64_t{kWheel.indexOf[multiplier % 30]} << kWheelShift |
+                                 std::uint64_t{kWheel.bitOf[p % 30]} << kClassShift |
+                                 (p / 30) << kQShift);
 }
 
 void PrimeSieve::FreeChunk::operator()(std::uint8_t* chunk) const noexcept {
@@ -530,9 +556,9 @@ void PrimeSieve::ClearSlot(Slot& slot) {
 }
 
 void PrimeSieve::Position(std::uint64_t segment, std::uint32_t begin) {
-  const std::uint64_t first = segment << kSegmentLog;
+  const std::uint64_t first = segment << segmentLog_;
   const std::uint64_t start = 30 * (first + begin);
-  const std::uint64_t end = start + 30ull * kBytes;
+  const std::uint64_t end = start + 30ull * segmentBytes_;
   for (auto& list : wheel_) list.clear();
   std::size_t i = 0;
   for (; i < bucketStart_; ++i) {
@@ -584,8 +610,8 @@ void PrimeSieve::Position(std::uint64_t segment, std::uint32_t begin) {
 
 void PrimeSieve::Activate(std::uint64_t segment) {
   // A prime not yet active has its square at or beyond this segment's start.
-  const std::uint64_t first = segment << kSegmentLog;
-  const std::uint64_t end = 30 * (first + kBytes);
+  const std::uint64_t first = segment << segmentLog_;
+  const std::uint64_t end = 30 * (first + segmentBytes_);
   for (; nextWheel_ < bucketStart_; ++nextWheel_) {
     const std::uint64_t p = primes_[nextWheel_];
     if (p * p >= end) break;
@@ -609,6 +635,8 @@ void PrimeSieve::StrikeBuckets(std::uint64_t segment, std::uint8_t* seg) {
   const std::size_t blocks = slot.blocks.size();
   // Strikes beyond the range's last segment are dropped, not filed.
   const std::uint64_t ahead = segment < lastSegment_ ? lastSegment_ - segment : 0;
+  const std::uint32_t log = segmentLog_;
+  const std::uint32_t bytes = segmentBytes_;
   for (std::size_t k = 0; k < blocks; ++k) {
     const std::uint8_t* items = slot.blocks[k];
     const std::uint8_t* const stop =
@@ -618,17 +646,17 @@ void PrimeSieve::StrikeBuckets(std::uint64_t segment, std::uint8_t* seg) {
       std::memcpy(&item, items, 8);
       const auto q = static_cast<std::uint32_t>(item >> kQShift) & kQMask;
       const auto c = static_cast<std::uint32_t>(item >> kClassShift) & 7;
-      auto pos = static_cast<std::uint32_t>(item) & (kBytes - 1);
+      auto pos = static_cast<std::uint32_t>(item) & (bytes - 1);
       auto w = static_cast<std::uint32_t>(item >> kWheelShift) & 7;
       do {
         seg[pos] &= kWheel.mask[c][w];
         pos += q * kWheel.gap[w] + kWheel.corr[c][w];
         w = (w + 1) & 7;
-      } while (pos < kBytes);
+      } while (pos < bytes);
       // Another slot: the strike lies 1 to bucketMask_ segments ahead.
-      if ((pos >> kSegmentLog) <= ahead) {
-        Push((segment + (pos >> kSegmentLog)) & bucketMask_,
-             (item & kKeepMask) | (pos & (kBytes - 1)) | std::uint64_t{w} << kWheelShift);
+      if ((pos >> log) <= ahead) {
+        Push((segment + (pos >> log)) & bucketMask_,
+             (item & kKeepMask) | (pos & (bytes - 1)) | std::uint64_t{w} << kWheelShift);
       }
     }
     freeBlocks_.push_back(slot.blocks[k]);  // done with it: the next pushes may take it
@@ -656,12 +684,13 @@ void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin, std::u
   assert(into == nullptr || (patterns_ == 0 && begin == 0));
   Activate(segment);
   std::uint8_t* seg = into != nullptr ? into : seg_.data();
-  const std::uint64_t first = segment << kSegmentLog;  // the segment's first byte
+  const std::uint64_t first = segment << segmentLog_;  // the segment's first byte
   // The range's last segment is sieved up to high only; the next query
   // (beyond high, so outside the contract) would start afresh.
   const std::uint64_t lastByte = high_ / 30;
-  stop_ = lastByte - first < kBytes ? static_cast<std::uint32_t>(lastByte - first + 1) : kBytes;
-  partial_ = stop_ < kBytes;
+  stop_ = lastByte - first < segmentBytes_ ? static_cast<std::uint32_t>(lastByte - first + 1)
+                                           : segmentBytes_;
+  partial_ = stop_ < segmentBytes_;
   // Chunk by chunk, in the L1 cache: the pre-sieve patterns, then the
   // small primes. The others strike the whole segment after.
   const auto& patterns = Patterns();
@@ -671,7 +700,8 @@ void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin, std::u
                                           ~std::size_t{0}, ~std::size_t{0}};
   for (std::uint32_t from = begin; from < stop_;) {
     const std::uint32_t end = std::min((from / kChunkBytes + 1) * kChunkBytes, stop_);
-    const std::uint32_t fill = (end - from + 15) / 16 * 16;  // from and kBytes: multiples of 16
+    const std::uint32_t fill =
+        (end - from + 15) / 16 * 16;  // from and the segment: multiples of 16
     const std::uint8_t* sources[kGroupCount];
     for (int g = 0; g < patterns_; ++g) {
       const Pattern& pattern = patterns[static_cast<std::size_t>(g)];
@@ -683,7 +713,7 @@ void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin, std::u
   }
   Strike(seg, stop_, smallCount_, kAll);
   for (auto& list : wheel_) {
-    for (WheelPrime& p : list) p.pos -= kBytes;
+    for (WheelPrime& p : list) p.pos -= segmentBytes_;
   }
   StrikeBuckets(segment, seg);
   if (first == 0 && into == nullptr) {
@@ -701,7 +731,7 @@ void PrimeSieve::SieveSegment(std::uint64_t segment, std::uint32_t begin, std::u
 }
 
 std::uint32_t PrimeSieve::Hold(std::uint64_t byte) {
-  const std::uint64_t segment = byte >> kSegmentLog;
+  const std::uint64_t segment = byte >> segmentLog_;
   if (!(loaded_ && segment == segment_ && byte >= first_)) {
     if (loaded_ && !partial_ && segment == segment_ + 1) {
       // The next segment goes on from the current state.
@@ -709,16 +739,16 @@ std::uint32_t PrimeSieve::Hold(std::uint64_t byte) {
     } else {
       // Anything else positions every base prime anew, from the query's
       // block on (rounded down to 16 bytes for the pre-sieve).
-      begin_ = static_cast<std::uint32_t>(byte & (kBytes - 1)) & ~15u;
+      begin_ = static_cast<std::uint32_t>(byte & (segmentBytes_ - 1)) & ~15u;
       Position(segment, begin_);
     }
     SieveSegment(segment, begin_);
     segment_ = segment;
     loaded_ = true;
-    first_ = (segment << kSegmentLog) + begin_;
+    first_ = (segment << segmentLog_) + begin_;
     valid_ = stop_ - begin_;
   }
-  return static_cast<std::uint32_t>(byte - (segment << kSegmentLog));
+  return static_cast<std::uint32_t>(byte - (segment << segmentLog_));
 }
 
 bool PrimeSieve::IsPrimeSlow(std::uint64_t n) {
@@ -805,16 +835,16 @@ void PrimeSieve::AndBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::
 
 void PrimeSieve::StrikeBytes(std::uint64_t firstByte, std::uint64_t lastByte, std::uint8_t* out) {
   for (std::uint64_t byte = firstByte; byte <= lastByte;) {
-    const std::uint64_t segment = byte >> kSegmentLog;
-    const std::uint64_t end = (segment + 1) << kSegmentLog;  // the next segment's first byte
+    const std::uint64_t segment = byte >> segmentLog_;
+    const std::uint64_t end = (segment + 1) << segmentLog_;  // the next segment's first byte
     if (patterns_ == 0 && loaded_ && !partial_ && segment == segment_ + 1 &&
-        byte == segment << kSegmentLog && end - 1 <= lastByte) {
+        byte == segment << segmentLog_ && end - 1 <= lastByte) {
       SieveSegment(segment, 0, out);
-      assert(stop_ == kBytes);
+      assert(stop_ == segmentBytes_);
       segment_ = segment;
       first_ = end;  // no byte of it is in seg_
       valid_ = 0;
-      out += kBytes;
+      out += segmentBytes_;
       byte = end;
       continue;
     }

@@ -1,7 +1,7 @@
 // PrimeSieve: a segmented sieve of Eratosthenes on the mod-30 wheel. One
 // byte holds the 8 numbers of a block of 30 that are prime to 2, 3 and 5;
-// a segment of kSegmentBytes bytes is sieved at a time, as the queries
-// ascend.
+// a segment (512 KiB or 1 MiB, SegmentLogFor) is sieved at a time, as the
+// queries ascend.
 //
 // Each segment starts as the AND of pre-sieved patterns (the multiples of
 // 7..89 already struck). Primes below kBucketFrom then strike the segment
@@ -26,7 +26,7 @@
 //
 // Instances share nothing mutable: several may sieve disjoint blocks of one
 // range in parallel threads. Memory stays bounded at any range below 2^53:
-// the 512 KiB segment, the pre-sieve patterns and the primes below 2^20
+// the segment (at most 1 MiB), the pre-sieve patterns and the primes below 2^20
 // (made once and shared read-only), up to 16 bytes per base prime up to
 // 2^20 (4 in the list, and a 12-byte wheel state or a 6-byte bucket item)
 // and beyond 2^20 no list at all: those base primes come in order from a
@@ -47,11 +47,35 @@ namespace velk {
 
 class PrimeSieve {
  public:
-  // The segment's length in bytes (30 numbers each): half the L2 cache of
-  // today's cores (1 MiB); from 10^11 up, where the buckets weigh, 512 KiB
-  // sieves a tenth faster than 256 KiB.
+  // The segment's length in bytes (30 numbers each), 2^kSegmentLog: half
+  // the L2 cache of today's cores (1 MiB); from 10^11 up, where the buckets
+  // weigh, 512 KiB sieves a tenth faster than 256 KiB. Every sieve whose
+  // largest striking prime lies below 2^20 (every range below 10^12) has
+  // this one.
   static constexpr std::uint32_t kSegmentLog = 19;
   static constexpr std::uint32_t kSegmentBytes = 1u << kSegmentLog;
+  // The wide segment, 2^kWideSegmentLog bytes, for sieves whose largest
+  // striking prime lies in [kWideFrom, kWideBelow): there a bucket prime
+  // strikes a segment a few times, and twice the segment halves the pushes
+  // and pops of the buckets per strike, which outweighs its spill out of
+  // L2. Below, the segment's own strikes weigh more (1..10^9 and 10^11..
+  // +10^9 sieve 4% slower with it); above, the buckets are mostly primes
+  // that strike a segment once at most, and a longer segment only keeps
+  // more of them waiting (3*10^14 and 2^53 sieve 5-6% slower with it).
+  // Measured on one pinned core, +10^8 rows against the 512 KiB segment:
+  // 10^13 0.90, 10^14 0.96, 2.6*10^14 0.98, 2.7*10^14 and 2.8*10^14 1.05,
+  // 10^15 and 2^53 1.06; so up to ends of 2.56*10^14 (a root of 1.6*10^7).
+  static constexpr std::uint32_t kWideSegmentLog = 20;
+  static constexpr std::uint64_t kWideFrom = std::uint64_t{1} << 20;
+  static constexpr std::uint64_t kWideBelow = 16000000;
+  // The segment's log2 for a sieve whose primes strike up to `limit` (the
+  // root of the range's end, or a strike limit below it), chosen once at
+  // its construction. The lanes of a pass's shared sieve all have the same;
+  // a worker's full block (2^20 bytes, on a multiple of its size) holds
+  // whole segments of either size, which the lanes strike straight in.
+  static constexpr std::uint32_t SegmentLogFor(std::uint64_t limit) {
+    return limit >= kWideFrom && limit < kWideBelow ? kWideSegmentLog : kSegmentLog;
+  }
   // Primes below kChunkFrom, which strike a segment thousands of times,
   // strike it one chunk (the L1 data cache) after the other.
   static constexpr std::uint32_t kChunkBytes = 1u << 15;
@@ -81,6 +105,15 @@ class PrimeSieve {
                            std::uint8_t classes = kAllClasses, std::uint8_t halves = kBothHalves);
   static constexpr std::uint8_t kAllClasses = 0xFF;
   static constexpr std::uint8_t kBothHalves = 3;
+  // The sieves above with the segment 2^segmentLog (kSegmentLog or
+  // kWideSegmentLog) whatever their limit would choose: the bytes never
+  // depend on it (tests and benchmarks).
+  static PrimeSieve WithSegment(std::uint64_t low, std::uint64_t high, std::uint64_t strikeLimit,
+                                std::uint32_t segmentLog);
+  static PrimeSieve BeyondWithSegment(std::uint64_t low, std::uint64_t high,
+                                      std::uint64_t survivorLimit, std::uint8_t classes,
+                                      std::uint32_t segmentLog);
+  std::uint32_t SegmentLog() const noexcept { return segmentLog_; }
 
   // Queries are for n up to high. They are fast when they ascend (as the
   // scan's do); a jump ahead or a step back to an earlier segment
@@ -128,9 +161,9 @@ class PrimeSieve {
     std::uint8_t wheel;
   };
   // A bucketed base prime in 6 bytes (near 2^53 millions of them wait in
-  // the buckets): pos inside the bucket's segment (19 bits), the
-  // multiplier's wheel index (3), the residue class (3) and q (24: q < 2^22
-  // below 2^53), low bits first.
+  // the buckets): pos inside the bucket's segment (20 bits, room for the
+  // wide segment), the multiplier's wheel index (3), the residue class (3)
+  // and q (22: q < 2^22 below 2^53), low bits first.
   static constexpr std::uint32_t kItemBytes = 6;
   // The buckets: one slot per segment, modulo their count, each a chain of
   // blocks of kBlockItems from one pool (so they hold little more than
@@ -163,8 +196,10 @@ class PrimeSieve {
   // Makes seg_ hold the block of 30 numbers `byte`; its offset in seg_.
   std::uint32_t Hold(std::uint64_t byte);
   // Strikes the primes from strikeFrom (7: all, with the pre-sieve
-  // patterns) up to strikeLimit.
-  void Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_t strikeLimit);
+  // patterns) up to strikeLimit, in segments of 2^segmentLog bytes (0: the
+  // one SegmentLogFor chooses).
+  void Init(std::uint64_t high, std::uint64_t strikeFrom, std::uint64_t strikeLimit,
+            std::uint32_t segmentLog = 0);
   // The bucket primes in ascending order: RewindBase starts again from the
   // first, nextBase_ is the next one not yet in the buckets (0: none left).
   void RewindBase();
@@ -242,8 +277,10 @@ class PrimeSieve {
   std::vector<std::uint8_t*> freeBlocks_;
   std::uint64_t bucketMask_ = 0;
 
+  std::uint32_t segmentLog_ = kSegmentLog;
+  std::uint32_t segmentBytes_ = kSegmentBytes;  // 2^segmentLog_
   std::vector<std::uint8_t> seg_;
-  // Segments lie on a fixed grid of kSegmentBytes bytes. seg_ holds the
+  // Segments lie on a fixed grid of segmentBytes_ bytes. seg_ holds the
   // bytes begin_..stop_ of segment segment_: from first_ on, valid_ bytes.
   std::uint64_t segment_ = 0;
   std::uint32_t begin_ = 0;

@@ -3,7 +3,8 @@
 // jumps ahead, the survivors of the partial sieve (also with strike limits
 // that cut through the pre-sieved primes), NextSurvivor, and the wheel
 // sieve against the plain byte sieve on seeded windows up to 10^12; Beyond
-// mode and streamed base primes against direct strikes up to 2^53.
+// mode and streamed base primes against direct strikes up to 2^53; both
+// segment sizes against the same references.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -544,6 +545,119 @@ const BeyondCase kBeyondWindows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, BeyondWindow, ::testing::ValuesIn(kBeyondWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The segment's size never shows in the bytes: with either size, whatever
+// the range's end would choose, the exact and survivor sieves give the
+// reference's verdicts under one seeded mix of ascending queries (verdicts,
+// copies and counts over stretches of up to two wide segments, jumps), and
+// two Beyond lanes of complementary classes, striking into one array under
+// their own seeded cuts (whole segments straight in), give the primes
+// beside the survivors. The reference is the plain sieve below 10^12, the
+// direct strikes above (too many base primes for the plain sieve).
+class BothSegments : public BeyondWindow {};
+
+TEST_P(BothSegments, SameVerdictsAsTheReference) {
+  constexpr std::uint64_t kSurvivorLimit = 65536;
+  constexpr std::uint64_t kWideNumbers = 30ull << PrimeSieve::kWideSegmentLog;
+  const std::uint64_t low = low_;
+  const std::uint64_t high = high_;
+  // Composite flags (n - low) of the exact sieve and of the survivors.
+  std::vector<bool> exactStruck(high - low + 1);
+  std::vector<bool> survivorStruck(high - low + 1);
+  if (high < 1000000000000) {
+    PrimeSievePlain exact(low, high);
+    PrimeSievePlain survivors(low, high, kSurvivorLimit);
+    for (std::uint64_t n = low; n <= high; ++n) {
+      exactStruck[n - low] = !exact.IsPrime(n);
+      survivorStruck[n - low] = !survivors.IsPrime(n);
+    }
+  } else {
+    const std::vector<std::uint32_t> basePrimes = BasePrimesUpTo(IntegerSqrt(high));
+    const std::vector<std::uint32_t> small(
+        basePrimes.begin(), std::upper_bound(basePrimes.begin(), basePrimes.end(), kSurvivorLimit));
+    survivorStruck = StruckByPrimesFrom(small, low, high, 7);
+    const std::vector<bool> beyond = StruckByPrimesFrom(basePrimes, low, high, kSurvivorLimit + 1);
+    for (std::uint64_t i = 0; i < exactStruck.size(); ++i) {
+      exactStruck[i] = survivorStruck[i] || beyond[i];
+    }
+  }
+  // The first number of a..b whose bit in `bytes` (from byte a / 30) is not
+  // the reference's, or b + 1.
+  const auto firstMismatch = [&](const std::vector<bool>& struck, const std::uint8_t* bytes,
+                                 std::uint64_t a, std::uint64_t b) {
+    for (std::uint64_t n = a; n <= b; ++n) {
+      const std::uint8_t bit = PrimeSieve::kResidueBit[n % 30];
+      if (bit != 0 && ((bytes[n / 30 - a / 30] & bit) != 0) == struck[n - low]) return n;
+    }
+    return b + 1;
+  };
+  for (const std::uint32_t segmentLog : {PrimeSieve::kSegmentLog, PrimeSieve::kWideSegmentLog}) {
+    SCOPED_TRACE(segmentLog);
+    for (const std::uint64_t limit : {IntegerSqrt(high), kSurvivorLimit}) {
+      SCOPED_TRACE(limit);
+      const std::vector<bool>& struck = limit == kSurvivorLimit ? survivorStruck : exactStruck;
+      PrimeSieve sieve = PrimeSieve::WithSegment(low, high, limit, segmentLog);
+      ASSERT_EQ(sieve.SegmentLog(), segmentLog);
+      std::mt19937_64 random(low);  // the same queries for both sizes
+      std::vector<std::uint8_t> bytes;
+      for (std::uint64_t n = low; n <= high;) {
+        const std::uint64_t kind = random() % 8;
+        const std::uint64_t b =
+            std::min(high, n + random() % (kind < 2 ? 20000 : 2 * kWideNumbers));
+        if (kind < 2) {
+          for (std::uint64_t m = n; m <= b; ++m) {
+            if (PrimeSieve::kResidueBit[m % 30] == 0) continue;
+            ASSERT_EQ(sieve.IsPrime(m), !struck[m - low]) << m;
+          }
+        } else if (kind < 5) {
+          bytes.assign(b / 30 - n / 30 + 1, 0);
+          sieve.CopyBytes(n / 30, b / 30, bytes.data());
+          ASSERT_EQ(firstMismatch(struck, bytes.data(), n, b), b + 1) << n << ".." << b;
+        } else if (kind < 7) {
+          std::uint64_t expected = 0;
+          for (std::uint64_t m = n; m <= b; ++m) {
+            expected += PrimeSieve::kResidueBit[m % 30] != 0 && !struck[m - low] ? 1u : 0u;
+          }
+          ASSERT_EQ(sieve.CountPrimes(n, b), expected) << n << ".." << b;
+        } else {
+          n = b + 1;  // a jump ahead
+          continue;
+        }
+        n = b + 1;
+      }
+    }
+    std::vector<std::uint8_t> lanes(lastByte_ - firstByte_ + 1, 0xFF);
+    for (const std::uint8_t classes : {std::uint8_t{0x24}, std::uint8_t{0xDB}}) {
+      PrimeSieve lane =
+          PrimeSieve::BeyondWithSegment(low, high, kSurvivorLimit, classes, segmentLog);
+      ASSERT_EQ(lane.SegmentLog(), segmentLog);
+      std::mt19937_64 random(low ^ classes);
+      for (std::uint64_t byte = firstByte_; byte <= lastByte_;) {
+        const std::uint64_t end =
+            std::min(lastByte_, byte + random() % (std::uint64_t{3} << segmentLog));
+        lane.StrikeBytes(byte, end, lanes.data() + (byte - firstByte_));
+        byte = end + 1;
+      }
+    }
+    for (std::uint64_t n = low; n <= high; ++n) {
+      const std::uint8_t bit = PrimeSieve::kResidueBit[n % 30];
+      if (bit == 0 || survivorStruck[n - low]) continue;
+      ASSERT_EQ((lanes[n / 30 - firstByte_] & bit) == 0, exactStruck[n - low]) << n;
+    }
+  }
+}
+
+// Windows of two wide segments and more, each over a wide segment's edge.
+const BeyondCase kSegmentWindows[] = {
+    {"Near1e11", 100000000000 - 12345, 2 * (30ull << 20) + 54321},
+    {"AcrossRoot2To20", (std::uint64_t{1} << 40) - (30ull << 20), 2 * (30ull << 20) + 999},
+    {"Near1e13", 10000000000000 - 777, 2 * (30ull << 20) + 4321},
+    {"Near1e15", 1000000000000000 - 555, 2 * (30ull << 20) + 777},
+    {"UpTo2To53", (std::uint64_t{1} << 53) - 2 * (30ull << 20) - 4321, 2 * (30ull << 20) + 4321},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, BothSegments, ::testing::ValuesIn(kSegmentWindows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrimeSieve, NextSurvivorAtTheEdges) {
