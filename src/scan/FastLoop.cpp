@@ -8,6 +8,7 @@
 #include "number/NumericError.h"
 #include "number/SquareSteps.h"
 #include "report/IntervalTexts.h"
+#include "scan/AfterStep.h"
 #include "scan/IntervalLines.h"
 #include "scan/PassRange.h"
 
@@ -54,19 +55,10 @@ void FastLoop::Complete() {
   out_.Repaint();
 }
 
-// After the step of `c` (the last one of a run): yield and stop. The
-// pending lines go to the file before the sink can show them (a real
-// yield).
+// After the step of `c` (the last one of a run): the pass's after-step
+// sequence, the prime count kept in count_ stored before a stop.
 LoopControl FastLoop::AfterStep(std::uint64_t c) {
-  if (out_.YieldsLeft() == 1) {
-    if (FlushPending(state_, out_, end_) == LoopControl::kEnd) return LoopControl::kEnd;
-  }
-  out_.Yield();
-  if (out_.StopRequested()) {
-    StoreCount();
-    return EndPass(end_, StoppedAt(state_, out_, static_cast<double>(c)));
-  }
-  return LoopControl::kGoOn;
+  return AfterStepOf(state_, out_, static_cast<double>(c), end_, [this] { StoreCount(); });
 }
 
 // A write failed at the step of c: the pass ends as WriteFailedAt rewinds it.

@@ -16,6 +16,7 @@
 #include "number/NumericError.h"
 #include "primality/ParallelVerdicts.h"
 #include "primality/SievedVerdicts.h"
+#include "scan/AfterStep.h"
 #include "scan/FastLoop.h"
 #include "scan/IntervalLines.h"
 #include "scan/PassOutput.h"
@@ -86,12 +87,8 @@ LoopControl RunPlain(ScanState& state, PassOutput& out, double& counter, double 
     if (step.outcome == StepOutcome::kWriteFailed) {
       return EndPass(ended, WriteFailedAt(state, out, counter, step.write));
     }
-    // The pending lines go to the file before the sink can show them.
-    if (out.YieldsLeft() == 1) {
-      if (FlushPending(state, out, ended) == LoopControl::kEnd) return LoopControl::kEnd;
-    }
-    out.Yield();
-    if (out.StopRequested()) return EndPass(ended, StoppedAt(state, out, counter));
+    if (AfterStepOf(state, out, counter, ended, [] {}) == LoopControl::kEnd)
+      return LoopControl::kEnd;
   }
   return LoopControl::kGoOn;
 }
