@@ -84,30 +84,49 @@ bool CountOf(Number count, u64* whole, double* asDouble) noexcept {
   }
 }
 
-}  // namespace
+// The operands of the figures: the opening a, the closing square n (its
+// double `value`), the length len and the count c; false where the
+// figures do not hold (the literal step's values are then taken).
+struct Operands {
+  double a = 0;
+  std::int64_t n = 0;
+  double value = 0;
+  double len = 0;
+  u64 c = 0;
+  double cd = 0;
+};
 
-std::optional<ReportFigures> IntervalFigures(Number lastSquare, Number primeCount, double value,
-                                             Decimal nd) noexcept {
+bool OperandsOf(Number lastSquare, Number primeCount, double value, Decimal nd,
+                Operands* op) noexcept {
   // The opening: an integral double from 2 up (ln a > 0, so lower is finite).
-  if (lastSquare.kind() != Number::Kind::kDouble) return std::nullopt;
+  if (lastSquare.kind() != Number::Kind::kDouble) return false;
   const double a = lastSquare.DoubleValue();
-  if (!(a >= 2 && a < kExactIntegerLimit) || std::floor(a) != a) return std::nullopt;
+  if (!(a >= 2 && a < kExactIntegerLimit) || std::floor(a) != a) return false;
   // The closing square: the counter's integer, its double exact below 2^53
   // (so ln n is the ln of the same double the literal step converts), not
   // 4, whose Log Count the step sets to 1 (and n > a >= 2 rules out 1).
   std::int64_t n = 0;
   if (!nd.TryToInt64(&n) || n == 4 || !(value > a && value < kExactIntegerLimit) ||
       static_cast<double>(n) != value) {
-    return std::nullopt;
+    return false;
   }
   // The length: a difference of two integers below 2^53, so the double is
   // exact; below 10^15 Dec15(len) is len itself and its text its digits.
   const double len = value - a;
-  if (!(len < kDigitsLimit)) return std::nullopt;
-  u64 c = 0;
-  double cd = 0;
-  if (!CountOf(primeCount, &c, &cd)) return std::nullopt;
+  if (!(len < kDigitsLimit)) return false;
+  op->a = a;
+  op->n = n;
+  op->value = value;
+  op->len = len;
+  return CountOf(primeCount, &op->c, &op->cd);
+}
 
+// K = Floor(upper - Dec15(lower)) of the operands, from integers; nullopt
+// where the literal step's decimals might round to another floor.
+std::optional<std::int64_t> LogCountOf(const Operands& op) noexcept {
+  const double a = op.a;
+  const std::int64_t n = op.n;
+  const double value = op.value;
   // Dec15(ln n) = M / 10^k (ln n > ln 3 > 1) and Dec15(lower) = P / 10^j
   // (lower = a / ln a >= e for every a > 1).
   ScaledDigits logN;
@@ -145,10 +164,11 @@ std::optional<ReportFigures> IntervalFigures(Number lastSquare, Number primeCoun
   // must exceed floor(W / 2^33) / W.
   const u128 nearest = apart < whole - apart ? apart : whole - apart;
   if (nearest <= (whole >> 33)) return std::nullopt;
-  const std::int64_t logCount = q0 - p0 - (below ? 1 : 0);
-  const auto length = static_cast<u64>(len);
-  if (logCount < 0 || static_cast<u64>(logCount) >= length) return std::nullopt;
+  return q0 - p0 - (below ? 1 : 0);
+}
 
+// The Log Ratio's hundredths of K over the length.
+u64 LogRatioHundredthsOf(std::int64_t logCount, u64 length) noexcept {
   // The Log Ratio's text rounds 100 * K / len half away from zero at the
   // hundredths: h = floor((20000 K + len) / (2 len)). The decimals round
   // K / len to 28 places and the product by 100 to at least 26 (it is below
@@ -158,19 +178,30 @@ std::optional<ReportFigures> IntervalFigures(Number lastSquare, Number primeCoun
   // five decimal places (K / len = (2m + 1) / 20000), so the decimals hold
   // it exactly and round it up, as h does.
   u64 unused = 0;
-  const auto hundredths = static_cast<u64>(
+  return static_cast<u64>(
       DivU128ByU64(static_cast<u128>(logCount) * 20000 + length, 2 * length, &unused));
+}
+
+}  // namespace
+
+std::optional<ReportFigures> IntervalFigures(Number lastSquare, Number primeCount, double value,
+                                             Decimal nd) noexcept {
+  Operands op;
+  if (!OperandsOf(lastSquare, primeCount, value, nd, &op)) return std::nullopt;
+  const std::optional<std::int64_t> logCount = LogCountOf(op);
+  const auto length = static_cast<u64>(op.len);
+  if (!logCount || *logCount < 0 || static_cast<u64>(*logCount) >= length) return std::nullopt;
 
   ReportFigures f;
-  f.PerfectSquare = static_cast<u64>(n);
+  f.PerfectSquare = static_cast<u64>(op.n);
   f.IntervalCount = length;
-  f.PrimeCount = c;
-  f.PrimeRatio = 100.0 * (cd / len);  // the literal step's two double operations
-  f.LogCount = logCount;
-  f.LogRatioHundredths = hundredths;
+  f.PrimeCount = op.c;
+  f.PrimeRatio = 100.0 * (op.cd / op.len);  // the literal step's two double operations
+  f.LogCount = *logCount;
+  f.LogRatioHundredths = LogRatioHundredthsOf(*logCount, length);
   // c and K are below 10^15: Dec15(c) is c, the decimal difference exact.
-  f.Difference = static_cast<std::int64_t>(c) - logCount;
-  f.Opened = a;
+  f.Difference = static_cast<std::int64_t>(op.c) - *logCount;
+  f.Opened = op.a;
   return f;
 }
 
