@@ -204,6 +204,12 @@ QString SummaryPanelText(const RunSummary& summary,
   return text;
 }
 
+// A column's name as the report line gives it.
+QString ColumnName(std::size_t index) {
+  const std::string_view name = ReportLine::kColumnNames[index];
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 void Pad(double& low, double& high) {
   const double span = high - low;
   const double pad = span > 0 ? span * 0.05 : std::max(1.0, std::abs(high) * 0.05);
@@ -219,16 +225,24 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
   setObjectName(QStringLiteral("ChartWindow"));
   setWindowTitle(QStringLiteral("VELK Chart"));
   FitScreen();
+  BuildCharts();
+  QSplitter* splitter = BuildPanels();
+  NameForReaders(*splitter);
+  AddCloseKeys();
+  ApplyPalette();
+  SetPanelMinimum();  // in the theme's fonts
+  ConnectPlots();
+  timer_.setInterval(kRefreshMs);
+  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  Refresh();
+}
 
-  // The columns drawn, by their report-line names.
-  auto column = [](std::size_t index) {
-    const std::string_view name = ReportLine::kColumnNames[index];
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-  };
-  const QString square = column(0);
-  const QString primeCount = column(2);
-  const QString logCount = column(4);
-  const QString difference = column(6);
+// The two charts, their axes and series, named by the report line's columns.
+void ChartWindow::BuildCharts() {
+  const QString square = ColumnName(0);
+  const QString primeCount = ColumnName(2);
+  const QString logCount = ColumnName(4);
+  const QString difference = ColumnName(6);
   countChart_ = new QChart;
   countChart_->setTitle(primeCount + QStringLiteral(" and ") + logCount);
   countX_ = MakeAxis(square);
@@ -257,7 +271,11 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setMargins(QMargins(8, 4, 8, 4));
   }
+}
 
+// The plots one above the other and the summary below, in a scroll area
+// the window holds whole; returns the splitter between the plots.
+QSplitter* ChartWindow::BuildPanels() {
   // The plots and the summary scroll where the window is smaller than
   // what they need whole (a small screen at twice the scale): the window
   // stays within the screen, and no axis is cut to "...".
@@ -290,6 +308,24 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   summary_->setContentsMargins(8, 4, 8, 6);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(splitter, 1);
+  layout->addWidget(summary_);
+  scroll->setWidget(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+  return splitter;
+}
+
+// The accessible names and descriptions of the window and its panels.
+void ChartWindow::NameForReaders(QSplitter& splitter) {
+  const QString square = ColumnName(0);
+  const QString primeCount = ColumnName(2);
+  const QString logCount = ColumnName(4);
+  const QString difference = ColumnName(6);
   SetAccessibleRole(*this, QAccessible::Window);
   NameForAccessibility(*this, QStringLiteral("VELK Chart"),
                        primeCount + QStringLiteral(" and ") + logCount +
@@ -306,20 +342,13 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
                        difference + QStringLiteral(" (") + primeCount + QStringLiteral(" - ") +
                            logCount + QStringLiteral(") against the ") + square +
                            QStringLiteral(". ") + zooming);
-  NameForAccessibility(*splitter, QStringLiteral("Plots"),
+  NameForAccessibility(splitter, QStringLiteral("Plots"),
                        QStringLiteral("The two plots; the handle between them shares the height"));
   NameForAccessibility(*summary_, QStringLiteral("Run summary"),
                        QStringLiteral("The run's progress and what its lines add up to"));
-  auto* layout = new QVBoxLayout(content);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(splitter, 1);
-  layout->addWidget(summary_);
-  scroll->setWidget(content);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scroll);
+}
 
+void ChartWindow::AddCloseKeys() {
   // Esc and Ctrl+W close the chart (the main window's Esc, which ends the
   // run, is the main window's alone).
   for (const QKeySequence& keys :
@@ -328,9 +357,9 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, &QWidget::close);
   }
-  ApplyPalette();
-  SetPanelMinimum();  // in the theme's fonts
+}
 
+void ChartWindow::ConnectPlots() {
   // Both panels show the same stretch of the run.
   connect(countX_, &QValueAxis::rangeChanged, this, [this] { UserZoomed(countX_); });
   connect(differenceX_, &QValueAxis::rangeChanged, this, [this] { UserZoomed(differenceX_); });
@@ -358,10 +387,6 @@ ChartWindow::ChartWindow(const ReportHistory& history, QWidget* parent,
       }
     });
   }
-
-  timer_.setInterval(kRefreshMs);
-  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-  Refresh();
 }
 
 void ChartWindow::FitScreen() {

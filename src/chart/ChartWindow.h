@@ -20,6 +20,7 @@ class QChart;
 class QChartView;
 class QLabel;
 class QLineSeries;
+class QSplitter;
 class QValueAxis;
 
 namespace velk {
@@ -86,6 +87,12 @@ class ChartWindow : public QWidget {
   void UserZoomed(QValueAxis* changed);
   // The opening size, within the screen the window opens on.
   void FitScreen();
+  // The phases of the constructor, in this order.
+  void BuildCharts();
+  QSplitter* BuildPanels();
+  void NameForReaders(QSplitter& splitter);
+  void AddCloseKeys();  // Esc and Ctrl+W
+  void ConnectPlots();  // the zoom, hover and ticks of the two plots
   // The axis's ticks for [min, max]: round steps, no more than its labels
   // have room for whole.
   void FitTicks(QValueAxis* axis, double min, double max);
