@@ -8,11 +8,6 @@
 #include "number/NumberLimits.h"
 
 namespace velk {
-namespace {
-
-// Below this every integer is a double; the scan's counter stays below it.
-
-}  // namespace
 
 ReportHistory::ReportHistory(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 2)) {}
@@ -95,6 +90,7 @@ std::optional<std::size_t> ReportHistory::Nearest(double perfectSquare) const {
 std::string ReportHistory::LineText(const ReportDoubles& point) {
   ReportValues values = ReportValuesOf(point);
   const double square = point.PerfectSquare;
+  // Below 2^53 every integer is a double; the scan's counter stays below it.
   if (std::floor(square) == square && std::abs(square) < kExactIntegerLimit) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(square));
