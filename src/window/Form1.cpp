@@ -988,6 +988,10 @@ void Form1::TakeOutRemoved() {
 
 void Form1::FlushList() {
   TakeOutRemoved();
+  // Entries added now start deselected: a deselection of one of them (the
+  // newest-line rule deselects each line as the next comes) changes nothing,
+  // and each range of a selection change costs the view a region.
+  const int shownBefore = List1->count();
   if (!pendingLines_.isEmpty()) {
     List1->addItems(pendingLines_);
     pendingLines_.clear();
@@ -999,7 +1003,7 @@ void Form1::FlushList() {
   QAbstractItemModel* model = List1->model();
   for (const auto& [position, selected] : pendingSelection_) {
     const QModelIndex index = model->index(position, 0);
-    if (!index.isValid()) continue;
+    if (!index.isValid() || (!selected && position >= shownBefore)) continue;
     (selected ? select : deselect).select(index, index);
   }
   pendingSelection_.clear();

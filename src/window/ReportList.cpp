@@ -68,7 +68,15 @@ int ReportList::WidestLine() const {
     for (int row = 0; row < count(); ++row) Count(row);
     widthsKnown_ = true;
   }
-  return widths_.empty() ? 0 : fontMetrics().horizontalAdvance(widths_.rbegin()->second.second);
+  if (widths_.empty()) return 0;
+  // Shaped once for each widest text: the list asks at every paint and
+  // every change of the selection.
+  const QString& widest = widths_.rbegin()->second.second;
+  if (widest != shapedText_ || shapedAdvance_ < 0) {
+    shapedText_ = widest;
+    shapedAdvance_ = fontMetrics().horizontalAdvance(widest);
+  }
+  return shapedAdvance_;
 }
 
 void ReportList::rowsInserted(const QModelIndex& parent, int start, int end) {
@@ -94,6 +102,7 @@ void ReportList::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     advancesKnown_ = false;
     widthsKnown_ = false;
+    shapedAdvance_ = -1;
   }
   QListWidget::changeEvent(event);
 }

@@ -51,6 +51,9 @@ class ReportList : public QListWidget {
   // time). Its shaped advance is WidestLine().
   mutable std::map<double, std::pair<int, QString>> widths_;
   mutable bool widthsKnown_ = true;  // false: counted anew when next asked
+  // The widest text's shaped advance, and the text it is of.
+  mutable QString shapedText_;
+  mutable int shapedAdvance_ = -1;
 };
 
 }  // namespace velk
