@@ -1,7 +1,9 @@
 // The scan's sieve alone: the plain byte sieve against the wheel sieve, on
 // the query pattern of the scan's fast loop (one count per run between two
 // squares, one verdict at each square), in the exact zone and in survivor
-// mode from 10^12. Items are integers of the range.
+// mode from 10^12; and the exact sieve with each segment size from 10^12 up
+// (the measurement behind PrimeSieve::SegmentLogFor). Items are integers of
+// the range.
 //
 //   build/bench/bench_sieve
 #include <benchmark/benchmark.h>
@@ -86,6 +88,32 @@ void BM_SurvivorsNextSurvivor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(length));
 }
 
+// The exact sieve over low..low + length - 1 with the segment 2^log, set-up
+// included, as a one-thread pass from 10^12 keeps it: the wide segment pays
+// where SegmentLogFor chooses it.
+void BM_SegmentSize(benchmark::State& state) {
+  const auto low = static_cast<std::uint64_t>(state.range(0));
+  const auto length = static_cast<std::uint64_t>(state.range(1));
+  const auto log = static_cast<std::uint32_t>(state.range(2));
+  const std::uint64_t high = low + length - 1;
+  for (auto _ : state) {
+    velk::PrimeSieve sieve = velk::PrimeSieve::WithSegment(low, high, velk::IntegerSqrt(high), log);
+    benchmark::DoNotOptimize(ScanLikeCounts(sieve, low, length));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(length));
+}
+
+void SegmentRanges(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t low :
+       {1000000000000, 10000000000000, 100000000000000, 300000000000000, 1000000000000000}) {
+    for (const std::int64_t log :
+         {velk::PrimeSieve::kSegmentLog, velk::PrimeSieve::kWideSegmentLog}) {
+      b->Args({low, 100000000, log});
+    }
+  }
+  b->ArgNames({"low", "length", "log"})->Unit(benchmark::kMillisecond);
+}
+
 void ExactRanges(benchmark::internal::Benchmark* b) {
   b->Args({1, 100000000})->Args({100000000000, 100000000})->Args({999900000000, 99999999});
   b->Unit(benchmark::kMillisecond);
@@ -98,6 +126,7 @@ BENCHMARK(BM_SmallBlock<velk::PrimeSieve>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurvivorsEveryNumber<velk::PrimeSievePlain>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurvivorsEveryNumber<velk::PrimeSieve>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurvivorsNextSurvivor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegmentSize)->Apply(SegmentRanges);
 
 }  // namespace
 

@@ -52,7 +52,8 @@ struct ScanThreads {
   VerdictRoute route = VerdictRoute::kCheapest;
   // Numbers per block of look-ahead below and from 10^12, and the spacing
   // of the counts inside a block: below 10^12 two whole segments of the
-  // sieve (30 * 2^19 numbers each), from 10^12 the same (a quarter of that,
+  // sieve (30 * 2^19 numbers each), from 10^12 the same (one wide segment
+  // where the sieve has those, PrimeSieve::SegmentLogFor; a quarter of that,
   // the size before, took an eighth more time from 10^15 at 15 workers, in
   // the shared sieve's turns); where the workers' own sieves decide from
   // 10^12, blocks of four times probableBlock (ParallelVerdicts). Small
