@@ -26,9 +26,10 @@ namespace {
 
 constexpr std::uint64_t kProbableStart = kProbableFrom;
 
-// A wait lets the window run first after kFirstWait, then every kWaitSlice:
-// short waits (the first blocks, a busy machine) then leave the yields,
-// and with them the results file's flushes, where one thread has them.
+// A wait hands the caller its turn (keepWaiting: the scan reports to its
+// sink) first after kFirstWait, then every kWaitSlice: short waits (the
+// first blocks, a busy machine) then leave the reports, and with them the
+// results file's flushes, where one thread has them.
 constexpr auto kFirstWait = std::chrono::milliseconds(12);
 constexpr auto kWaitSlice = std::chrono::milliseconds(4);
 // The first kRamp blocks of a pass grow from 1/2^kRamp of the full size.
