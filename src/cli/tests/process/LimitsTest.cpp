@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using velk::testing::LimitChild;
 using velk::testing::ReadFile;
+using velk::testing::RunOfferedCommand;
 using velk::testing::TempFolder;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -177,12 +178,7 @@ TEST_F(ScanLimits, AFailedCutBackSaysAPartOfALineMayRemain) {
   EXPECT_TRUE(SameFile(torn, Reference().substr(0, torn.size())));
 
   // The command offered, as a shell would run it.
-  const std::string marker = "continue with: ";
-  const std::size_t at = err.find(marker);
-  ASSERT_NE(at, std::string::npos) << err;
-  const std::string command =
-      err.substr(at + marker.size(), err.find('\n', at) - at - marker.size()) + " > /dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(RunOfferedCommand(err), 0) << err;
   EXPECT_TRUE(SameFile(ReadFile(file), Reference()));
 }
 

@@ -137,4 +137,18 @@ inline std::string WithoutCr(const std::string& text) {
   return out;
 }
 
+// The command a message offers ("continue with: ..."), run as a shell
+// would, its output thrown away: its exit status, -1 when the message
+// offers none or the shell did not exit.
+inline int RunOfferedCommand(const std::string& message) {
+  const std::string marker = "continue with: ";
+  const std::size_t at = message.find(marker);
+  if (at == std::string::npos) return -1;
+  const std::size_t end = message.find('\n', at);
+  const std::string command =
+      message.substr(at + marker.size(), end - at - marker.size()) + " > /dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace velk::testing

@@ -27,6 +27,7 @@ using velk::testing::Finish;
 using velk::testing::ReadFile;
 using velk::testing::ReadLines;
 using velk::testing::ReadToEnd;
+using velk::testing::RunOfferedCommand;
 using velk::testing::StartPiped;
 using velk::testing::TempFolder;
 using velk::testing::WithoutCr;
@@ -60,18 +61,6 @@ class StoppedScan : public testing::Test {
     reference_ = nullptr;
   }
   static const std::string& Reference() { return *reference_; }
-
-  // The command that the message offers, run as a shell would.
-  static int RunOffered(const std::string& err) {
-    const std::string marker = "continue with: ";
-    const std::size_t at = err.find(marker);
-    if (at == std::string::npos) return -1;
-    const std::size_t end = err.find('\n', at);
-    const std::string command =
-        err.substr(at + marker.size(), end - at - marker.size()) + " > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
 
   // The results file that a run with args left in dir holds whole lines of
   // the one-pass file, and the same run with --resume completes it.
@@ -136,7 +125,7 @@ TEST_F(StoppedScan, OneSignalKeepsStdoutAndFileAlikeAndResumes) {
     EXPECT_EQ(Reference().compare(0, file.size(), file), 0) << "not the one-pass lines";
     EXPECT_LT(file.size(), Reference().size()) << "the pass ran to the end";
 
-    ASSERT_EQ(RunOffered(err), 0) << err;
+    ASSERT_EQ(RunOfferedCommand(err), 0) << err;
     EXPECT_EQ(ReadFile(dir.File("PSQP-1.txt")), Reference());
   }
 }
