@@ -275,9 +275,11 @@ class CommandSink : public velk::PassSink {
 // file's flushes and the look for a stop signal, so they come every 2^20
 // steps (or at every segment of a threaded pass), few enough not to cost
 // time, often enough for a bar and a prompt stop. The literal path steps
-// a thousand times slower and looks every 2^10 steps.
+// a thousand times slower (about 0.3 ms a number near 2^53, up to 7 ms)
+// and looks every 2^6 steps, so that a stop signal is taken within about
+// 20 ms there too, as a pause is in the window.
 int ReportEvery(const velk::ScanOptions& options) {
-  return options.plain ? 1 << 10 : 1 << 20;
+  return options.plain ? 1 << 6 : 1 << 20;
 }
 
 // The request of a pass over from..to with the options' threads and path.
