@@ -631,12 +631,23 @@ void PrimeSieve::Activate(std::uint64_t segment) {
 
 void PrimeSieve::StrikeBuckets(std::uint64_t segment, std::uint8_t* seg) {
   if (slots_.empty()) return;
+  // The segment's size a constant in the walk: a shift and a compare by a
+  // register cost the walk about 1% near 10^15 and 2^53.
+  if (segmentLog_ == kWideSegmentLog) {
+    StrikeBucketsOf<kWideSegmentLog>(segment, seg);
+  } else {
+    StrikeBucketsOf<kSegmentLog>(segment, seg);
+  }
+}
+
+template <std::uint32_t kLog>
+void PrimeSieve::StrikeBucketsOf(std::uint64_t segment, std::uint8_t* seg) {
+  assert(segmentLog_ == kLog);
   Slot& slot = slots_[segment & bucketMask_];
   const std::size_t blocks = slot.blocks.size();
   // Strikes beyond the range's last segment are dropped, not filed.
   const std::uint64_t ahead = segment < lastSegment_ ? lastSegment_ - segment : 0;
-  const std::uint32_t log = segmentLog_;
-  const std::uint32_t bytes = segmentBytes_;
+  constexpr std::uint32_t kLogBytes = std::uint32_t{1} << kLog;
   for (std::size_t k = 0; k < blocks; ++k) {
     const std::uint8_t* items = slot.blocks[k];
     const std::uint8_t* const stop =
@@ -646,17 +657,17 @@ void PrimeSieve::StrikeBuckets(std::uint64_t segment, std::uint8_t* seg) {
       std::memcpy(&item, items, 8);
       const auto q = static_cast<std::uint32_t>(item >> kQShift) & kQMask;
       const auto c = static_cast<std::uint32_t>(item >> kClassShift) & 7;
-      auto pos = static_cast<std::uint32_t>(item) & (bytes - 1);
+      auto pos = static_cast<std::uint32_t>(item) & (kLogBytes - 1);
       auto w = static_cast<std::uint32_t>(item >> kWheelShift) & 7;
       do {
         seg[pos] &= kWheel.mask[c][w];
         pos += q * kWheel.gap[w] + kWheel.corr[c][w];
         w = (w + 1) & 7;
-      } while (pos < bytes);
+      } while (pos < kLogBytes);
       // Another slot: the strike lies 1 to bucketMask_ segments ahead.
-      if ((pos >> log) <= ahead) {
-        Push((segment + (pos >> log)) & bucketMask_,
-             (item & kKeepMask) | (pos & (bytes - 1)) | std::uint64_t{w} << kWheelShift);
+      if ((pos >> kLog) <= ahead) {
+        Push((segment + (pos >> kLog)) & bucketMask_,
+             (item & kKeepMask) | (pos & (kLogBytes - 1)) | std::uint64_t{w} << kWheelShift);
       }
     }
     freeBlocks_.push_back(slot.blocks[k]);  // done with it: the next pushes may take it

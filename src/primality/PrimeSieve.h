@@ -222,6 +222,8 @@ class PrimeSieve {
   void Strike(std::uint8_t* seg, std::uint32_t end, const std::size_t* from,
               const std::size_t* count);
   void StrikeBuckets(std::uint64_t segment, std::uint8_t* seg);
+  template <std::uint32_t kLog>
+  void StrikeBucketsOf(std::uint64_t segment, std::uint8_t* seg);
   void Push(std::uint64_t slot, std::uint64_t item) {
     Slot& s = slots_[slot];
     if (s.cursor == s.end) NewBlock(s);
