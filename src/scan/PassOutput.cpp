@@ -1,5 +1,7 @@
 #include "scan/PassOutput.h"
 
+#include <cassert>
+
 namespace velk {
 
 void PassOutput::HandOver() {

@@ -94,7 +94,8 @@ class PassOutput {
 
   PassSink& sink_;
   PassControl& control_;
-  const ResultsFile& file_;
+  // Read only by HandOver's assert: unused where asserts compile away.
+  [[maybe_unused]] const ResultsFile& file_;
 
   double counter_ = 0;
   bool hasCurrent_ = false;
