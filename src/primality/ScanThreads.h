@@ -55,9 +55,9 @@ struct ScanThreads {
   // sieve (30 * 2^19 numbers each), from 10^12 the same (one wide segment
   // where the sieve has those, PrimeSieve::SegmentLogFor; a quarter of that,
   // the size before, took an eighth more time from 10^15 at 15 workers, in
-  // the shared sieve's turns); where the workers' own sieves decide from
-  // 10^12, blocks of four times probableBlock (ParallelVerdicts). Small
-  // values are for tests.
+  // the shared sieve's turns, and half of it 3% more at 3 workers); where
+  // the workers' own sieves decide from 10^12, blocks of four times
+  // probableBlock (ParallelVerdicts). Small values are for tests.
   std::uint64_t exactBlock = std::uint64_t{4} * 30 * (std::uint64_t{1} << 18);
   std::uint64_t probableBlock = std::uint64_t{30} * (std::uint64_t{1} << 20);
   std::uint64_t checkpoint = std::uint64_t{1} << 20;

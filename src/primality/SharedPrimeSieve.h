@@ -109,7 +109,10 @@ class SharedPrimeSieve {
  private:
   // A call waiting for its block's turn in a lane, on the waiting thread's
   // stack: each is woken alone when its turn comes (a wake-up of every
-  // waiting worker at each turn cost more CPU than the lanes save).
+  // waiting worker at each turn cost more CPU than the lanes save). It
+  // sleeps at once: a spin of some 2048 pauses before the sleep left the
+  // pass's time as it was at 3 workers from 10^15 and took 2% more CPU at
+  // 15 on a loaded machine.
   struct Waiter {
     std::uint64_t lo;
     std::condition_variable turn;
