@@ -253,6 +253,7 @@ class Form1Test : public QObject {
   void dragCarriesTheSelectedLines();
   void longRunListMatchesTheScan();
   void bufferedListAgreesWithThePlainList();
+  void batchesAcrossTheCutKeepTheLinesOfOneAtATime();
   void listIsCutPast32000Lines();
   void clicksAfterTheEndPauseThenRunAgain();
   void equalEndsStartAPass();
@@ -995,6 +996,90 @@ void Form1Test::bufferedListAgreesWithThePlainList() {
     }
     QVERIFY2(selected == plain.SelectedPositions(), qPrintable(QString::number(seed)));
     h.form->State().PassRunning = false;
+  }
+}
+
+namespace {
+
+// A Form1 that takes the pass's batches from the test.
+class BatchedForm : public Form1 {
+ public:
+  using Form1::AddReportLines;
+  using Form1::Form1;
+};
+
+}  // namespace
+
+void Form1Test::batchesAcrossTheCutKeepTheLinesOfOneAtATime() {
+  // Batches as long as the relay's pace makes them on a fast machine, one
+  // crossing the list cut twice or at its very line: List1, its selection
+  // and the history must end as the lines taken one at a time leave them.
+  struct Batch {
+    int lines;
+    std::vector<std::size_t> reports;  // after how many of its lines
+  };
+  struct Case {
+    const char* name;
+    std::vector<Batch> batches;
+  };
+  const Case cases[] = {
+      {"one batch, two cuts", {{33500, {0, 31500, 32001, 32500, 33001, 33500}}}},
+      {"one batch, two cuts, the report at the second", {{33001, {0, 33001}}}},
+      {"one batch, two cuts, no report after them", {{33200, {100}}, {5, {5}}}},
+      {"a cut at a batch's last line, the report alone", {{32001, {}}, {0, {0}}}},
+      {"cuts in consecutive batches", {{31990, {31990}}, {1500, {3, 1500}}, {1200, {600}}}},
+  };
+  for (const Case& c : cases) {
+    velk::testing::TempFolder dir;
+    Form1::Seams seams;
+    QString copied;
+    seams.clipboard = [&](const QString& text) { copied = text; };
+    BatchedForm form(dir.Path(), seams);
+    form.show();
+    velk::testing::ListSink plain;
+    form.State().PassRunning = true;  // the window holds back as inside a pass
+    int made = 0;
+    for (const Batch& batch : c.batches) {
+      std::vector<velk::PassRelay::Line> lines;
+      std::vector<std::string> texts;
+      for (int i = 0; i < batch.lines; ++i, ++made) {
+        velk::PassRelay::Line line{"line " + std::to_string(made), {}};
+        line.figures.PerfectSquare = made;
+        texts.push_back(line.text);
+        lines.push_back(std::move(line));
+      }
+      form.AddReportLines(lines, batch.reports);
+      std::size_t taken = 0;
+      for (const std::size_t at : batch.reports) {
+        std::vector<velk::PassLine> chunk;
+        for (; taken < at; ++taken) chunk.push_back({texts[taken], lines[taken].figures});
+        plain.Lines(chunk);
+        plain.Progress(velk::PassProgress{double(made), "tail", 0, true});
+      }
+      std::vector<velk::PassLine> rest;
+      for (; taken < texts.size(); ++taken) rest.push_back({texts[taken], lines[taken].figures});
+      plain.Lines(rest);
+      // The copy puts what is held back into the list, as a batch's paint.
+      QTest::keyClick(&form, Qt::Key_C);
+    }
+    form.State().PassRunning = false;
+    auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
+    QVERIFY(list != nullptr);
+    QStringList expected;
+    for (const std::string& line : plain.Lines()) expected << QString::fromStdString(line);
+    QStringList shown;
+    std::vector<int> selected;
+    for (int i = 0; i < list->count(); ++i) {
+      shown << list->item(i)->text();
+      if (list->item(i)->isSelected()) selected.push_back(i);
+    }
+    QVERIFY2(shown == expected, c.name);
+    QVERIFY2(copied == WithCrLf(expected), c.name);
+    QVERIFY2(selected == plain.SelectedPositions(), c.name);
+    // The history keeps every line, also those the cut took from List1.
+    const std::vector<velk::ReportDoubles>& points = form.History().Points();
+    QVERIFY2(points.size() == static_cast<std::size_t>(made), c.name);
+    for (int i = 0; i < made; ++i) QVERIFY2(points[i].PerfectSquare == i, c.name);
   }
 }
 
