@@ -33,7 +33,11 @@ namespace velk {
 class PassRelay final : public PassSink {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr auto kRepaintEvery = std::chrono::milliseconds(15);
+  // About 33 repaints a second, still a live list and counter. Each batch
+  // puts the lines since the last cut into List1 and the next batch's cut
+  // takes them out again; at 15 ms that toolkit work cost a pass on one
+  // core about 6% more than at this pace.
+  static constexpr auto kRepaintEvery = std::chrono::milliseconds(30);
 
   // What one hand-over carries: the lines since the last one, oldest first,
   // and where the pass stood then (hasCurrent: it has stepped a number).
