@@ -30,7 +30,7 @@ class ChartWindow : public QWidget {
  public:
   using Clock = RedrawPacing::Clock;
 
-  // The window takes the pass's lines every 30 ms; the chart looks for new lines
+  // The window takes the pass's lines every 40 ms; the chart looks for new lines
   // this often.
   static constexpr int kRefreshMs = 300;
   // Beyond this many lines a series draws only the first, last, lowest and

@@ -33,11 +33,12 @@ namespace velk {
 class PassRelay final : public PassSink {
  public:
   using Clock = std::chrono::steady_clock;
-  // About 33 repaints a second, still a live list and counter. Each batch
-  // puts the lines since the last cut into List1 and the next batch's cut
-  // takes them out again; at 15 ms that toolkit work cost a pass on one
-  // core about 6% more than at this pace.
-  static constexpr auto kRepaintEvery = std::chrono::milliseconds(30);
+  // 25 repaints a second, still a live list and counter. Each batch puts
+  // the lines since the last cut into List1 and the next batch's cut takes
+  // them out again, so the toolkit's work grows with the batches: over
+  // 1..2*10^10 on one core the window took 1.18x velk-scan's time at 15 ms,
+  // 1.12x at 30 ms, 1.09x at this pace (bench/window_run.sh).
+  static constexpr auto kRepaintEvery = std::chrono::milliseconds(40);
 
   // What one hand-over carries: the lines since the last one, oldest first,
   // and where the pass stood then (hasCurrent: it has stepped a number).
