@@ -61,21 +61,26 @@ void SetRange(velk::Form1& form, const char* from, const char* to) {
   form.findChild<QLineEdit*>(QStringLiteral("txTo"))->setText(QString::fromLatin1(to));
 }
 
+// One run over from..to that nothing disturbs: ms from the click until the
+// pass returns.
+double UntouchedRunMs(QApplication& app, const char* folder, const char* from, const char* to) {
+  double runMs = 0;
+  velk::Form1 form(folder);
+  SetRange(form, from, to);
+  form.show();
+  QTimer::singleShot(0, &form, [&] {
+    const auto start = Clock::now();
+    velk::tools::ClickAndAwaitPass(form, *Button(form));
+    runMs = Ms(Clock::now() - start);
+    app.quit();
+  });
+  app.exec();
+  return runMs;
+}
+
 int Bench(QApplication& app, const char* folder, const char* from, const char* to) {
   // 1. The default run, untouched: from the click until the pass returns.
-  double runMs = 0;
-  {
-    velk::Form1 form(folder);
-    SetRange(form, from, to);
-    form.show();
-    QTimer::singleShot(0, &form, [&] {
-      const auto start = Clock::now();
-      velk::tools::ClickAndAwaitPass(form, *Button(form));
-      runMs = Ms(Clock::now() - start);
-      app.quit();
-    });
-    app.exec();
-  }
+  const double runMs = UntouchedRunMs(app, folder, from, to);
 
   // 2. The same run with clicks arriving from outside while it goes on:
   // a pause, then a resume, again and again. The latency is the time from
@@ -177,19 +182,7 @@ int PauseLatency(QApplication& app, const char* folder, const char* from, const 
                  int runs) {
   // An untouched run first: the clicks come at a tenth, two tenths, ... of
   // its time into the later runs, so that each meets a running pass.
-  double runMs = 0;
-  {
-    velk::Form1 form(folder);
-    SetRange(form, from, to);
-    form.show();
-    QTimer::singleShot(0, &form, [&] {
-      const auto start = Clock::now();
-      velk::tools::ClickAndAwaitPass(form, *Button(form));
-      runMs = Ms(Clock::now() - start);
-      app.quit();
-    });
-    app.exec();
-  }
+  const double runMs = UntouchedRunMs(app, folder, from, to);
   std::vector<double> latencies;
   for (int run = 0; run < runs; ++run) {
     velk::Form1 form(folder);
